@@ -1,0 +1,65 @@
+#include "open_file.h"
+
+#include <cstring>
+
+#include "byte_order.h"
+#include "scan_chunks.h"
+#include "untyped_file.h"
+
+namespace ostrovane {
+
+std::string NameCopy(const std::string& name) {
+  // Count characters, not bytes: UTF-8 continuation bytes start no character.
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    bool starts = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
+    if (starts && ++characters > 255) return name.substr(0, i);
+  }
+  return name;
+}
+
+const char* ByteOrderCaption(bool msbFirst) { return msbFirst ? kNetworkByteOrder : kIntelByteOrder; }
+
+namespace {
+
+bool IsFormIdentifier(const unsigned char identifier[4]) {
+  return std::memcmp(identifier, "RIFF", 4) == 0 || std::memcmp(identifier, "RIFX", 4) == 0;
+}
+
+void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4],
+                     TOpenTarget& target) {
+  const bool msbFirst = identifier[3] == 'X';
+  target.ShowFile(msbFirst, NameCopy(name));
+  unsigned char sizeAndType[8];
+  file.BlockRead(sizeAndType, 8);
+  const std::int32_t formSize = SizeFromBytes(sizeAndType, msbFirst);
+  // The content size wraps as the 32-bit header arithmetic does: a form
+  // size of -2147483648 gives 2147483644.
+  const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
+  TChunkTree& tree = target.ReplaceTree();
+  tree.FileName = name;
+  tree.MSBFirst = msbFirst;
+  const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
+  ScanChunks(file, contentSize, root, tree);
+}
+
+}  // namespace
+
+void OpenRiffFile(const std::string& name, TOpenTarget& target) {
+  TUntypedFile file;
+  if (file.Open(name) != 0) {
+    target.RefuseLocked(NameCopy(name));
+    return;
+  }
+  unsigned char identifier[4];
+  file.BlockRead(identifier, 4);
+  if (!IsFormIdentifier(identifier)) {
+    target.RefuseNotRiff(NameCopy(name));
+    file.Close();
+    return;
+  }
+  ReadFormAndScan(file, name, identifier, target);
+  file.Close();
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,43 @@
+// The Open command without its window: the header check, the new root and
+// the walk, reporting each step to whatever shows the file.
+#pragma once
+
+#include <string>
+
+#include "chunk_tree.h"
+
+namespace ostrovane {
+
+inline constexpr const char* kLockedCaption = "This file is locked.";
+inline constexpr const char* kNotRiffCaption = "This is not a RIFF file";
+inline constexpr const char* kIntelByteOrder = "Intel Byte Order (LSB first)";
+inline constexpr const char* kNetworkByteOrder = "Network Byte Order (MSB first)";
+
+// What the Open command changes, in the order it changes it.
+class TOpenTarget {
+ public:
+  virtual ~TOpenTarget() = default;
+  // The file cannot be opened; box "This file is locked." with the name.
+  virtual void RefuseLocked(const std::string& nameCopy) = 0;
+  // The file does not begin with "RIFF" or "RIFX"; box "This is not a RIFF file".
+  virtual void RefuseNotRiff(const std::string& nameCopy) = 0;
+  // The file passed the identifier test: its byte order and name are shown
+  // before the rest of the header is read.
+  virtual void ShowFile(bool msbFirst, const std::string& nameCopy) = 0;
+  // The whole header was read: discard the previous tree and hand out the
+  // empty one that the new root and its chunks go into.
+  virtual TChunkTree& ReplaceTree() = 0;
+};
+
+// The name as boxes and the file label show it: at most 255 characters.
+std::string NameCopy(const std::string& name);
+
+// The byte order's caption.
+const char* ByteOrderCaption(bool msbFirst);
+
+// Opens the file by its whole name and fills the target's tree. Refusals go
+// to the target; a failed read, seek or close after the open raises
+// EInOutError, with the file closed and what was already shown left as it is.
+void OpenRiffFile(const std::string& name, TOpenTarget& target);
+
+}  // namespace ostrovane

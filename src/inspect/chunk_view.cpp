@@ -1,0 +1,72 @@
+#include "chunk_view.h"
+
+#include <algorithm>
+
+#include "ansi_code_page.h"
+#include "untyped_file.h"
+
+namespace ostrovane {
+
+namespace {
+
+bool IsContainer(const std::string& id) { return id == "RIFF" || id == "LIST" || id == "RIFX"; }
+
+std::string RangeCaption(const TInfo& info) {
+  if (info.ChunkSize == 0) return "no data. Chunksize=0";
+  std::string range = "offset " + std::to_string(info.ChunkPos);
+  if (info.ChunkSize == 1) return range;
+  return range + " to " + std::to_string(info.ChunkPos + info.ChunkSize - 1);
+}
+
+constexpr std::size_t kBytesPerLine = 8;
+constexpr std::size_t kHexColumnWidth = 24;
+
+std::string_view DumpChar(unsigned char byte) { return byte < 0x20 ? std::string_view(".") : AnsiChar(byte); }
+
+}  // namespace
+
+TChunkView DescribeChunk(const TInfo& info) {
+  TChunkView view;
+  view.IdCaption = AnsiToUtf8(info.ChunkID);
+  view.RangeCaption = RangeCaption(info);
+  if (IsContainer(info.ChunkID) || info.ChunkSize == 0) {
+    view.Grey = true;
+    return view;
+  }
+  // A negative size has no data to show; no read is made for it.
+  view.DumpLength = std::clamp(info.ChunkSize, 0, kDumpLimit);
+  if (info.ChunkSize > kDumpLimit) view.RangeCaption += kDumpNote;
+  return view;
+}
+
+std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < length; start += kBytesPerLine) {
+    std::size_t count = std::min(kBytesPerLine, length - start);
+    std::string hex;
+    std::string characters;
+    for (std::size_t i = start; i < start + count; ++i) {
+      hex += kHex[data[i] >> 4];
+      hex += kHex[data[i] & 0xF];
+      hex += ' ';
+      characters += DumpChar(data[i]);
+    }
+    hex.resize(kHexColumnWidth, ' ');
+    lines.push_back(hex + characters);
+  }
+  return lines;
+}
+
+std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info, std::int32_t length) {
+  length = std::clamp(length, 0, kDumpLimit);
+  unsigned char buffer[kDumpLimit];
+  TUntypedFile file;
+  file.Reset(fileName);
+  file.Seek(info.ChunkPos);
+  file.BlockRead(buffer, static_cast<std::size_t>(length));
+  file.Close();
+  return DumpLines(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace ostrovane

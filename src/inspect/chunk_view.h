@@ -1,0 +1,34 @@
+// What the chunk side shows for a selected chunk: its identifier, the byte
+// range of its data, and a dump of at most its first 1024 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tinfo.h"
+
+namespace ostrovane {
+
+inline constexpr std::int32_t kDumpLimit = 1024;
+inline constexpr const char* kDumpNote = "\r(only first 1024 bytes shown)";
+
+struct TChunkView {
+  std::string IdCaption;     // UTF-8
+  std::string RangeCaption;  // "\r" starts the note's line
+  bool Grey = false;         // a container or an empty chunk: no dump
+  std::int32_t DumpLength = 0;  // bytes to read; 0 reads nothing
+};
+
+// The captions and the dump's length, without touching the file.
+TChunkView DescribeChunk(const TInfo& info);
+
+// Eight bytes a line: hex digits, then characters from the 25th column.
+std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length);
+
+// Reads length bytes at the chunk's data with one positioning and one read,
+// and returns its dump; raises EInOutError with the file closed.
+std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info, std::int32_t length);
+
+}  // namespace ostrovane

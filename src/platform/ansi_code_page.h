@@ -1,0 +1,20 @@
+// The system's single-byte code page, Windows-1252, shown as UTF-8 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ostrovane {
+
+// Shown for bytes that have no printable character: controls, 0x7F and the
+// five bytes that Windows-1252 leaves undefined. One visible character
+// keeps labels readable and the dump's columns aligned.
+inline constexpr std::string_view kPlaceholder = "\xEF\xBF\xBD";  // U+FFFD
+
+// One byte as its character, or the placeholder.
+std::string_view AnsiChar(unsigned char byte);
+
+// Every byte of the text as its character, or the placeholder.
+std::string AnsiToUtf8(std::string_view bytes);
+
+}  // namespace ostrovane

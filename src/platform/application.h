@@ -1,0 +1,67 @@
+// The application object: its title and icon, the application message box,
+// and the error box for exceptions that leave an event handler.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+#include "io_error.h"
+
+class QIcon;
+
+namespace ostrovane {
+
+// Message box flags: buttons in the low bits, the icon above them.
+enum TBoxFlags : unsigned {
+  MB_OK = 0x00,
+  MB_OKCANCEL = 0x01,
+  MB_ICONSTOP = 0x10,
+};
+// The button that closed a box.
+enum TBoxResult : int { IDOK = 1, IDCANCEL = 2 };
+
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+
+  void SetTitle(const QString& title);
+  const QString& Title() const { return FTitle; }
+  void SetIcon(const QIcon& icon);
+
+  // Modal to the whole application; the window that was active before is
+  // active again afterwards.
+  int MessageBox(const QString& text, const QString& caption, unsigned flags);
+
+  // The error box: the message and a full stop, the title as caption, a stop
+  // icon and one OK button. The silent abort shows nothing.
+  void ShowException(const std::exception& error);
+
+  // Runs one event handler. Exceptions must not cross Qt's event loop, so
+  // every handler is dispatched through here and its exception ends here.
+  template <class Handler>
+  void Dispatch(Handler&& handler) noexcept {
+    try {
+      std::forward<Handler>(handler)();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    } catch (...) {
+      ShowException(Exception("Unknown error"));
+    }
+  }
+
+  // A slot that dispatches the handler; arguments of the signal are dropped.
+  template <class Handler>
+  auto Bind(Handler handler) {
+    return [this, handler](auto&&...) { Dispatch(handler); };
+  }
+
+ private:
+  QString FTitle;
+};
+
+// The one application object, valid while the program runs.
+extern TApplication* Application;
+
+}  // namespace ostrovane

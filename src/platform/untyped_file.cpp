@@ -1,0 +1,142 @@
+#include "untyped_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "io_error.h"
+
+namespace ostrovane {
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+// After a jump, read little more than a chunk header and a list type, so
+// that skipping large chunks never reads their data.
+constexpr std::size_t kJumpRead = 16;
+// A miss this close behind the buffered block is taken as a sequential walk.
+constexpr std::int64_t kNearGap = 512;
+
+// Returns the errno that refuses the name, or 0 with the descriptor set.
+int OpenRegularFile(const std::string& name, int& descriptor) {
+  descriptor = -1;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0) error = errno;
+  else if (S_ISDIR(info.st_mode)) error = EISDIR;
+  // FIFOs, devices and sockets fail like a name that is not there.
+  else if (!S_ISREG(info.st_mode)) error = ENOENT;
+  // Others may read but not write while we read: the nearest Linux offers
+  // is a shared advisory lock, which writers that lock the file respect.
+  else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = EACCES;
+  if (error != 0) {
+    ::close(fd);
+    return error;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  descriptor = fd;
+  return 0;
+}
+
+}  // namespace
+
+TUntypedFile::TUntypedFile() = default;
+
+TUntypedFile::~TUntypedFile() {
+  if (Descriptor >= 0) ::close(Descriptor);
+}
+
+int TUntypedFile::OpenErrno(const std::string& name) noexcept {
+  if (Descriptor >= 0) {
+    ::close(Descriptor);
+    Descriptor = -1;
+  }
+  Position = 0;
+  BufferStart = 0;
+  BufferLength = 0;
+  ReadCallCount = 0;
+  return OpenRegularFile(name, Descriptor);
+}
+
+int TUntypedFile::Open(const std::string& name) noexcept {
+  int error = OpenErrno(name);
+  return error == 0 ? 0 : IOErrorFromErrno(error).ErrorCode;
+}
+
+void TUntypedFile::Reset(const std::string& name) {
+  if (int error = OpenErrno(name)) throw IOErrorFromErrno(error);
+}
+
+void TUntypedFile::BlockRead(void* buffer, std::size_t n) {
+  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  auto* out = static_cast<unsigned char*>(buffer);
+  const std::int64_t start = Position;
+  while (n > 0) {
+    std::int64_t offset = Position - BufferStart;
+    if (offset < 0 || offset >= static_cast<std::int64_t>(BufferLength)) {
+      if (FillBuffer(Position, n) == 0) {
+        Position = start;
+        throw EInOutError(kReadBeyondEndOfFile);
+      }
+      offset = 0;
+    }
+    std::size_t take = std::min(n, BufferLength - static_cast<std::size_t>(offset));
+    std::memcpy(out, Buffer.get() + offset, take);
+    out += take;
+    n -= take;
+    Position += static_cast<std::int64_t>(take);
+  }
+}
+
+std::size_t TUntypedFile::FillBuffer(std::int64_t position, std::size_t needed) {
+  if (!Buffer) Buffer = std::make_unique<unsigned char[]>(kBlockSize);
+  bool sequential = BufferLength > 0 && position >= BufferStart &&
+                    position <= BufferStart + static_cast<std::int64_t>(BufferLength) + kNearGap;
+  std::size_t wanted = std::min(kBlockSize, std::max(needed, sequential ? kBlockSize : kJumpRead));
+  BufferStart = position;
+  BufferLength = 0;
+  BufferLength = ReadAt(position, Buffer.get(), wanted);
+  return BufferLength;
+}
+
+std::size_t TUntypedFile::ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted) {
+  std::size_t got = 0;
+  while (got < wanted) {
+    ++ReadCallCount;
+    ssize_t n = ::pread(Descriptor, into + got, wanted - got, static_cast<off_t>(position) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw IOErrorFromErrno(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+void TUntypedFile::Seek(std::int64_t position) {
+  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  if (position < 0) throw IOErrorFromErrno(EINVAL);
+  Position = position;
+}
+
+std::int64_t TUntypedFile::FilePos() const {
+  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  return Position;
+}
+
+void TUntypedFile::Close() {
+  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  int fd = Descriptor;
+  Descriptor = -1;
+  BufferLength = 0;
+  if (::close(fd) != 0 && errno != EINTR) throw IOErrorFromErrno(errno);
+}
+
+}  // namespace ostrovane

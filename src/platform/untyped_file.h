@@ -1,0 +1,53 @@
+// The runtime's untyped file with a record size of 1: positions and counts
+// are bytes. Opens existing regular files for reading only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ostrovane {
+
+class TUntypedFile {
+ public:
+  TUntypedFile();
+  ~TUntypedFile();
+  TUntypedFile(const TUntypedFile&) = delete;
+  TUntypedFile& operator=(const TUntypedFile&) = delete;
+
+  // Opens an existing file for reading; returns 0 or the I/O error code and
+  // leaves no file open on failure. Names that are not regular files fail:
+  // a FIFO would block the window and a device can read forever.
+  int Open(const std::string& name) noexcept;
+  // Open that raises EInOutError instead of returning the code.
+  void Reset(const std::string& name);
+
+  // Reads exactly n bytes at the current position; fewer is code 100.
+  void BlockRead(void* buffer, std::size_t n);
+  // Any position at or past the end is accepted; negative ones are not.
+  void Seek(std::int64_t position);
+  std::int64_t FilePos() const;
+  void Close();
+  bool IsOpen() const { return Descriptor >= 0; }
+
+  // System calls that read the file since it was opened (for benchmarks).
+  std::uint64_t ReadCalls() const { return ReadCallCount; }
+
+ private:
+  int OpenErrno(const std::string& name) noexcept;
+  std::size_t FillBuffer(std::int64_t position, std::size_t needed);
+  std::size_t ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted);
+
+  int Descriptor = -1;
+  std::int64_t Position = 0;
+  // The walk reads 4 bytes at a time and seeks over data: a block that
+  // serves those reads without a system call each is what makes a million
+  // chunk headers cheap.
+  std::unique_ptr<unsigned char[]> Buffer;
+  std::int64_t BufferStart = 0;
+  std::size_t BufferLength = 0;
+  std::uint64_t ReadCallCount = 0;
+};
+
+}  // namespace ostrovane

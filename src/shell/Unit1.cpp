@@ -1,0 +1,310 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStyleFactory>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "application.h"
+#include "chunk_tree_model.h"
+#include "chunk_view.h"
+#include "open_file.h"
+
+namespace ostrovane {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Designed at 96 pixels per inch.
+constexpr int kChunkPanelWidth = 297;
+constexpr int kHeaderHeight = 64;
+constexpr int kTreeIndent = 19;
+
+const QString kAboutText = QStringLiteral(
+    "Ostrovane\n"
+    "A viewer for RIFF and RIFX files\n"
+    "Shows their chunks as a tree and each chunk's data as a dump\n"
+    "Version " OSTROVANE_VERSION "\n"
+    "\n"
+    "Made by the Ostrovane developers\n"
+    "Free software, without any warranty");
+
+QFont WindowFont() {
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
+  return font;
+}
+
+QFont TitleFont() {
+  QFont font = WindowFont();
+  font.setPixelSize(16);
+  font.setBold(true);
+  return font;
+}
+
+// The dump lines up its columns by character count: the font must be fixed-pitch.
+QFont MemoFont() {
+  QFont font;
+  font.setFamilies({"Courier", "Liberation Mono", "DejaVu Sans Mono"});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(11);
+  return font;
+}
+
+QColor ButtonFace(const QWidget* widget) { return widget->palette().color(QPalette::Button); }
+
+QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
+  auto* panel = new QFrame(parent);
+  panel->setFrameShape(shape);
+  panel->setFrameShadow(QFrame::Raised);
+  panel->setLineWidth(1);
+  panel->setAutoFillBackground(true);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, ButtonFace(panel));
+  panel->setPalette(palette);
+  return panel;
+}
+
+QLabel* NewLabel(QWidget* parent, int left, int top, const QString& text = {}) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+}  // namespace
+
+void SetCaption(QLabel* label, const std::string& caption) {
+  QString text = QString::fromStdString(caption);
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  label->setText(text);
+  label->adjustSize();
+}
+
+// What the Open command changes, applied to this window.
+class TForm1::TOpenIntoWindow : public TOpenTarget {
+ public:
+  explicit TOpenIntoWindow(TForm1& form) : Form(form) {}
+  ~TOpenIntoWindow() override { Form.FModel->EndReplace(); }
+
+  void RefuseLocked(const std::string& nameCopy) override { Refuse(nameCopy, kLockedCaption); }
+  void RefuseNotRiff(const std::string& nameCopy) override { Refuse(nameCopy, kNotRiffCaption); }
+  void ShowFile(bool msbFirst, const std::string& nameCopy) override {
+    Form.MSBFirst = msbFirst;
+    SetCaption(Form.LabelByteOrder, ByteOrderCaption(msbFirst));
+    SetCaption(Form.LabelFileName, nameCopy);
+  }
+  // While the tree is being replaced, selection changes are ignored (the
+  // model is in its reset until the walk ends).
+  TChunkTree& ReplaceTree() override { return Form.FModel->BeginReplace(); }
+
+ private:
+  void Refuse(const std::string& nameCopy, const char* caption) {
+    Application->MessageBox(QFile::decodeName(QByteArray::fromStdString(nameCopy)), caption, MB_OKCANCEL);
+  }
+  TForm1& Form;
+};
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  Form1 = this;
+  CreateComponents();
+  BindHandlers();
+  Application->Dispatch([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateComponents() {
+  setWindowTitle(Application->Title());
+  setFont(WindowFont());
+  OpenDialog1 = new QFileDialog(this);
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog1->setFileMode(QFileDialog::AnyFile);
+  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+  CreateMenu();
+  auto* client = new QWidget(this);
+  auto* layout = new QHBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(CreateFileSide(), 1);
+  layout->addWidget(CreateChunkSide(), 0);
+  setCentralWidget(client);
+  setTabOrder(TreeView1, Memo1);
+  move(200, 108);
+  resize(505, 381 + MainMenu1->sizeHint().height());
+}
+
+void TForm1::CreateMenu() {
+  MainMenu1 = menuBar();
+  File1 = MainMenu1->addMenu("File");
+  Open1 = File1->addAction("Open");
+  N1 = File1->addSeparator();
+  Exit1 = File1->addAction("Exit");
+  N2 = MainMenu1->addMenu("?");
+  Info1 = N2->addAction("About");
+}
+
+QFrame* TForm1::CreateHeaderPanel(QFrame* parent, QLabel*& title, const QString& titleText) {
+  auto* header = new QFrame(parent);
+  header->setFixedHeight(kHeaderHeight);
+  auto* layout = new QVBoxLayout(header);
+  layout->setContentsMargins(0, 0, 0, 0);
+  title = new QLabel(titleText, header);
+  title->setTextFormat(Qt::PlainText);
+  title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  title->setFont(TitleFont());
+  QPalette palette = title->palette();
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::Base));
+  title->setPalette(palette);
+  layout->addWidget(title);
+  layout->addStretch(1);
+  return header;
+}
+
+QFrame* TForm1::CreateFileSide() {
+  PanelFile = NewPanel(this, QFrame::Panel);
+  auto* layout = new QVBoxLayout(PanelFile);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  PanelFileTop = CreateHeaderPanel(PanelFile, Label4, "File");
+  LabelFileName = NewLabel(PanelFileTop, 8, 24);
+  LabelByteOrder = NewLabel(PanelFileTop, 8, 40);
+  layout->addWidget(PanelFileTop);
+  CreateTree(PanelFile);
+  layout->addWidget(TreeView1, 1);
+  return PanelFile;
+}
+
+QFrame* TForm1::CreateChunkSide() {
+  PanelChunk = NewPanel(this, QFrame::Panel);
+  PanelChunk->setFixedWidth(kChunkPanelWidth);
+  auto* layout = new QVBoxLayout(PanelChunk);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  PanelChunkTop = CreateHeaderPanel(PanelChunk, Label2, "Chunk");
+  Label1 = NewLabel(PanelChunkTop, 26, 24, "Chunk ID:");
+  LabelChunkID = NewLabel(PanelChunkTop, 78, 24);
+  Label3 = NewLabel(PanelChunkTop, 14, 40, "Chunk Data:");
+  LabelChunkPos = NewLabel(PanelChunkTop, 79, 40);
+  layout->addWidget(PanelChunkTop);
+  CreateMemo(PanelChunk);
+  layout->addWidget(Memo1, 1);
+  return PanelChunk;
+}
+
+void TForm1::CreateTree(QFrame* panel) {
+  TreeView1 = new QTreeView(panel);
+  FModel = new TChunkTreeModel(this);
+  TreeView1->setModel(FModel);
+  TreeView1->setHeaderHidden(true);
+  TreeView1->setIndentation(kTreeIndent);
+  TreeView1->setRootIsDecorated(true);
+  TreeView1->setUniformRowHeights(true);
+  TreeView1->setSortingEnabled(false);
+  TreeView1->setDragEnabled(false);
+  TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  TreeView1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  // The classic style draws the dotted lines that join the nodes.
+  if (QStyle* lines = QStyleFactory::create("Windows")) {
+    lines->setParent(TreeView1);
+    TreeView1->setStyle(lines);
+  }
+  // The selection shows only while the tree has the focus.
+  QPalette palette = TreeView1->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+  TreeView1->setPalette(palette);
+}
+
+void TForm1::CreateMemo(QFrame* panel) {
+  Memo1 = new QPlainTextEdit(panel);
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo1->setFont(MemoFont());
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+}
+
+void TForm1::BindHandlers() {
+  connect(Open1, &QAction::triggered, this, Application->Bind([this] { SpeedButton1Click(Open1); }));
+  connect(Exit1, &QAction::triggered, this, Application->Bind([this] { Exit1Click(Exit1); }));
+  connect(Info1, &QAction::triggered, this, Application->Bind([this] { Button1Click(Info1); }));
+  // A selection that moves, not one that is clicked again, runs the view.
+  connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected) {
+            const QModelIndex node = selected.indexes().value(0);
+            Application->Dispatch([&] { TreeView1Change(TreeView1, node); });
+          });
+}
+
+void TForm1::FormCreate(QObject*) {
+  LabelChunkID->clear();
+  LabelChunkPos->clear();
+  LabelFileName->clear();
+  LabelByteOrder->clear();
+}
+
+void TForm1::Exit1Click(QObject*) { close(); }
+
+void TForm1::Button1Click(QObject*) { Application->MessageBox(kAboutText, Application->Title(), MB_OK); }
+
+std::string TForm1::ChosenFileName() const {
+  return QFile::encodeName(OpenDialog1->selectedFiles().value(0)).toStdString();
+}
+
+void TForm1::SpeedButton1Click(QObject*) {
+  // The dialog offers the name it confirmed last.
+  const QStringList previous = OpenDialog1->selectedFiles();
+  if (!previous.isEmpty()) OpenDialog1->selectFile(previous.first());
+  if (OpenDialog1->exec() != QDialog::Accepted) return;
+  const std::string name = ChosenFileName();
+  if (name.empty()) return;
+  TOpenIntoWindow target(*this);
+  OpenRiffFile(name, target);
+}
+
+void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
+  if (!Node.isValid() || FModel->Replacing()) return;
+  const TChunkTree& tree = FModel->Tree();
+  const TInfo info = tree.Info(FModel->Node(Node));
+  const TChunkView view = DescribeChunk(info);
+  SetCaption(LabelChunkID, view.IdCaption);
+  SetCaption(LabelChunkPos, view.RangeCaption);
+  Memo1->clear();
+  SetMemoColour(view.Grey);
+  if (view.DumpLength == 0) return;
+  // Read from the file that this tree was built from, by its whole name.
+  for (const std::string& line : ReadDump(tree.FileName, info, view.DumpLength))
+    Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::SetMemoColour(bool buttonFace) {
+  QPalette palette = Memo1->palette();
+  const QColor colour = buttonFace ? ButtonFace(this) : QColor(Qt::white);
+  palette.setColor(QPalette::Active, QPalette::Base, colour);
+  palette.setColor(QPalette::Inactive, QPalette::Base, colour);
+  Memo1->setPalette(palette);
+}
+
+}  // namespace ostrovane

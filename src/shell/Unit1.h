@@ -1,0 +1,89 @@
+// The main window: the file side with the chunk tree, the chunk side with
+// the selected chunk's range and dump, the menu and the handlers.
+#pragma once
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <string>
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QTreeView;
+
+namespace ostrovane {
+
+class TChunkTreeModel;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Components, owned by the window.
+  QFileDialog* OpenDialog1 = nullptr;
+  QFrame* PanelFile = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* N2 = nullptr;
+  QAction* Info1 = nullptr;
+  QFrame* PanelChunk = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QFrame* PanelChunkTop = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* LabelChunkID = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* LabelChunkPos = nullptr;
+  QTreeView* TreeView1 = nullptr;
+  QFrame* PanelFileTop = nullptr;
+  QLabel* LabelFileName = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* LabelByteOrder = nullptr;
+
+  // Event handlers.
+  void SpeedButton1Click(QObject* Sender);
+  void Button1Click(QObject* Sender);
+  void TreeView1Change(QObject* Sender, const QModelIndex& Node);
+  void FormCreate(QObject* Sender);
+  void Exit1Click(QObject* Sender);
+
+  // True while the open file is RIFX.
+  bool MSBFirst = false;
+
+  TChunkTreeModel* Model() const { return FModel; }
+  // The name that the dialog confirmed last.
+  std::string ChosenFileName() const;
+
+ private:
+  class TOpenIntoWindow;
+
+  void CreateComponents();
+  void CreateMenu();
+  QFrame* CreateFileSide();
+  QFrame* CreateChunkSide();
+  QFrame* CreateHeaderPanel(QFrame* parent, QLabel*& title, const QString& titleText);
+  void CreateTree(QFrame* panel);
+  void CreateMemo(QFrame* panel);
+  void BindHandlers();
+  void SetMemoColour(bool buttonFace);
+
+  TChunkTreeModel* FModel = nullptr;
+};
+
+// The one main window, set as soon as the object exists.
+extern TForm1* Form1;
+
+// Shows a caption on a label; "\r" starts a new line, and the label follows its text's size.
+void SetCaption(QLabel* label, const std::string& caption);
+
+}  // namespace ostrovane

@@ -1,0 +1,71 @@
+#include "chunk_tree_model.h"
+
+#include <limits>
+
+namespace ostrovane {
+
+TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TChunkTree& TChunkTreeModel::BeginReplace() {
+  if (!FReplacing) beginResetModel();
+  FReplacing = true;
+  FTree.Clear();
+  return FTree;
+}
+
+void TChunkTreeModel::EndReplace() {
+  if (!FReplacing) return;
+  FReplacing = false;
+  endResetModel();
+}
+
+NodeId TChunkTreeModel::Node(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<NodeId>(index.internalId()) : kNoNode;
+}
+
+QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || column != 0) return {};
+  NodeId node = kNoNode;
+  if (!parent.isValid()) node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
+  else node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
+  return node == kNoNode ? QModelIndex() : createIndex(row, 0, static_cast<quintptr>(node));
+}
+
+QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  NodeId parent = FTree.Parent(Node(child));
+  if (parent == kNoNode) return {};
+  return createIndex(static_cast<int>(FTree.Row(parent)), 0, static_cast<quintptr>(parent));
+}
+
+int TChunkTreeModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return FTree.Empty() ? 0 : 1;
+  if (parent.column() != 0) return 0;
+  // A 2 GiB file holds at most 2^28 chunks, far below the limit of int.
+  return static_cast<int>(FTree.ChildCount(Node(parent)));
+}
+
+int TChunkTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+    return QString::fromStdString(FTree.Label(Node(index)));
+  return {};
+}
+
+bool TChunkTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  FTree.SetLabel(Node(index), value.toString().toStdString());
+  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  return true;
+}
+
+Qt::ItemFlags TChunkTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+}  // namespace ostrovane
