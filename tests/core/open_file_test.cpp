@@ -1,0 +1,80 @@
+// The Open command's ways out: what it shows, in which order, and what it leaves.
+#include <gtest/gtest.h>
+
+#include "recording_target.h"
+#include "riff_builder.h"
+
+namespace ostrovane::testing {
+namespace {
+
+struct TOpenCase {
+  const char* Name;
+  std::string Bytes;
+  std::vector<std::string> Events;  // "@" stands for the file's name
+  const char* Error;
+};
+
+std::vector<std::string> WithName(std::vector<std::string> events, const std::string& name) {
+  for (std::string& event : events)
+    if (auto at = event.find('@'); at != std::string::npos) event.replace(at, 1, name);
+  return events;
+}
+
+TEST(OpenRiffFile, WaysOut) {
+  const std::string intel = "Intel Byte Order (LSB first): @";
+  const std::string network = "Network Byte Order (MSB first): @";
+  const TOpenCase cases[] = {
+      {"empty file", "", {}, "Read beyond end of file"},
+      {"three bytes", "RIF", {}, "Read beyond end of file"},
+      {"lower-case identifier", "riff\4\0\0\0WAVE", {"not riff: @"}, ""},
+      {"RIFZ", "RIFZ\4\0\0\0WAVE", {"not riff: @"}, ""},
+      {"RIF and NUL", std::string("RIF\0\4\0\0\0WAVE", 12), {"not riff: @"}, ""},
+      {"identifier only", "RIFF", {intel}, "Read beyond end of file"},
+      {"form type cut short", "RIFX\0\0\0\4WA", {network}, "Read beyond end of file"},
+      {"header only", FormHeader("WAVE", 4), {intel, "tree replaced"}, ""},
+      {"RIFX", Form("WAVE", "", true), {network, "tree replaced"}, ""},
+  };
+  for (const TOpenCase& open : cases) {
+    SCOPED_TRACE(open.Name);
+    TTempFile file(open.Bytes);
+    TRecordingTarget target;
+    std::string error;
+    try {
+      OpenRiffFile(file.Path(), target);
+    } catch (const EInOutError& failure) {
+      error = failure.Message;
+    }
+    EXPECT_EQ(error, open.Error);
+    EXPECT_EQ(target.Events, WithName(open.Events, file.Path()));
+  }
+}
+
+TEST(OpenRiffFile, RootRecordOfARifxFile) {
+  TTempFile file(FormHeader("WAVE", 0x24, true) + std::string(32, '\0'));
+  TRecordingTarget target;
+  OpenRiffFile(file.Path(), target);
+  TInfo root = target.Tree.Info(0);
+  EXPECT_EQ(root.ChunkID, "RIFX");
+  EXPECT_EQ(root.ChunkPos, 12);
+  EXPECT_EQ(root.ChunkSize, 32);
+  EXPECT_EQ(target.Tree.Label(0), "RIFF:WAVE 32 bytes");
+  EXPECT_TRUE(target.Tree.MSBFirst);
+  EXPECT_EQ(target.Tree.FileName, file.Path());
+}
+
+TEST(OpenRiffFile, MissingFileIsRefusedWithItsName) {
+  TRecordingTarget target;
+  OpenRiffFile("/nonexistent-folder/song.wav", target);
+  EXPECT_EQ(target.Events, std::vector<std::string>{"locked: /nonexistent-folder/song.wav"});
+}
+
+TEST(NameCopy, KeepsAtMost255Characters) {
+  EXPECT_EQ(NameCopy(std::string(300, 'a')), std::string(255, 'a'));
+  EXPECT_EQ(NameCopy(std::string(255, 'a')), std::string(255, 'a'));
+  std::string wide;
+  for (int i = 0; i < 300; ++i) wide += "\xC3\xA9";  // two bytes, one character
+  EXPECT_EQ(NameCopy(wide), wide.substr(0, 510));
+}
+
+}  // namespace
+}  // namespace ostrovane::testing
