@@ -1,0 +1,60 @@
+// The chunk view for the nodes of any walked tree: captions, the dump's
+// length, and the dump compared with the input's bytes.
+#include <algorithm>
+#include <cstdio>
+
+#include "ansi_code_page.h"
+#include "chunk_view.h"
+#include "fuzz_support.h"
+#include "io_error.h"
+
+namespace {
+
+using namespace ostrovane;
+using fuzz::Require;
+
+// Enough nodes to reach every kind of chunk; each view reopens the file.
+constexpr NodeId kMaxViewedNodes = 300;
+
+void CheckDump(const std::vector<std::string>& lines, const std::uint8_t* bytes, std::size_t length) {
+  Require(lines.size() == (length + 7) / 8, "eight bytes a line");
+  for (std::size_t i = 0; i < length; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
+    Require(lines[i / 8].compare((i % 8) * 3, 3, hex) == 0, "the dump shows the file's bytes");
+  }
+  for (const std::string& line : lines) Require(fuzz::IsDisplaySafe(line), "dump lines hold no control characters");
+}
+
+void ViewNode(const std::string& name, const TChunkTree& tree, NodeId node, const std::uint8_t* data,
+              std::size_t size) {
+  const TInfo info = tree.Info(node);
+  const TChunkView view = DescribeChunk(info);
+  Require(view.IdCaption == AnsiToUtf8(info.ChunkID), "the identifier caption is the identifier");
+  const bool container = info.ChunkID == "RIFF" || info.ChunkID == "RIFX" || info.ChunkID == "LIST";
+  Require(view.Grey == (container || info.ChunkSize == 0), "containers and empty chunks show no dump");
+  const std::int32_t expected = view.Grey ? 0 : std::clamp(info.ChunkSize, 0, kDumpLimit);
+  Require(view.DumpLength == expected, "the dump covers at most the first 1024 bytes of the data");
+  if (view.DumpLength == 0) return;
+  const auto length = static_cast<std::size_t>(view.DumpLength);
+  const bool inFile = info.ChunkPos + view.DumpLength <= static_cast<std::int64_t>(size);
+  try {
+    const std::vector<std::string> lines = ReadDump(name, info, view.DumpLength);
+    Require(inFile, "a dump past the end of the file fails");
+    CheckDump(lines, data + info.ChunkPos, length);
+  } catch (const EInOutError& error) {
+    Require(!inFile && error.ErrorCode == kReadBeyondEndOfFile, "only a dump past the end fails, as a short read");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::TInputFile file;
+  file.Write(data, size);
+  fuzz::TOpenRecord record;
+  fuzz::OpenAndCheck(file, data, size, record);
+  const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxViewedNodes));
+  for (NodeId node = 0; node < count; ++node) ViewNode(file.Name(), record.Tree, node, data, size);
+  return 0;
+}

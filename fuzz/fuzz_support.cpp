@@ -1,0 +1,163 @@
+#include "fuzz_support.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ansi_code_page.h"
+#include "io_error.h"
+
+namespace ostrovane::fuzz {
+
+namespace {
+
+std::string UpToNul(const std::uint8_t* bytes) {
+  const auto* text = reinterpret_cast<const char*>(bytes);
+  return std::string(text, ::strnlen(text, 4));
+}
+
+// The size field as the file stores it, decoded here without the core's help.
+std::int32_t StoredSize(const std::uint8_t* bytes, bool msbFirst) {
+  std::uint32_t bits = msbFirst ? (std::uint32_t{bytes[0]} << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3])
+                                : (std::uint32_t{bytes[3]} << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0]);
+  return static_cast<std::int32_t>(bits);
+}
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+std::string ExpectedLabel(const TChunkTree& tree, NodeId node, const std::uint8_t* data) {
+  const TInfo info = tree.Info(node);
+  if (node == 0) return "RIFF:" + AnsiToUtf8(UpToNul(data + 8)) + " " + Number(info.ChunkSize) + " bytes";
+  if (tree.IsList(node)) {
+    return "LIST:" + AnsiToUtf8(UpToNul(data + info.ChunkPos)) + " " + Number(std::int64_t{info.ChunkSize} - 4) +
+           " bytes" + (tree.HasError(node) ? "  !ERROR!" : "");
+  }
+  return AnsiToUtf8(info.ChunkID) + " " + Number(info.ChunkSize) + " bytes";
+}
+
+void CheckRoot(const TChunkTree& tree, const std::uint8_t* data, bool msbFirst) {
+  const TInfo root = tree.Info(0);
+  Require(tree.Parent(0) == kNoNode, "the root has no parent");
+  Require(root.ChunkPos == 12, "the root's data start after the 12-byte form header");
+  Require(root.ChunkID == UpToNul(data), "the root's identifier is the file's first four bytes");
+  const auto content = static_cast<std::int32_t>(static_cast<std::uint32_t>(StoredSize(data + 4, msbFirst)) - 4u);
+  Require(root.ChunkSize == content, "the root's size is the form size minus 4, wrapping at 32 bits");
+  Require(!tree.IsList(0) && !tree.HasError(0), "the root is neither a list nor marked");
+}
+
+void CheckChunk(const TChunkTree& tree, NodeId node, const std::uint8_t* data, std::size_t size, bool msbFirst) {
+  const TInfo info = tree.Info(node);
+  Require(info.ChunkPos >= 8 && info.ChunkPos <= static_cast<std::int64_t>(size),
+          "a node's header was read whole from the file");
+  const std::uint8_t* header = data + info.ChunkPos - 8;
+  Require(info.ChunkID == UpToNul(header), "ChunkID is the header's identifier up to its NUL");
+  Require(info.ChunkSize == StoredSize(header + 4, msbFirst), "ChunkSize is the header's size field");
+  const bool listHeader = std::memcmp(header, "LIST", 4) == 0;
+  Require(tree.IsList(node) == listHeader, "exactly the LIST headers become lists");
+  if (listHeader) Require(info.ChunkPos + 4 <= static_cast<std::int64_t>(size), "a list's type was read whole");
+  else Require(!tree.HasError(node), "only lists are marked");
+}
+
+// Pre-order: each node's parent is the previous node or one of its ancestors.
+void CheckShape(const TChunkTree& tree) {
+  std::vector<NodeId> path{0};
+  std::size_t children = 0;
+  for (NodeId node = 1; node < tree.Count(); ++node) {
+    const NodeId parent = tree.Parent(node);
+    while (!path.empty() && path.back() != parent) path.pop_back();
+    Require(!path.empty(), "a node's parent is on the path from the root to the node before it");
+    Require(tree.IsList(parent) || parent == 0, "only the root and lists hold chunks");
+    Require(tree.Child(parent, tree.Row(node)) == node, "Row and Child agree");
+    path.push_back(node);
+  }
+  for (NodeId node = 0; node < tree.Count(); ++node) children += tree.ChildCount(node);
+  Require(children + 1 == tree.Count(), "every node but the root is one node's child");
+}
+
+void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t size, bool msbFirst) {
+  Require(tree.Count() <= size / 8, "at most one node per 8 bytes of file");
+  Require(tree.MSBFirst == msbFirst, "the tree keeps the byte order");
+  CheckRoot(tree, data, msbFirst);
+  std::int64_t previous = tree.Info(0).ChunkPos;
+  for (NodeId node = 0; node < tree.Count(); ++node) {
+    if (node > 0) {
+      CheckChunk(tree, node, data, size, msbFirst);
+      const std::int64_t pos = tree.Info(node).ChunkPos;
+      Require(pos >= previous + 8, "each header starts at least 8 bytes after the one before");
+      previous = pos;
+    }
+    const std::string label = tree.Label(node);
+    Require(label == ExpectedLabel(tree, node, data), "the label matches the record");
+    Require(IsDisplaySafe(label), "labels hold no control characters");
+  }
+  CheckShape(tree);
+}
+
+}  // namespace
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
+  std::abort();
+}
+
+TInputFile::TInputFile() {
+  Descriptor = ::memfd_create("ostrovane-fuzz-input", MFD_CLOEXEC);
+  if (Descriptor < 0) {
+    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/ostrovane-fuzz-XXXXXX");
+    Descriptor = ::mkstemp(pattern.data());
+    Require(Descriptor >= 0, "a temporary file for the input");
+    ::unlink(pattern.c_str());
+  }
+  // The core opens by name, so the open file is reached through /proc.
+  FileName = "/proc/self/fd/" + std::to_string(Descriptor);
+}
+
+void TInputFile::Write(const std::uint8_t* data, std::size_t size) {
+  Require(::ftruncate(Descriptor, 0) == 0, "emptying the input file");
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(Descriptor, data + done, size - done, static_cast<off_t>(done));
+    Require(n > 0, "writing the input file");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenRecord& record) {
+  try {
+    OpenRiffFile(file.Name(), record);
+  } catch (const EInOutError& error) {
+    // The only failure a readable file can give: it ends before a header does.
+    Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
+    record.ReadError = error.ErrorCode;
+  }
+  Require(!record.Locked, "a readable file is never refused as locked");
+  const bool form = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0);
+  Require(record.NotRiff == (size >= 4 && !form), "the identifier test refuses exactly the other files");
+  Require(record.Shown == form, "byte order and name show for every form");
+  if (form) Require(record.MSBFirst == (data[3] == 'X'), "RIFX means big-endian sizes");
+  Require(record.Tree.Empty() == (!form || size < 12), "a root for every whole form header");
+  if (!record.Tree.Empty()) CheckTree(record.Tree, data, size, record.MSBFirst);
+}
+
+bool IsDisplaySafe(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace ostrovane::fuzz

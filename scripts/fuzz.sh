@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one or all of them.
+# Usage: fuzz.sh walk|chunk_view|all [seconds per target, default 60]
+# A crash, leak, hang (10 s per input) or sanitizer report fails the run;
+# the input that did it is kept under build-fuzz/artifacts/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${OSTROVANE_FUZZ_BUILD:-$root/build-fuzz}"
+seconds="${2:-60}"
+case "${1:-all}" in
+  walk|chunk_view) targets=("$1") ;;
+  all) targets=(walk chunk_view) ;;
+  *) echo "usage: $0 walk|chunk_view|all [seconds]" >&2; exit 64 ;;
+esac
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOSTROVANE_FUZZ=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
+
+# The fuzzer adds what it finds to its corpus: work on a copy, so that the
+# repository is never written.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus" "$build/artifacts"
+cp "$root"/fuzz/corpus/* "$work/corpus/"
+if [ -d "$root/tests/fixtures" ]; then
+  find "$root/tests/fixtures" -type f -size -1M -exec sh -c 'cp "$1" "$2/fixture-$(basename "$1")"' _ {} "$work/corpus" \;
+fi
+
+for target in "${targets[@]}"; do
+  echo "== Fuzzing ${target}_fuzz for ${seconds} s"
+  "$build/fuzz/${target}_fuzz" "$work/corpus" \
+    -dict="$root/fuzz/riff.dict" -max_len=16384 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" 2>&1 | grep -v '^#[0-9].*\(NEW\|REDUCE\|pulse\)' || true
+  # grep hides the progress lines; the fuzzer's own status decides.
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "${target}_fuzz failed; see $build/artifacts/" >&2; exit 1; }
+done
