@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the build into a throwaway prefix and checks that a desktop finds
+# everything it needs there: the programs, the menu entry, the icons, the
+# manual pages.
+# Usage: check_install.sh BUILD WORK
+set -euo pipefail
+build="$1" work="$2"
+rm -rf "$work" && mkdir -p "$work"
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for file in bin/ostrovane share/applications/ostrovane.desktop \
+    share/icons/hicolor/32x32/apps/ostrovane.png share/icons/hicolor/scalable/apps/ostrovane.svg \
+    share/man/man1/ostrovane.1 share/man/man1/ostrovane-dump.1; do
+  [ -s "$prefix/$file" ] || fail "$file is not installed"
+done
+[ -x "$prefix/bin/ostrovane" ] || fail "bin/ostrovane is not executable"
+if [ -e "$build/src/cli/ostrovane-dump" ]; then
+  [ -x "$prefix/bin/ostrovane-dump" ] || fail "ostrovane-dump is built but not installed"
+fi
+
+# The entry the menu reads must pass the freedesktop checks without a word.
+report="$(desktop-file-validate "$prefix/share/applications/ostrovane.desktop" 2>&1)" || fail "$report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+grep -qx 'Exec=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail "Exec is not the bare program name"
+grep -qx 'Icon=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail "Icon is not the theme name"
+
+# The theme's 32-pixel slot holds a 32-pixel picture, and the scalable icon
+# draws the same picture: rasterised at 32 pixels, only the folded corner's
+# diagonal may differ from the bitmap.
+png="$prefix/share/icons/hicolor/32x32/apps/ostrovane.png"
+[ "$(identify -format '%w %h' "$png")" = "32 32" ] || fail "the 32x32 icon is $(identify -format '%wx%h' "$png")"
+if command -v rsvg-convert >/dev/null; then
+  rsvg-convert -w 32 -h 32 "$prefix/share/icons/hicolor/scalable/apps/ostrovane.svg" -o "$work/svg32.png"
+  differing="$(compare -metric AE "$work/svg32.png" "$png" null: 2>&1 || true)"
+  [ "$differing" -le 16 ] || fail "the scalable icon differs from the bitmap in $differing of 1024 pixels"
+else
+  echo "rsvg-convert missing (package librsvg2-bin): the scalable icon was not compared with the bitmap"
+fi
+
+# The manual pages parse and open with their NAME section.
+for page in ostrovane ostrovane-dump; do
+  source="$prefix/share/man/man1/$page.1"
+  grep -q '^\.SH NAME' "$source" || fail "$page.1 has no NAME section"
+  warnings="$(groff -man -ww -z "$source" 2>&1)"
+  [ -z "$warnings" ] || fail "groff warns on $page.1: $warnings"
+  MANWIDTH=80 man -l "$source" 2>/dev/null | grep -A1 '^NAME' | grep -Eq "^ *$page +- " ||
+    fail "man -l $page.1 does not show the NAME line"
+done
+echo "installed into $prefix: programs, desktop entry, icons, manual pages"

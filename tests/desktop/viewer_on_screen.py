@@ -1,0 +1,318 @@
+#!/usr/bin/env python3
+"""Drives the installed viewer on a virtual X screen the way a person does:
+start it by its desktop entry's command, choose File, Open, type a name into
+the dialog, walk the tree with the keyboard.
+
+  viewer_on_screen.py screenshot BUILD WORK OUT.png
+      opens a WAV and a RIFX file, selects the RIFX file's data chunk, saves
+      the window as OUT.png and checks what the picture shows.
+  viewer_on_screen.py accessibility BUILD WORK
+      opens the WAV and reads the tree's node labels and the window's labels
+      back through AT-SPI, as a screen reader would.
+
+Exit code 77 means the check could not run here (the reason is printed)."""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from make_sounds import write_sounds  # noqa: E402
+
+SKIP = 77
+MENU_FILE = (15, 9)        # the "File" title on the menu bar, from the window's corner
+MENU_OPEN = (35, 28)       # its first item, "Open", once the menu is down
+MENU_EXIT = (35, 52)       # its last item, "Exit", under the separator
+TREE_FIRST_ROW = (60, 90)  # inside the tree, below the 64-pixel header
+
+
+class Skip(Exception):
+    pass
+
+
+def need(program):
+    found = shutil.which(program)
+    if not found:
+        raise Skip(f"{program} is not installed (scripts/deps.sh test installs it)")
+    return found
+
+
+def install(build, prefix):
+    subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def desktop_command(prefix):
+    """The command line of the installed desktop entry, resolved as a menu would."""
+    entry = (prefix / "share/applications/ostrovane.desktop").read_text()
+    line = next(l for l in entry.splitlines() if l.startswith("Exec="))
+    argv = shlex.split(line[len("Exec="):])
+    assert not any(a.startswith("%") for a in argv), f"the viewer takes no arguments: {line}"
+    program = shutil.which(argv[0], path=str(prefix / "bin"))
+    assert program, f"{argv[0]} from the desktop entry is not in {prefix}/bin"
+    return [program] + argv[1:]
+
+
+class VirtualScreen:
+    def __init__(self):
+        need("Xvfb")
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        if not number:
+            raise Skip("Xvfb did not start")
+        self.display = ":" + number
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(10)
+
+
+class Viewer:
+    """The running viewer and the xdotool gestures on it."""
+
+    def __init__(self, command, env):
+        self.env = env
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.window = self.wait_for_window("^Ostrovane$")
+        geometry = dict(l.split("=", 1) for l in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        self.left, self.top = int(geometry["X"]), int(geometry["Y"])
+        self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
+                              capture_output=True, text=True, timeout=30).stdout
+
+    def visible(self, title):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=self.env,
+                               capture_output=True, text=True).stdout.split()
+        return found[0] if found else None
+
+    def wait_for_window(self, title, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise AssertionError("the viewer ended early:\n" + self.process.stdout.read().decode())
+            window = self.visible(title)
+            if window:
+                return window
+            time.sleep(0.1)
+        raise AssertionError(f"no window titled {title} within {seconds} s")
+
+    def wait_until_gone(self, title, seconds=10):
+        deadline = time.monotonic() + seconds
+        while self.visible(title) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        assert not self.visible(title), f"the window {title} stayed open"
+
+    def click(self, offset):
+        self.xdo("mousemove", self.left + offset[0], self.top + offset[1], "click", "1")
+        time.sleep(0.3)
+
+    def menu(self, item):
+        self.click(MENU_FILE)
+        self.click(item)
+
+    def open_file(self, path):
+        # The dialog's file name field has the focus; the keys go to the
+        # window under the pointer, as nothing else manages focus here.
+        for _ in range(3):
+            self.menu(MENU_OPEN)
+            if self.visible("^Open$"):
+                break
+        dialog = self.wait_for_window("^Open$")
+        geometry = dict(l.split("=", 1) for l in self.xdo("getwindowgeometry", "--shell", dialog).split())
+        self.xdo("mousemove", int(geometry["X"]) + int(geometry["WIDTH"]) // 2,
+                 int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
+        self.xdo("key", "ctrl+a")
+        self.xdo("type", "--delay", "2", str(path))
+        # A Return that only closes the name completer's list needs another.
+        for _ in range(3):
+            self.xdo("key", "Return")
+            deadline = time.monotonic() + 2
+            while self.visible("^Open$") and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if not self.visible("^Open$"):
+                break
+        self.wait_until_gone("^Open$")
+        time.sleep(0.3)
+
+    def select_in_tree(self, keys):
+        self.click(TREE_FIRST_ROW)
+        self.xdo("windowfocus", self.window)
+        self.xdo("key", "--delay", "50", *keys)
+        time.sleep(0.5)
+
+    def exit_by_menu(self):
+        self.menu(MENU_EXIT)
+        try:
+            code = self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("File, Exit did not end the viewer")
+        assert code == 0, f"the viewer exited with {code}:\n" + self.process.stdout.read().decode()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def viewer_environment(display, home):
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=str(home),
+               XDG_CONFIG_HOME=str(home / ".config"), XDG_RUNTIME_DIR=str(home / "runtime"))
+    (home / "runtime").mkdir(mode=0o700, exist_ok=True)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def rgb_pixels(png):
+    """The picture as rows of (r, g, b), through ImageMagick's raw output."""
+    size = subprocess.run(["identify", "-format", "%w %h", str(png)], check=True, capture_output=True,
+                          text=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    raw = subprocess.run(["convert", str(png), "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+    return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+
+
+def check_screenshot(png, viewer):
+    pixels = rgb_pixels(png)
+    menu_height = viewer.height - 381
+    # The chunk side is the designed 297 pixels; its text box starts below the header.
+    memo_left, memo_top = viewer.width - 297 + 4, menu_height + 64 + 4
+    memo = [row[memo_left:viewer.width - 24] for row in pixels[memo_top:viewer.height - 4]]
+    colours = [p for row in memo for p in row]
+    white = sum(p == (255, 255, 255) for p in colours)
+    dark = sum(max(p) < 100 for p in colours)
+    assert white > len(colours) // 2, "the dump's box is not white: no data chunk is selected"
+    assert dark > 2000, f"the dump's box shows almost no text ({dark} dark pixels)"
+
+
+def screenshot(build, work, out_png):
+    need("xdotool")
+    need("import")
+    prefix = work / "prefix"
+    install(build, prefix)
+    wav, rifx = write_sounds(work / "files")
+    screen = VirtualScreen()
+    viewer = None
+    try:
+        viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
+        assert viewer.width == 505, f"the window opened {viewer.width} pixels wide, not 505"
+        viewer.open_file(wav)
+        viewer.open_file(rifx)
+        viewer.select_in_tree(["Home", "Right", "Down", "Down"])  # RIFF:WAVE, fmt, data
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{viewer.width}x{viewer.height}+{viewer.left}+{viewer.top}", "+repage", str(out_png)],
+                       env=viewer.env, check=True)
+        check_screenshot(out_png, viewer)
+        viewer.exit_by_menu()
+    finally:
+        if viewer:
+            viewer.kill()
+        screen.close()
+    print(f"screenshot: {out_png}")
+
+
+def read_accessible_labels(application_name, seconds=20):
+    """Names of the tree's items and of the labels, as an AT-SPI client reads them."""
+    import pyatspi
+
+    def walk(node, depth=0):
+        if node is None or depth > 40:
+            return
+        yield node
+        for child in node:
+            yield from walk(child, depth + 1)
+
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name.lower() == application_name.lower():
+                nodes = list(walk(app))
+                items = [n.name for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
+                labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
+                if items:
+                    return items, labels
+        time.sleep(0.5)
+    raise AssertionError(f"no accessible tree items from {application_name}")
+
+
+def start_accessibility_bus(env):
+    launcher = next((p for p in ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+                     if os.path.exists(p)), None)
+    if launcher is None:
+        raise Skip("at-spi-bus-launcher is not installed (package at-spi2-core)")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        raise Skip("pyatspi is not importable (package python3-pyatspi)")
+    bus = subprocess.Popen([launcher, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    if bus.poll() is not None:
+        raise Skip("the AT-SPI bus could not be started")
+    return bus
+
+
+def accessibility(build, work):
+    need("xdotool")
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        runner = need("dbus-run-session")
+        os.execv(runner, [runner, "--", sys.executable, *sys.argv])
+    prefix = work / "prefix"
+    install(build, prefix)
+    wav, _ = write_sounds(work / "files")
+    screen = VirtualScreen()
+    os.environ["DISPLAY"] = screen.display
+    bus = viewer = None
+    try:
+        env = viewer_environment(screen.display, work)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        bus = start_accessibility_bus(env)
+        viewer = Viewer(desktop_command(prefix), env)
+        viewer.open_file(wav)
+        viewer.select_in_tree(["Home", "Right"])  # shows the root's children
+        items, labels = read_accessible_labels(Path(viewer_command_name(prefix)).name)
+        expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
+        assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
+        for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)"):
+            assert text in labels, f"label {text!r} is not exposed; labels: {labels}"
+        print("tree items over AT-SPI:", items)
+        viewer.exit_by_menu()
+    finally:
+        if viewer:
+            viewer.kill()
+        if bus:
+            bus.terminate()
+        screen.close()
+
+
+def viewer_command_name(prefix):
+    return desktop_command(prefix)[0]
+
+
+def main():
+    mode, build = sys.argv[1], Path(sys.argv[2]).resolve()
+    work = Path(sys.argv[3]).resolve()
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir(parents=True)
+    try:
+        if mode == "screenshot":
+            screenshot(build, work, Path(sys.argv[4]).resolve())
+        elif mode == "accessibility":
+            accessibility(build, work)
+        else:
+            sys.exit(__doc__)
+    except Skip as reason:
+        print(f"SKIPPED: {reason}")
+        sys.exit(SKIP)
+
+
+if __name__ == "__main__":
+    main()

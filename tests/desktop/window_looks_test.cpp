@@ -1,0 +1,200 @@
+// How the window looks once real fonts are drawn on a real X screen: the
+// fonts (or their fallbacks) resolve, the panel titles sit in the middle of
+// their panels, and the dump's columns line up. Files are opened through the
+// menu and the real dialog, by typing into its file name field.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdlib>
+#include <memory>
+
+#include "Unit1.h"
+#include "application.h"
+
+namespace ostrovane {
+namespace {
+
+constexpr int kHexColumnChars = 24;
+constexpr int kFullLineChars = kHexColumnChars + 8;
+
+// The sound files come from make_sounds.py, written by the test's command.
+QString SoundFile(const char* name) { return QString::fromLocal8Bit(std::getenv("OSTROVANE_SOUNDS")) + "/" + name; }
+
+class WindowLooks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    application = std::make_unique<TApplication>();
+    application->SetTitle("Ostrovane");
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    OpenThroughDialog(SoundFile("tone.wav"));
+    OpenThroughDialog(SoundFile("tone-big-endian.wav"));
+    // The root, its first child fmt, then data.
+    form->TreeView1->setFocus();
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}) QTest::keyClick(form->TreeView1, key);
+    QCoreApplication::processEvents();
+  }
+  static void TearDownTestSuite() {
+    form.reset();
+    application.reset();
+  }
+
+  // Types the name into the dialog that File, Open shows and presses Return,
+  // as a person would; a Return that only closes the name completer's list
+  // is followed by another.
+  static void OpenThroughDialog(const QString& name) {
+    bool typed = false;
+    auto* typist = new QTimer(form.get());
+    QObject::connect(typist, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      auto* field = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+      if (field == nullptr || !field->isVisible()) return;
+      if (field->text() != name) {
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        typed = true;
+        return;
+      }
+      QWidget* list = field->completer() ? field->completer()->popup() : nullptr;
+      QTest::keyClick(list && list->isVisible() ? list : field, Qt::Key_Return);
+    });
+    typist->start(100);
+    form->Open1->trigger();
+    delete typist;
+    ASSERT_TRUE(typed) << "the dialog never showed its file name field";
+    ASSERT_EQ(form->LabelFileName->text(), name);
+  }
+
+  static std::unique_ptr<TApplication> application;
+  static std::unique_ptr<TForm1> form;
+};
+
+std::unique_ptr<TApplication> WindowLooks::application;
+std::unique_ptr<TForm1> WindowLooks::form;
+
+TEST_F(WindowLooks, TheDataChunkOfTheRifxFileIsShown) {
+  EXPECT_EQ(form->LabelByteOrder->text(), "Network Byte Order (MSB first)");
+  EXPECT_EQ(form->LabelChunkID->text(), "data");
+  EXPECT_EQ(form->Memo1->document()->blockCount(), 256 / 8);
+}
+
+struct FontCase {
+  const char* widget;
+  QStringList families;
+  int pixelSize;
+  bool bold;
+  bool fixedPitch;
+};
+
+TEST_F(WindowLooks, DesignedFontsOrTheirFallbacksResolve) {
+  const QStringList sans = {"MS Sans Serif", "Liberation Sans", "DejaVu Sans"};
+  const QStringList mono = {"Courier", "Liberation Mono", "DejaVu Sans Mono"};
+  const FontCase cases[] = {
+      {"LabelFileName", sans, 11, false, false}, {"Label1", sans, 11, false, false},
+      {"Label4", sans, 16, true, false},         {"Label2", sans, 16, true, false},
+      {"TreeView1", sans, 11, false, false},     {"Memo1", mono, 11, false, true},
+  };
+  const QHash<QString, QWidget*> widgets = {
+      {"LabelFileName", form->LabelFileName}, {"Label1", form->Label1}, {"Label4", form->Label4},
+      {"Label2", form->Label2},               {"TreeView1", form->TreeView1}, {"Memo1", form->Memo1},
+  };
+  for (const FontCase& c : cases) {
+    SCOPED_TRACE(c.widget);
+    const QFontInfo drawn(widgets[c.widget]->font());
+    EXPECT_TRUE(c.families.contains(drawn.family())) << "drawn in " << drawn.family().toStdString();
+    EXPECT_EQ(drawn.pixelSize(), c.pixelSize);
+    EXPECT_EQ(drawn.bold(), c.bold);
+    if (c.fixedPitch) {
+      EXPECT_TRUE(drawn.fixedPitch());
+    }
+  }
+}
+
+// Where the title's letters are actually drawn, in the header's coordinates.
+double InkCentre(QWidget* header, QLabel* title) {
+  const QImage picture = header->grab().toImage();
+  const QColor ink = title->palette().color(QPalette::WindowText);
+  int left = picture.width(), right = -1;
+  for (int y = title->y(); y < title->y() + title->height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixelColor(x, y) == ink) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  return right < 0 ? -1.0 : (left + right + 1) / 2.0;
+}
+
+TEST_F(WindowLooks, TitlesAreCentredOnTheirPanels) {
+  const QSize designed = form->size();
+  for (int width : {designed.width(), designed.width() + 300}) {
+    form->resize(width, designed.height());
+    QCoreApplication::processEvents();
+    for (auto [header, title] : {std::pair{form->PanelFileTop, form->Label4}, {form->PanelChunkTop, form->Label2}}) {
+      SCOPED_TRACE(title->text().toStdString() + " at window width " + std::to_string(width));
+      EXPECT_EQ(title->x(), 0);
+      EXPECT_EQ(title->width(), header->width());
+      EXPECT_NEAR(InkCentre(header, title), header->width() / 2.0, 1.5);
+    }
+  }
+  form->resize(designed);
+}
+
+// The x at which the character of a line with the given index is drawn,
+// after the font's fallbacks for Windows-1252 characters and placeholders.
+double DrawnX(const QTextBlock& line, int index) { return line.layout()->lineAt(0).cursorToX(index); }
+
+// A fallback glyph may be a fraction of a pixel wider; a whole character's
+// shift is what a reader sees.
+constexpr double kSameColumn = 0.5;
+const QChar kSoftHyphen(0x00AD);
+
+void ExpectColumnsLineUp(const QTextDocument* dump, bool withSoftHyphen) {
+  const QTextBlock first = dump->firstBlock();
+  const double characterColumn = DrawnX(first, kHexColumnChars);
+  const double lineEnd = DrawnX(first, kFullLineChars);
+  EXPECT_GT(characterColumn, 0);
+  int checked = 0;
+  for (QTextBlock line = first; line.isValid(); line = line.next()) {
+    if (line.text().contains(kSoftHyphen) != withSoftHyphen) continue;
+    SCOPED_TRACE(line.text().toStdString());
+    ++checked;
+    EXPECT_EQ(line.layout()->lineCount(), 1) << "the dump line wraps in the text box";
+    EXPECT_NEAR(DrawnX(line, kHexColumnChars), characterColumn, kSameColumn);
+    if (line.text().size() == kFullLineChars) {
+      EXPECT_NEAR(DrawnX(line, kFullLineChars), lineEnd, kSameColumn);
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(WindowLooks, DumpColumnsLineUp) { ExpectColumnsLineUp(form->Memo1->document(), false); }
+
+// Byte 0xAD is the soft hyphen in Windows-1252, and Qt draws a soft hyphen
+// with no width unless a line breaks there, so every character after it
+// slides one column left. Enable once the text box shows that byte visibly.
+TEST_F(WindowLooks, DISABLED_SoftHyphenByteKeepsItsColumn) { ExpectColumnsLineUp(form->Memo1->document(), true); }
+
+}  // namespace
+}  // namespace ostrovane
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
