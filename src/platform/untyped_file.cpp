@@ -75,8 +75,10 @@ void TUntypedFile::Reset(const std::string& name) {
   if (int error = OpenErrno(name)) throw IOErrorFromErrno(error);
 }
 
-void TUntypedFile::BlockRead(void* buffer, std::size_t n) {
-  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+void TUntypedFile::ThrowNotOpen() { throw EInOutError(103, "I/O error 103"); }
+
+void TUntypedFile::BlockReadThroughBuffer(void* buffer, std::size_t n) {
+  if (Descriptor < 0) ThrowNotOpen();
   auto* out = static_cast<unsigned char*>(buffer);
   const std::int64_t start = Position;
   while (n > 0) {
@@ -97,7 +99,8 @@ void TUntypedFile::BlockRead(void* buffer, std::size_t n) {
 }
 
 std::size_t TUntypedFile::FillBuffer(std::int64_t position, std::size_t needed) {
-  if (!Buffer) Buffer = std::make_unique<unsigned char[]>(kBlockSize);
+  // Uninitialised: only what a read fills is ever looked at.
+  if (!Buffer) Buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
   bool sequential = BufferLength > 0 && position >= BufferStart &&
                     position <= BufferStart + static_cast<std::int64_t>(BufferLength) + kNearGap;
   std::size_t wanted = std::min(kBlockSize, std::max(needed, sequential ? kBlockSize : kJumpRead));
@@ -124,11 +127,6 @@ void TUntypedFile::Seek(std::int64_t position) {
   if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
   if (position < 0) throw IOErrorFromErrno(EINVAL);
   Position = position;
-}
-
-std::int64_t TUntypedFile::FilePos() const {
-  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
-  return Position;
 }
 
 void TUntypedFile::Close() {
