@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one or all of them.
-# Usage: fuzz.sh walk|chunk_view|all [seconds per target, default 60]
+# Usage: fuzz.sh walk|chunk_view|all [seconds per target, default 60] [libFuzzer flags]
 # A crash, leak, hang (10 s per input) or sanitizer report fails the run;
 # the input that did it is kept under build-fuzz/artifacts/.
 set -euo pipefail
@@ -28,9 +28,12 @@ fi
 
 for target in "${targets[@]}"; do
   echo "== Fuzzing ${target}_fuzz for ${seconds} s"
+  log="$build/artifacts/${target}.log"
+  status=0
   "$build/fuzz/${target}_fuzz" "$work/corpus" \
     -dict="$root/fuzz/riff.dict" -max_len=16384 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" 2>&1 | grep -v '^#[0-9].*\(NEW\|REDUCE\|pulse\)' || true
-  # grep hides the progress lines; the fuzzer's own status decides.
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "${target}_fuzz failed; see $build/artifacts/" >&2; exit 1; }
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" "${@:3}" >"$log" 2>&1 || status=$?
+  # Without the progress lines: what is left is the outcome and any report.
+  grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$log" || true
+  [ "$status" -eq 0 ] || { echo "${target}_fuzz failed ($status); see $log and $build/artifacts/" >&2; exit 1; }
 done

@@ -16,3 +16,6 @@ cmake -S "$root" -B "$root/build-sanitize" -DOSTROVANE_SANITIZE=ON >/dev/null
 cmake --build "$root/build-sanitize" -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+
+echo "== Fuzz targets, a minute each"
+bash "$root/scripts/fuzz.sh" all 60
