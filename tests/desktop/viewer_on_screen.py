@@ -238,8 +238,9 @@ def read_accessible_labels(application_name, seconds=20):
                 nodes = list(walk(app))
                 items = [n.name for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
                 labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
+                texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
                 if items:
-                    return items, labels
+                    return items, labels, texts
         time.sleep(0.5)
     raise AssertionError(f"no accessible tree items from {application_name}")
 
@@ -277,13 +278,20 @@ def accessibility(build, work):
         bus = start_accessibility_bus(env)
         viewer = Viewer(desktop_command(prefix), env)
         viewer.open_file(wav)
-        viewer.select_in_tree(["Home", "Right"])  # shows the root's children
-        items, labels = read_accessible_labels(Path(viewer_command_name(prefix)).name)
+        # The root shows its children; the data chunk after fmt and the list.
+        viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
+        items, labels, texts = read_accessible_labels(Path(viewer_command_name(prefix)).name)
         expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
         assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
-        for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)"):
+        sound = wav.read_bytes()
+        data = sound.index(b"data") + 8
+        for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)",
+                     "data", f"offset {data} to {len(sound) - 1}"):
             assert text in labels, f"label {text!r} is not exposed; labels: {labels}"
-        print("tree items over AT-SPI:", items)
+        first_bytes = " ".join(f"{b:02X}" for b in sound[data:data + 8])
+        assert any(first_bytes in t for t in texts), f"the dump's {first_bytes} is not exposed; texts: {texts}"
+        print("tree items over AT-SPI:", items[:4])
+        print("dump over AT-SPI starts:", first_bytes)
         viewer.exit_by_menu()
     finally:
         if viewer:
