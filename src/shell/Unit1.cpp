@@ -269,19 +269,13 @@ void TForm1::Exit1Click(QObject*) { close(); }
 
 void TForm1::Button1Click(QObject*) { Application->MessageBox(kAboutText, Application->Title(), MB_OK); }
 
-std::string TForm1::ChosenFileName() const {
-  return QFile::encodeName(OpenDialog1->selectedFiles().value(0)).toStdString();
-}
-
 void TForm1::SpeedButton1Click(QObject*) {
   // The dialog offers the name it confirmed last.
-  const QStringList previous = OpenDialog1->selectedFiles();
-  if (!previous.isEmpty()) OpenDialog1->selectFile(previous.first());
-  if (OpenDialog1->exec() != QDialog::Accepted) return;
-  const std::string name = ChosenFileName();
-  if (name.empty()) return;
+  if (!FLastFileName.isEmpty()) OpenDialog1->selectFile(FLastFileName);
+  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+  FLastFileName = OpenDialog1->selectedFiles().first();
   TOpenIntoWindow target(*this);
-  OpenRiffFile(name, target);
+  OpenRiffFile(QFile::encodeName(FLastFileName).toStdString(), target);
 }
 
 void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {

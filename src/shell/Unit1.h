@@ -61,8 +61,6 @@ class TForm1 : public QMainWindow {
   bool MSBFirst = false;
 
   TChunkTreeModel* Model() const { return FModel; }
-  // The name that the dialog confirmed last.
-  std::string ChosenFileName() const;
 
  private:
   class TOpenIntoWindow;
@@ -78,6 +76,7 @@ class TForm1 : public QMainWindow {
   void SetMemoColour(bool buttonFace);
 
   TChunkTreeModel* FModel = nullptr;
+  QString FLastFileName;
 };
 
 // The one main window, set as soon as the object exists.

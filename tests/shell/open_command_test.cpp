@@ -1,0 +1,136 @@
+// File, Open through the real dialog: refusals, the error box, and what the window shows after each way out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include "chunk_tree_model.h"
+#include "riff_builder.h"
+#include "window_driver.h"
+
+namespace ostrovane::testing {
+namespace {
+
+QString RootLabel(TForm1& form) { return form.Model()->index(0, 0).data().toString(); }
+
+TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
+  TForm1 form;
+  TWindowDriver driver;
+  TTempFile wave(Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) +
+                                  Chunk("data", "0123")));
+  driver.Open(form, wave.Path());
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(form.LabelFileName->text().toStdString(), wave.Path());
+  EXPECT_EQ(form.LabelByteOrder->text(), "Intel Byte Order (LSB first)");
+  EXPECT_EQ(RootLabel(form), "RIFF:WAVE 60 bytes");
+  QModelIndex root = form.Model()->index(0, 0);
+  QStringList children;
+  for (int row = 0; row < form.Model()->rowCount(root); ++row) children << form.Model()->index(row, 0, root).data().toString();
+  EXPECT_EQ(children, (QStringList{"fmt  16 bytes", "LIST:INFO 12 bytes", "data 4 bytes"}));
+  EXPECT_FALSE(form.TreeView1->isExpanded(root));
+  EXPECT_FALSE(form.TreeView1->currentIndex().isValid());
+}
+
+TEST(OpenCommand, RefusalsShowTheNameAndChangeNothing) {
+  TForm1 form;
+  TWindowDriver driver;
+  TTempFile wave(Form("WAVE", Chunk("data", "")));
+  TTempFile text("plain text, not a RIFF file");
+  driver.Open(form, wave.Path());
+  const std::pair<std::string, QString> cases[] = {
+      {"/nonexistent-folder/typed.wav", "This file is locked."},
+      {text.Path(), "This is not a RIFF file"},
+  };
+  for (const auto& [name, caption] : cases) {
+    driver.Open(form, name);
+    auto boxes = driver.TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << name;
+    EXPECT_EQ(boxes[0].Caption, caption);
+    EXPECT_EQ(boxes[0].Text.toStdString(), name);
+    EXPECT_EQ(boxes[0].Icon, QMessageBox::NoIcon);
+    EXPECT_EQ(boxes[0].Buttons, (QStringList{"OK", "Cancel"}));
+    EXPECT_EQ(form.LabelFileName->text().toStdString(), wave.Path());
+    EXPECT_EQ(RootLabel(form), "RIFF:WAVE 8 bytes");
+  }
+}
+
+TEST(OpenCommand, CancelChangesNothing) {
+  TForm1 form;
+  TWindowDriver driver;
+  driver.OpenAndCancel(form);
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_TRUE(form.LabelFileName->text().isEmpty());
+  EXPECT_EQ(form.Model()->rowCount(), 0);
+}
+
+// Each way out leaves the window as the command had changed it up to there.
+TEST(OpenCommand, WindowAfterEachWayOut) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Box;         // "" when none
+    bool NewLabels;          // name and byte order of the new file
+    const char* Root;        // root label afterwards
+    int Children;
+  };
+  const TCase cases[] = {
+      {"shorter than 4 bytes", "RI", "Read beyond end of file.", false, "RIFF:WAVE 8 bytes", 1},
+      {"not RIFF", "RIFZ\4\0\0\0WAVE", "", false, "RIFF:WAVE 8 bytes", 1},
+      {"RIFX of 4 to 11 bytes", "RIFX\0\0\0\4", "Read beyond end of file.", true, "RIFF:WAVE 8 bytes", 1},
+      {"failure inside the walk", FormHeader("AVI ", 100, true) + Chunk("avih", "ab", true), "Read beyond end of file.",
+       true, "RIFF:AVI  96 bytes", 1},
+      {"success", Form("AVI ", Chunk("avih", "ab", true), true), "", true, "RIFF:AVI  10 bytes", 1},
+  };
+  for (const TCase& open : cases) {
+    SCOPED_TRACE(open.Name);
+    TForm1 form;
+    TWindowDriver driver;
+    TTempFile before(Form("WAVE", Chunk("data", "")));
+    TTempFile file(open.Bytes);
+    driver.Open(form, before.Path());
+    driver.Open(form, file.Path());
+    auto boxes = driver.TakeBoxes();
+    if (*open.Box) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].Caption, "Ostrovane");
+      EXPECT_EQ(boxes[0].Text, open.Box);
+      EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
+      EXPECT_EQ(boxes[0].Buttons, QStringList{"OK"});
+    } else {
+      EXPECT_EQ(boxes.size(), open.NewLabels ? 0u : 1u);
+    }
+    EXPECT_EQ(form.LabelFileName->text().toStdString(), open.NewLabels ? file.Path() : before.Path());
+    EXPECT_EQ(form.MSBFirst, open.NewLabels);
+    EXPECT_EQ(form.LabelByteOrder->text(),
+              open.NewLabels ? "Network Byte Order (MSB first)" : "Intel Byte Order (LSB first)");
+    EXPECT_EQ(RootLabel(form), open.Root);
+    EXPECT_EQ(form.Model()->rowCount(form.Model()->index(0, 0)), open.Children);
+    EXPECT_EQ(form.Model()->rowCount(), 1);
+  }
+}
+
+TEST(OpenCommand, LongNamesAreCutInTheLabelOnly) {
+  TForm1 form;
+  TWindowDriver driver;
+  const std::string folder = "/tmp/ostrovane-" + std::to_string(::getpid()) + std::string(100, 'd');
+  const std::string name = folder + "/" + std::string(200, 'n') + ".wav";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  {
+    TTempFile wave(Form("WAVE", Chunk("data", "abcd")));
+    ASSERT_EQ(::rename(wave.Path().c_str(), name.c_str()), 0);
+  }
+  driver.Open(form, name);
+  EXPECT_EQ(form.LabelFileName->text().toStdString(), name.substr(0, 255));
+  EXPECT_EQ(RootLabel(form), "RIFF:WAVE 12 bytes");
+  driver.Select(form, {0});
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(form.Memo1->toPlainText(), "61 62 63 64             abcd");
+  ::unlink(name.c_str());
+  ::rmdir(folder.c_str());
+}
+
+}  // namespace
+}  // namespace ostrovane::testing

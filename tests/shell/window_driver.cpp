@@ -1,0 +1,86 @@
+#include "window_driver.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "chunk_tree_model.h"
+
+namespace ostrovane::testing {
+
+TWindowDriver::TWindowDriver() {
+  Poll.setInterval(5);
+  connect(&Poll, &QTimer::timeout, this, &TWindowDriver::AnswerModal);
+  Poll.start();
+}
+
+void TWindowDriver::AnswerModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    if (Cancel || TypedNames.empty()) {
+      dialog->reject();
+      return;
+    }
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    // As pasted: typed key by key, the dialog goes into each folder named
+    // along the way and keeps only the rest.
+    // The dialog still selects the name it offered once its folder has
+    // loaded; a user's new name replaces that selection.
+    for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+      if (view->selectionModel()) view->selectionModel()->clear();
+    field->setText(TypedNames.front());
+    TypedNames.pop_front();
+    // Enter would take the completer's suggestion, which can be another file.
+    if (QCompleter* completer = field->completer()) completer->popup()->hide();
+    QTest::keyClick(field, Qt::Key_Return);
+  } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    TBoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}};
+    for (QAbstractButton* button : box->buttons()) seen.Buttons << ButtonText(button);
+    Boxes.push_back(seen);
+    box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+  }
+}
+
+QString ButtonText(QAbstractButton* button) { return button->text().remove('&'); }
+
+void TWindowDriver::Open(TForm1& form, const std::string& name) {
+  Cancel = false;
+  TypedNames.push_back(QString::fromStdString(name));
+  form.Open1->trigger();
+}
+
+void TWindowDriver::OpenAndCancel(TForm1& form) {
+  Cancel = true;
+  form.Open1->trigger();
+  Cancel = false;
+}
+
+void TWindowDriver::About(TForm1& form) { form.Info1->trigger(); }
+
+void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
+  QModelIndex index = form.Model()->index(0, 0);
+  for (int row : rows) {
+    form.TreeView1->expand(index);
+    index = form.Model()->index(row, 0, index);
+  }
+  form.TreeView1->scrollTo(index);
+  // The view lays out its rows lazily, after a reset or an expand.
+  form.TreeView1->doItemsLayout();
+  QApplication::processEvents();
+  QRect place = form.TreeView1->visualRect(index);
+  if (place.isEmpty()) throw std::runtime_error("the node to select is not shown");
+  QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+}
+
+std::vector<TBoxSeen> TWindowDriver::TakeBoxes() {
+  std::vector<TBoxSeen> boxes;
+  boxes.swap(Boxes);
+  return boxes;
+}
+
+}  // namespace ostrovane::testing

@@ -1,0 +1,50 @@
+// Drives the real window headless: answers its modal dialog and boxes as a
+// user would, and records what each box showed.
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+
+namespace ostrovane::testing {
+
+struct TBoxSeen {
+  QString Caption;
+  QString Text;
+  QMessageBox::Icon Icon;
+  QStringList Buttons;
+};
+
+class TWindowDriver : public QObject {
+ public:
+  TWindowDriver();
+  // File, Open; the dialog gets the name typed into its name field and Enter.
+  void Open(TForm1& form, const std::string& name);
+  // File, Open; the dialog is cancelled.
+  void OpenAndCancel(TForm1& form);
+  // ?, About.
+  void About(TForm1& form);
+  // Selects the node at the path of rows from the root, as a click would.
+  void Select(TForm1& form, std::vector<int> rows);
+
+  // Boxes shown since the last call, each closed with its first button.
+  std::vector<TBoxSeen> TakeBoxes();
+
+ private:
+  void AnswerModal();
+  std::deque<QString> TypedNames;
+  bool Cancel = false;
+  std::vector<TBoxSeen> Boxes;
+  QTimer Poll;
+};
+
+QString ButtonText(QAbstractButton* button);
+
+}  // namespace ostrovane::testing
