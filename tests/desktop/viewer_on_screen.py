@@ -205,6 +205,9 @@ def screenshot(build, work, out_png):
     try:
         viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
         assert viewer.width == 505, f"the window opened {viewer.width} pixels wide, not 505"
+        # Docks and task bars pair a window with its menu entry by the window's class.
+        assert viewer.window in viewer.xdo("search", "--classname", "^ostrovane$").split(), \
+            "the window's class does not name the desktop entry ostrovane"
         viewer.open_file(wav)
         viewer.open_file(rifx)
         viewer.select_in_tree(["Home", "Right", "Down", "Down"])  # RIFF:WAVE, fmt, data
@@ -220,8 +223,9 @@ def screenshot(build, work, out_png):
     print(f"screenshot: {out_png}")
 
 
-def read_accessible_labels(application_name, seconds=20):
-    """Names of the tree's items and of the labels, as an AT-SPI client reads them."""
+def read_accessible_texts(application_name, seconds=20):
+    """The tree items' and the labels' names and the text boxes' texts, as a
+    screen reader gets them over AT-SPI."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -270,7 +274,7 @@ def accessibility(build, work):
     install(build, prefix)
     wav, _ = write_sounds(work / "files")
     screen = VirtualScreen()
-    os.environ["DISPLAY"] = screen.display
+    os.environ["DISPLAY"] = screen.display  # the AT-SPI client finds its bus through the screen too
     bus = viewer = None
     try:
         env = viewer_environment(screen.display, work)
@@ -280,7 +284,7 @@ def accessibility(build, work):
         viewer.open_file(wav)
         # The root shows its children; the data chunk after fmt and the list.
         viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
-        items, labels, texts = read_accessible_labels(Path(viewer_command_name(prefix)).name)
+        items, labels, texts = read_accessible_texts("ostrovane")
         expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
         assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
         sound = wav.read_bytes()
@@ -299,10 +303,6 @@ def accessibility(build, work):
         if bus:
             bus.terminate()
         screen.close()
-
-
-def viewer_command_name(prefix):
-    return desktop_command(prefix)[0]
 
 
 def main():
