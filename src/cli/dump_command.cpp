@@ -161,12 +161,14 @@ int RefusalExit(const TDumpTarget& target, const std::string& name, std::ostream
 }
 
 int DumpTree(const TDumpRequest& request, const TDumpTarget& target, const std::optional<std::string>& scanError,
-             std::ostream& out) {
+             std::ostream& out, std::ostream& err) {
   if (request.Json)
     WriteTreeJson(request.FileName, target, scanError, out);
   else
     WriteTreeText(target.Tree, out);
-  return scanError ? kExitIOError : kExitSuccess;
+  if (!scanError) return kExitSuccess;
+  Report(err, request.FileName, *scanError);
+  return kExitIOError;
 }
 
 int DumpChunk(const TDumpRequest& request, const TDumpTarget& target, const std::optional<std::string>& scanError,
@@ -174,7 +176,10 @@ int DumpChunk(const TDumpRequest& request, const TDumpTarget& target, const std:
   const TChunkTree& tree = target.Tree;
   if (request.ChunkNode >= tree.Count()) {
     // A walk that failed may have ended before the node: then the read is to blame.
-    if (scanError) return kExitIOError;
+    if (scanError) {
+      Report(err, request.FileName, *scanError);
+      return kExitIOError;
+    }
     err << "ostrovane-dump: no node " << request.ChunkNode << " in " << EscapeForTerminal(request.FileName)
         << ", which has nodes 0 to " << tree.Count() - 1 << "\n"
         << UsageLines();
@@ -185,7 +190,8 @@ int DumpChunk(const TDumpRequest& request, const TDumpTarget& target, const std:
     WriteChunkJson(dump, dump.Error ? dump.Error : scanError, out);
   else
     WriteChunkText(dump, out);
-  if (dump.Error) Report(err, request.FileName, *dump.Error);
+  for (const auto& error : {scanError, dump.Error})
+    if (error) Report(err, request.FileName, *error);
   return dump.Error || scanError ? kExitIOError : kExitSuccess;
 }
 
@@ -195,9 +201,8 @@ int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err) {
   TDumpTarget target;
   const std::optional<std::string> scanError = OpenForDump(request.FileName, target);
   if (target.Refusal != TDumpTarget::TRefusal::None) return RefusalExit(target, request.FileName, err);
-  if (scanError) Report(err, request.FileName, *scanError);
   if (request.ShowChunk) return DumpChunk(request, target, scanError, out, err);
-  return DumpTree(request, target, scanError, out);
+  return DumpTree(request, target, scanError, out, err);
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
