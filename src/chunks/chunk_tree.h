@@ -3,11 +3,13 @@
 // of chunks; a node costs about 36 bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "tinfo.h"
@@ -57,22 +59,39 @@ class TChunkTree {
  private:
   struct TNode;
   enum class TKind : std::uint8_t { Root, List, Plain };
-  NodeId Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t size, const unsigned char identifier[4],
-             const unsigned char listType[4]);
+  NodeId Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t size, const unsigned char type[4]);
+  const unsigned char* Identifier(NodeId node, const TNode& record) const;
+  void GrowPages();
   TNode& At(NodeId node);
   const TNode& At(NodeId node) const;
+  const TNode& Unchecked(std::size_t node) const;
   std::string GeneratedLabel(const TNode& node) const;
   void EnsureChildIndex() const;
+  NodeId* ChildIndexEntries() const { return static_cast<NodeId*>(ChildIndex.get()); }
 
-  static constexpr unsigned kPageBits = 16;
+  // Large blocks of memory in huge pages where the system offers them: each
+  // fresh 4 KiB page costs a fault, and at a million nodes those faults cost
+  // more than the walk itself.
+  struct TBlockRelease {
+    TBlockRelease() noexcept : Bytes(0) {}
+    explicit TBlockRelease(std::size_t mappedBytes) noexcept : Bytes(mappedBytes) {}
+    void operator()(void* block) const noexcept;
+    std::size_t Bytes;  // 0: from operator new
+  };
+  using TBlock = std::unique_ptr<void, TBlockRelease>;
+  static TBlock AllocateBlock(std::size_t bytes, bool hugePages);
+
   // Fixed pages instead of one vector: growing never copies a million nodes
-  // or holds twice their memory.
-  std::vector<std::unique_ptr<TNode[]>> Pages;
+  // or holds twice their memory. A page of 24-byte nodes fills three huge pages.
+  std::vector<TBlock> Pages;
   std::size_t NodeCount = 0;
   std::unordered_map<NodeId, std::string> EditedLabels;
+  // "RIFF" or "RIFX": the node keeps the form type in its place.
+  std::vector<std::pair<NodeId, std::array<unsigned char, 4>>> RootIdentifiers;
   // Children of every node in order, grouped by parent; built on first use
   // after the walk, since the walk adds nodes in file order, not by parent.
-  mutable std::vector<NodeId> ChildIndex;
+  mutable TBlock ChildIndex;
+  mutable std::size_t ChildIndexSize = 0;
   mutable std::size_t IndexedCount = 0;
 };
 

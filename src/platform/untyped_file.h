@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,10 +25,23 @@ class TUntypedFile {
   void Reset(const std::string& name);
 
   // Reads exactly n bytes at the current position; fewer is code 100.
-  void BlockRead(void* buffer, std::size_t n);
+  // Inline while the bytes are in the buffer: a walk makes two or three
+  // small reads per chunk header.
+  void BlockRead(void* buffer, std::size_t n) {
+    const auto offset = static_cast<std::uint64_t>(Position - BufferStart);
+    if (Descriptor >= 0 && offset < BufferLength && n <= BufferLength - offset) {
+      std::memcpy(buffer, Buffer.get() + offset, n);
+      Position += static_cast<std::int64_t>(n);
+      return;
+    }
+    BlockReadThroughBuffer(buffer, n);
+  }
   // Any position at or past the end is accepted; negative ones are not.
   void Seek(std::int64_t position);
-  std::int64_t FilePos() const;
+  std::int64_t FilePos() const {
+    if (Descriptor < 0) ThrowNotOpen();
+    return Position;
+  }
   void Close();
   bool IsOpen() const { return Descriptor >= 0; }
 
@@ -35,6 +49,8 @@ class TUntypedFile {
   std::uint64_t ReadCalls() const { return ReadCallCount; }
 
  private:
+  [[noreturn]] static void ThrowNotOpen();
+  void BlockReadThroughBuffer(void* buffer, std::size_t n);
   int OpenErrno(const std::string& name) noexcept;
   std::size_t FillBuffer(std::int64_t position, std::size_t needed);
   std::size_t ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted);

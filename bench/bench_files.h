@@ -1,0 +1,34 @@
+// The files the benchmark walks, written into a folder that is removed
+// afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ostrovane::bench {
+
+// A folder of its own under TMPDIR (or /tmp), removed with everything in it.
+class TTempFolder {
+ public:
+  TTempFolder();
+  ~TTempFolder();
+  TTempFolder(const TTempFolder&) = delete;
+  TTempFolder& operator=(const TTempFolder&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+// One million empty chunks in one form: 8 MB of nothing but headers.
+void WriteDense(const std::string& name);
+// A thousand lists of a thousand empty chunks each.
+void WriteNested(const std::string& name);
+// A hundred thousand chunks of 4 KiB of zeros each: the walk skips their data.
+void WriteSparse(const std::string& name);
+// A file of three chunks, for warming up the window's dialog.
+void WriteTiny(const std::string& name);
+
+std::int64_t FileSize(const std::string& name);
+
+}  // namespace ostrovane::bench

@@ -1,0 +1,62 @@
+#include "floor_walk.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace ostrovane::bench {
+
+namespace {
+
+std::uint64_t LittleEndian32(const unsigned char* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint64_t{bytes[3]} << 24;
+}
+
+}  // namespace
+
+std::size_t WalkMappedHeaders(const unsigned char* data, std::size_t length) {
+  if (length < 12) return 0;
+  // Where each open container ends; a header must fit before it.
+  std::vector<std::uint64_t> ends{std::min<std::uint64_t>(length, 8 + LittleEndian32(data + 4))};
+  std::uint64_t pos = 12;
+  std::size_t headers = 0;
+  while (!ends.empty()) {
+    if (pos + 8 > ends.back()) {
+      ends.pop_back();
+      continue;
+    }
+    const unsigned char* header = data + pos;
+    const std::uint64_t size = LittleEndian32(header + 4);
+    ++headers;
+    if (std::memcmp(header, "LIST", 4) == 0 && size >= 4) {
+      ends.push_back(std::min(ends.back(), pos + 8 + size));
+      pos += 12;
+    } else {
+      pos += 8 + size + (size & 1);
+    }
+  }
+  return headers;
+}
+
+std::size_t WalkMappedFile(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + name);
+  struct stat info {};
+  ::fstat(fd, &info);
+  const auto length = static_cast<std::size_t>(info.st_size);
+  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) throw std::runtime_error("cannot map " + name);
+  const std::size_t headers = WalkMappedHeaders(static_cast<const unsigned char*>(mapped), length);
+  ::munmap(mapped, length);
+  return headers;
+}
+
+}  // namespace ostrovane::bench

@@ -1,0 +1,17 @@
+// The floor that the core's walk is measured against: the same headers
+// walked over the file mapped in memory, with no nodes, no labels and no
+// checks beyond staying inside the mapping.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ostrovane::bench {
+
+// Headers walked in a RIFF file mapped in memory, lists entered.
+std::size_t WalkMappedHeaders(const unsigned char* data, std::size_t length);
+
+// Maps the file, walks it and unmaps it: what opening it this way costs.
+std::size_t WalkMappedFile(const std::string& name);
+
+}  // namespace ostrovane::bench

@@ -1,0 +1,50 @@
+// The measurements, each run in a fresh process so that the memory it grows
+// by is its own. Each prints its figures as "name value" lines.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ostrovane::bench {
+
+using TFigures = std::map<std::string, double>;
+using TClock = std::chrono::steady_clock;
+
+double MillisecondsSince(TClock::time_point start);
+
+// Wall-clock time and this thread's processor time, user and system: on a
+// shared machine the second is what the code itself cost.
+class TStopwatch {
+ public:
+  TStopwatch();
+  // Adds name_ms and name_cpu_ms to the figures.
+  void Record(std::map<std::string, double>& figures, const std::string& name) const;
+
+ private:
+  TClock::time_point WallStart;
+  double CpuStart;
+};
+
+// Resident and peak resident set of this process, in bytes.
+struct TMemory {
+  std::int64_t Resident = 0;
+  std::int64_t Peak = 0;
+};
+TMemory ReadMemory();
+
+// The bare walk over the mapped file.
+TFigures MeasureFloor(const std::string& file);
+// The core's Open command into a tree of its own, its memory with the child
+// index built, and the chunk view (captions and dump) of nodes across it.
+TFigures MeasureCore(const std::string& file);
+// The core's Open command alone, for counting its system calls.
+TFigures MeasureScanOnly(const std::string& file);
+// The window on the offscreen platform: Open through the menu and the dialog
+// until the tree is drawn, expanding the root, selecting nodes.
+TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, int argc, char** argv);
+
+void PrintFigures(const TFigures& figures);
+
+}  // namespace ostrovane::bench
