@@ -31,6 +31,7 @@ grep -qx 'Icon=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail
 # diagonal may differ from the bitmap.
 png="$prefix/share/icons/hicolor/32x32/apps/ostrovane.png"
 [ "$(identify -format '%w %h' "$png")" = "32 32" ] || fail "the 32x32 icon is $(identify -format '%wx%h' "$png")"
+[ "$(identify -format %k "$png")" -le 16 ] || fail "the 32x32 icon has more than 16 colours"
 if command -v rsvg-convert >/dev/null; then
   rsvg-convert -w 32 -h 32 "$prefix/share/icons/hicolor/scalable/apps/ostrovane.svg" -o "$work/svg32.png"
   differing="$(compare -metric AE "$work/svg32.png" "$png" null: 2>&1 || true)"
