@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -45,18 +46,39 @@ std::size_t WalkMappedHeaders(const unsigned char* data, std::size_t length) {
   return headers;
 }
 
-std::size_t WalkMappedFile(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open " + name);
-  struct stat info {};
-  ::fstat(fd, &info);
-  const auto length = static_cast<std::size_t>(info.st_size);
-  void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (mapped == MAP_FAILED) throw std::runtime_error("cannot map " + name);
-  const std::size_t headers = WalkMappedHeaders(static_cast<const unsigned char*>(mapped), length);
-  ::munmap(mapped, length);
-  return headers;
+namespace {
+
+class TMapping {
+ public:
+  TMapping(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + name);
+    struct stat info {};
+    ::fstat(fd, &info);
+    Length = static_cast<std::size_t>(info.st_size);
+    Mapped = ::mmap(nullptr, Length, PROT_READ, MAP_PRIVATE | flags, fd, 0);
+    ::close(fd);
+    if (Mapped == MAP_FAILED) throw std::runtime_error("cannot map " + name);
+  }
+  ~TMapping() { ::munmap(Mapped, Length); }
+  TMapping(const TMapping&) = delete;
+  TMapping& operator=(const TMapping&) = delete;
+  std::size_t Walk() const { return WalkMappedHeaders(static_cast<const unsigned char*>(Mapped), Length); }
+
+ private:
+  void* Mapped = nullptr;
+  std::size_t Length = 0;
+};
+
+}  // namespace
+
+std::size_t WalkMappedFile(const std::string& name) { return TMapping(name, 0).Walk(); }
+
+double WalkAloneMilliseconds(const std::string& name) {
+  const TMapping mapping(name, MAP_POPULATE);
+  const auto start = std::chrono::steady_clock::now();
+  mapping.Walk();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace ostrovane::bench

@@ -14,4 +14,8 @@ std::size_t WalkMappedHeaders(const unsigned char* data, std::size_t length);
 // Maps the file, walks it and unmaps it: what opening it this way costs.
 std::size_t WalkMappedFile(const std::string& name);
 
+// The walk alone, over a mapping whose pages were all mapped beforehand: what
+// the headers cost without the page faults of reaching them.
+double WalkAloneMilliseconds(const std::string& name);
+
 }  // namespace ostrovane::bench

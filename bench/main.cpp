@@ -130,6 +130,8 @@ std::string Verdict(bool holds) { return holds ? "holds" : "DOES NOT HOLD"; }
 void PrintTable(std::vector<TCase>& cases, int runs) {
   AddRatio(cases, "core_over_floor", "core_ms", "floor_ms");
   AddRatio(cases, "open_over_core", "open_ms", "core_ms");
+  AddRatio(cases, "core_over_floor_cpu", "core_cpu_ms", "floor_cpu_ms");
+  AddRatio(cases, "open_over_core_cpu", "open_cpu_ms", "core_cpu_ms");
   std::printf("Medians of %d runs, each measurement in a fresh process; files in the page cache.\n\n", runs);
   std::printf("| %-40s |", "");
   for (const TCase& sample : cases) std::printf(" %10s |", sample.Name);
@@ -139,11 +141,17 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("file size (MB)", cases, "file_mb", " %10.1f |");
   PrintRow("nodes", cases, "nodes", " %10.0f |");
   PrintRow("floor: header walk, mapped (ms)", cases, "floor_ms", " %10.2f |");
+  PrintRow("  the walk alone, pages mapped before (ms)", cases, "walk_alone_ms", " %10.2f |");
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
   PrintRow("child index, first use (ms)", cases, "index_ms", " %10.2f |");
   PrintRow("window Open until tree shown (ms)", cases, "open_ms", " %10.2f |");
   PrintRow("  window Open / core scan", cases, "open_over_core", " %10.2f |", "<= 2");
+  PrintRow("processor time: floor (ms)", cases, "floor_cpu_ms", " %10.2f |");
+  PrintRow("processor time: core scan (ms)", cases, "core_cpu_ms", " %10.2f |");
+  PrintRow("  core / floor", cases, "core_over_floor_cpu", " %10.2f |", "<= 3");
+  PrintRow("processor time: window Open (ms)", cases, "open_cpu_ms", " %10.2f |");
+  PrintRow("  window Open / core scan", cases, "open_over_core_cpu", " %10.2f |", "<= 2");
   PrintRow("core tree, bytes per node", cases, "core_bytes_per_node", " %10.1f |", "<= 48");
   PrintRow("window growth, bytes per node", cases, "window_bytes_per_node", " %10.1f |", "<= 48");
   PrintRow("window peak RSS (MB)", cases, "window_peak_mb", " %10.1f |");
@@ -169,13 +177,13 @@ void PrintTargets(const std::vector<TCase>& cases) {
   std::printf("\nTargets:\n");
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "core_over_floor");
-    std::printf("  core scan within 3x of the floor, %s: %.2fx, %s\n", sample.Name, ratio,
-                Verdict(ratio <= 3).c_str());
+    std::printf("  core scan within 3x of the floor, %s: %.2fx (processor time %.2fx), %s\n", sample.Name, ratio,
+                Value(sample, "core_over_floor_cpu"), Verdict(ratio <= 3).c_str());
   }
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "open_over_core");
-    std::printf("  window Open within 2x of the core scan, %s: %.2fx, %s\n", sample.Name, ratio,
-                Verdict(ratio <= 2).c_str());
+    std::printf("  window Open within 2x of the core scan, %s: %.2fx (processor time %.2fx), %s\n", sample.Name,
+                ratio, Value(sample, "open_over_core_cpu"), Verdict(ratio <= 2).c_str());
   }
   for (const TCase& sample : cases) {
     const double core = Value(sample, "core_bytes_per_node");

@@ -82,6 +82,7 @@ TFigures MeasureFloor(const std::string& file) {
   const std::size_t headers = WalkMappedFile(file);
   stopwatch.Record(figures, "floor");
   figures["floor_nodes"] = static_cast<double>(headers + 1);
+  figures["walk_alone_ms"] = WalkAloneMilliseconds(file);
   return figures;
 }
 

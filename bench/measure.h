@@ -34,7 +34,7 @@ struct TMemory {
 };
 TMemory ReadMemory();
 
-// The bare walk over the mapped file.
+// The bare walk over the mapped file, with its mapping and without.
 TFigures MeasureFloor(const std::string& file);
 // The core's Open command into a tree of its own, its memory with the child
 // index built, and the chunk view (captions and dump) of nodes across it.

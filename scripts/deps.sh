@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, when missing.
-# Usage: deps.sh run|test
+# Usage: deps.sh run|test|bench
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
@@ -8,10 +8,14 @@ test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14
   python3 sox webp desktop-file-utils dpkg-dev file
   xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon)
 
+# The benchmark counts system calls with strace and times showriff (xawtv-tools) beside ostrovane-dump.
+bench_packages=("${test_packages[@]}" strace xawtv-tools)
+
 case "${1:-test}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 64 ;;
+  bench) wanted=("${bench_packages[@]}") ;;
+  *) echo "usage: $0 run|test|bench" >&2; exit 64 ;;
 esac
 
 missing=()

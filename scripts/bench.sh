@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the benchmark and prints its table: the speed and memory of opening
+# files of a million chunks (README, "Speed and memory"). Not a test: it
+# asserts nothing and takes about a minute. Options go to the benchmark
+# (--runs N, --dump PATH).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-bench"
+bash "$root/scripts/deps.sh" bench
+
+cmake -S "$root" -B "$build" >/dev/null
+targets=(ostrovane-bench)
+[ -f "$root/src/cli/CMakeLists.txt" ] && targets+=(ostrovane-dump)
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+echo "== Machine"
+echo "processors: $(nproc)"
+lscpu | head -n 14
+free -h
+uptime
+echo
+echo "== Benchmark"
+"$build/bench/ostrovane-bench" "$@" 2> >(grep -v -e XDG_RUNTIME_DIR -e propagateSizeHints >&2)
