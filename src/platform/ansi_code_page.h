@@ -6,8 +6,9 @@
 
 namespace ostrovane {
 
-// Shown for bytes that have no printable character: controls, 0x7F and the
-// five bytes that Windows-1252 leaves undefined. One visible character
+// Shown for bytes that have no printable character: controls, 0x7F, the
+// five bytes that Windows-1252 leaves undefined, and the soft hyphen 0xAD,
+// which text layout draws with no width at all. One visible character
 // keeps labels readable and the dump's columns aligned.
 inline constexpr std::string_view kPlaceholder = "\xEF\xBF\xBD";  // U+FFFD
 

@@ -23,6 +23,11 @@ namespace ostrovane {
 
 TForm1* Form1 = nullptr;
 
+// The classic silver: the desktop's own button face is nearly white here,
+// and the titles, drawn in the window colour, would not show on it.
+const QColor clBtnFace(0xC0, 0xC0, 0xC0);
+const QColor clWhite(0xFF, 0xFF, 0xFF);
+
 namespace {
 
 // Designed at 96 pixels per inch.
@@ -64,7 +69,6 @@ QFont MemoFont() {
   return font;
 }
 
-QColor ButtonFace(const QWidget* widget) { return widget->palette().color(QPalette::Button); }
 
 QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
   auto* panel = new QFrame(parent);
@@ -73,7 +77,7 @@ QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
   panel->setLineWidth(1);
   panel->setAutoFillBackground(true);
   QPalette palette = panel->palette();
-  palette.setColor(QPalette::Window, ButtonFace(panel));
+  palette.setColor(QPalette::Window, clBtnFace);
   panel->setPalette(palette);
   return panel;
 }
@@ -295,7 +299,7 @@ void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
 
 void TForm1::SetMemoColour(bool buttonFace) {
   QPalette palette = Memo1->palette();
-  const QColor colour = buttonFace ? ButtonFace(this) : QColor(Qt::white);
+  const QColor colour = buttonFace ? clBtnFace : clWhite;
   palette.setColor(QPalette::Active, QPalette::Base, colour);
   palette.setColor(QPalette::Inactive, QPalette::Base, colour);
   Memo1->setPalette(palette);

@@ -2,6 +2,7 @@
 // the selected chunk's range and dump, the menu and the handlers.
 #pragma once
 
+#include <QColor>
 #include <QMainWindow>
 #include <QModelIndex>
 #include <string>
@@ -78,6 +79,10 @@ class TForm1 : public QMainWindow {
   TChunkTreeModel* FModel = nullptr;
   QString FLastFileName;
 };
+
+// The panels' colour and the dump box's while it shows no dump; pure white while it does.
+extern const QColor clBtnFace;
+extern const QColor clWhite;
 
 // The one main window, set as soon as the object exists.
 extern TForm1* Form1;

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication qt(argc, argv);
+  // Docks pair the window with its menu entry by this name.
+  QGuiApplication::setDesktopFileName("ostrovane");
   ostrovane::TApplication application;
   application.SetTitle("Ostrovane");
   application.SetIcon(QIcon(QPixmap(ostrovane_icon_xpm)));

@@ -74,6 +74,8 @@ TEST(DumpLines, EveryByteValueInTheCharacterColumn) {
   EXPECT_EQ(lines[4], "20 21 22 23 24 25 26 27  !\"#$%&'");
   EXPECT_EQ(lines[15], "78 79 7A 7B 7C 7D 7E 7F xyz{|}~\xEF\xBF\xBD");
   EXPECT_EQ(lines[16], "80 81 82 83 84 85 86 87 \xE2\x82\xAC\xEF\xBF\xBD\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1");
+  // The soft hyphen has no width on screen: it takes the placeholder too.
+  EXPECT_EQ(lines[21], "A8 A9 AA AB AC AD AE AF \u00A8\u00A9\u00AA\u00AB\u00AC\xEF\xBF\xBD\u00AE\u00AF");
   EXPECT_EQ(lines[31], "F8 F9 FA FB FC FD FE FF \xC3\xB8\xC3\xB9\xC3\xBA\xC3\xBB\xC3\xBC\xC3\xBD\xC3\xBE\xC3\xBF");
   // Every line keeps 24 + 8 visible characters, whatever the bytes.
   for (const std::string& line : lines) {

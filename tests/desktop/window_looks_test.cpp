@@ -162,7 +162,10 @@ double DrawnX(const QTextBlock& line, int index) { return line.layout()->lineAt(
 // A fallback glyph may be a fraction of a pixel wider; a whole character's
 // shift is what a reader sees.
 constexpr double kSameColumn = 0.5;
-const QChar kSoftHyphen(0x00AD);
+
+bool HoldsSoftHyphenByte(const QTextBlock& line) {
+  return line.text().left(kHexColumnChars).split(' ').contains("AD");
+}
 
 void ExpectColumnsLineUp(const QTextDocument* dump, bool withSoftHyphen) {
   const QTextBlock first = dump->firstBlock();
@@ -171,7 +174,7 @@ void ExpectColumnsLineUp(const QTextDocument* dump, bool withSoftHyphen) {
   EXPECT_GT(characterColumn, 0);
   int checked = 0;
   for (QTextBlock line = first; line.isValid(); line = line.next()) {
-    if (line.text().contains(kSoftHyphen) != withSoftHyphen) continue;
+    if (HoldsSoftHyphenByte(line) != withSoftHyphen) continue;
     SCOPED_TRACE(line.text().toStdString());
     ++checked;
     EXPECT_EQ(line.layout()->lineCount(), 1) << "the dump line wraps in the text box";
@@ -186,9 +189,9 @@ void ExpectColumnsLineUp(const QTextDocument* dump, bool withSoftHyphen) {
 TEST_F(WindowLooks, DumpColumnsLineUp) { ExpectColumnsLineUp(form->Memo1->document(), false); }
 
 // Byte 0xAD is the soft hyphen in Windows-1252, and Qt draws a soft hyphen
-// with no width unless a line breaks there, so every character after it
-// slides one column left. Enable once the text box shows that byte visibly.
-TEST_F(WindowLooks, DISABLED_SoftHyphenByteKeepsItsColumn) { ExpectColumnsLineUp(form->Memo1->document(), true); }
+// with no width unless a line breaks there: shown as such, every character
+// after it would slide one column left.
+TEST_F(WindowLooks, SoftHyphenByteKeepsItsColumn) { ExpectColumnsLineUp(form->Memo1->document(), true); }
 
 }  // namespace
 }  // namespace ostrovane

@@ -17,7 +17,6 @@ namespace ostrovane::testing {
 namespace {
 
 QColor MemoColour(TForm1& form) { return form.Memo1->palette().color(QPalette::Active, QPalette::Base); }
-QColor ButtonFace(TForm1& form) { return form.palette().color(QPalette::Button); }
 
 const std::string kWave = Form("WAVE", Chunk("fmt ", std::string("\x01\x00\x01\x00\x44\xAC\x00\x00", 8)) +
                                            List("INFO", Chunk("INAM", "Song")) + Chunk("data", std::string(1030, 'x')) +
@@ -58,8 +57,10 @@ TEST_F(ChunkSide, SelectingNodesShowsEachChunk) {
     EXPECT_EQ(form.LabelChunkID->text(), node.Id);
     EXPECT_EQ(form.LabelChunkPos->text(), node.Range);
     // A second line makes the label taller.
-    if (QString(node.Range).contains('\n')) EXPECT_GT(form.LabelChunkPos->height(), form.LabelChunkID->height());
-    EXPECT_EQ(MemoColour(form), node.Grey ? ButtonFace(form) : QColor(Qt::white));
+    if (QString(node.Range).contains('\n')) {
+      EXPECT_GT(form.LabelChunkPos->height(), form.LabelChunkID->height());
+    }
+    EXPECT_EQ(MemoColour(form), node.Grey ? clBtnFace : QColor(Qt::white));
     EXPECT_EQ(form.Memo1->blockCount(), node.Lines == 0 ? 1 : node.Lines);
     EXPECT_EQ(form.Memo1->toPlainText().isEmpty(), node.Lines == 0);
   }
