@@ -141,7 +141,7 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("file size (MB)", cases, "file_mb", " %10.1f |");
   PrintRow("nodes", cases, "nodes", " %10.0f |");
   PrintRow("floor: header walk, mapped (ms)", cases, "floor_ms", " %10.2f |");
-  PrintRow("  the walk alone, pages mapped before (ms)", cases, "walk_alone_ms", " %10.2f |");
+  PrintRow("  walk alone, pages mapped before (ms)", cases, "walk_alone_ms", " %10.2f |");
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
   PrintRow("child index, first use (ms)", cases, "index_ms", " %10.2f |");
