@@ -23,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/corpus" "$build/artifacts"
 cp "$root"/fuzz/corpus/* "$work/corpus/"
 if [ -d "$root/tests/fixtures" ]; then
-  find "$root/tests/fixtures" -type f -size -1M -exec sh -c 'cp "$1" "$2/fixture-$(basename "$1")"' _ {} "$work/corpus" \;
+  find "$root/tests/fixtures" -type f -size -1024k ! -name '*.sh' ! -name '*.py' -exec sh -c 'cp "$1" "$2/fixture-$(basename "$1")"' _ {} "$work/corpus" \;
 fi
 
 for target in "${targets[@]}"; do
