@@ -46,6 +46,11 @@ std::int64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
+void AppendBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Code points of UTF-8 text, or an empty list when it is not valid UTF-8.
 std::vector<std::uint32_t> CodePoints(const std::string& text) {
   std::vector<std::uint32_t> codes;
@@ -160,6 +165,27 @@ TEST(HostileSizes, InTheFormHeader) {
   }
 }
 
+// The largest jump a form allows lands a header just below 2 GiB, and its
+// data run past it: positions and ranges must not wrap at 32 bits. A sparse
+// file holds it without using the disk.
+TEST(HostileSizes, DataPastTwoGigabytes) {
+  constexpr std::int64_t kJump = 2147483600;
+  constexpr std::int64_t kFarHeader = 20 + kJump;
+  TTempFile file(FormHeader("HUGE", INT_MIN) + Header("skip", kJump));
+  if (::truncate(file.Path().c_str(), kFarHeader) != 0) GTEST_SKIP() << "no sparse files here";
+  AppendBytes(file.Path(), Header("far ", 100) + std::string(100, 'z'));
+  TRecordingTarget target;
+  EXPECT_EQ(OpenFile(file.Path(), target), "");
+  ASSERT_EQ(target.Tree.Count(), 3u);
+  const TInfo far = target.Tree.Info(2);
+  EXPECT_EQ(far.ChunkPos, kFarHeader + 8);
+  EXPECT_EQ(target.Tree.Label(2), "far  100 bytes");
+  EXPECT_EQ(DescribeChunk(far).RangeCaption, "offset 2147483628 to 2147483727");
+  const std::vector<std::string> dump = ReadDump(file.Path(), far, DescribeChunk(far).DumpLength);
+  ASSERT_EQ(dump.size(), 13u);
+  EXPECT_EQ(dump.back(), "7A 7A 7A 7A" + std::string(13, ' ') + "zzzz");
+}
+
 TEST(HostileShapes, AMillionNestedListsOpen) {
   constexpr std::int64_t kDepth = 1000000;
   std::string bytes = FormHeader("DEEP", 4 + 12 * kDepth);
@@ -271,11 +297,6 @@ class TChangingTarget : public TRecordingTarget {
   std::string Path;
   std::function<void(const std::string&)> Change;
 };
-
-void AppendBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 TEST(HostileChanges, WhileTheWalkRuns) {
   // The form size already counts the chunks that are still to be written.
