@@ -1,6 +1,6 @@
 // The chunk tree of one file: a compact record per node, labels made when
 // they are asked for, and edited labels kept aside. A file can hold millions
-// of chunks; a node costs about 36 bytes.
+// of chunks; a node costs 24 bytes, and 4 more once the child index is built.
 #pragma once
 
 #include <array>
