@@ -235,16 +235,21 @@ def read_accessible_texts(application_name, seconds=20):
         for child in node:
             yield from walk(child, depth + 1)
 
+    from gi.repository import GLib
+
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name.lower() == application_name.lower():
-                nodes = list(walk(app))
-                items = [n.name for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
-                labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
-                texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
-                if items:
-                    return items, labels, texts
+        try:
+            for app in pyatspi.Registry.getDesktop(0):
+                if app is not None and app.name.lower() == application_name.lower():
+                    nodes = list(walk(app))
+                    items = [n.name for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
+                    labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
+                    texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
+                    if items:
+                        return items, labels, texts
+        except GLib.GError:
+            pass  # an object went away while the window was still settling: read again
         time.sleep(0.5)
     raise AssertionError(f"no accessible tree items from {application_name}")
 
