@@ -134,9 +134,9 @@ void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t 
     Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
     record.ReadError = error.ErrorCode;
   }
-  Require(!record.Locked, "a readable file is never refused as locked");
+  Require(record.Refusal != TOpenRecord::TRefusal::Locked, "a readable file is never refused as locked");
   const bool form = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0);
-  Require(record.NotRiff == (size >= 4 && !form), "the identifier test refuses exactly the other files");
+  Require((record.Refusal == TOpenRecord::TRefusal::NotRiff) == (size >= 4 && !form), "the identifier test refuses exactly the other files");
   Require(record.Shown == form, "byte order and name show for every form");
   if (form) Require(record.MSBFirst == (data[3] == 'X'), "RIFX means big-endian sizes");
   Require(record.Tree.Empty() == (!form || size < 12), "a root for every whole form header");

@@ -30,22 +30,7 @@ class TInputFile {
 };
 
 // Records what the Open command did, keeping the tree it filled.
-struct TOpenRecord : TOpenTarget {
-  void RefuseLocked(const std::string&) override { Locked = true; }
-  void RefuseNotRiff(const std::string&) override { NotRiff = true; }
-  void ShowFile(bool msbFirst, const std::string&) override {
-    Shown = true;
-    MSBFirst = msbFirst;
-  }
-  TChunkTree& ReplaceTree() override {
-    Tree.Clear();
-    return Tree;
-  }
-  TChunkTree Tree;
-  bool Locked = false;
-  bool NotRiff = false;
-  bool Shown = false;
-  bool MSBFirst = false;
+struct TOpenRecord : TOpenIntoTree {
   int ReadError = 0;
 };
 

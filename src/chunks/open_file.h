@@ -29,6 +29,28 @@ class TOpenTarget {
   virtual TChunkTree& ReplaceTree() = 0;
 };
 
+// A target without a window: it keeps the tree and what a window would show.
+class TOpenIntoTree : public TOpenTarget {
+ public:
+  enum class TRefusal { None, Locked, NotRiff };
+
+  void RefuseLocked(const std::string&) override { Refusal = TRefusal::Locked; }
+  void RefuseNotRiff(const std::string&) override { Refusal = TRefusal::NotRiff; }
+  void ShowFile(bool msbFirst, const std::string&) override {
+    Shown = true;
+    MSBFirst = msbFirst;
+  }
+  TChunkTree& ReplaceTree() override {
+    Tree.Clear();
+    return Tree;
+  }
+
+  TRefusal Refusal = TRefusal::None;
+  bool Shown = false;  // the byte order is known
+  bool MSBFirst = false;
+  TChunkTree Tree;
+};
+
 // The name as boxes and the file label show it: at most 255 characters.
 std::string NameCopy(const std::string& name);
 

@@ -20,27 +20,7 @@ namespace ostrovane {
 
 namespace {
 
-// The Open command's target without a window: it keeps what a window would show.
-class TDumpTarget : public TOpenTarget {
- public:
-  enum class TRefusal { None, Locked, NotRiff };
-
-  void RefuseLocked(const std::string&) override { Refusal = TRefusal::Locked; }
-  void RefuseNotRiff(const std::string&) override { Refusal = TRefusal::NotRiff; }
-  void ShowFile(bool msbFirst, const std::string&) override {
-    Shown = true;
-    MSBFirst = msbFirst;
-  }
-  TChunkTree& ReplaceTree() override {
-    Tree.Clear();
-    return Tree;
-  }
-
-  TRefusal Refusal = TRefusal::None;
-  bool Shown = false;  // the byte order is known
-  bool MSBFirst = false;
-  TChunkTree Tree;
-};
+using TDumpTarget = TOpenIntoTree;
 
 // The error box's text: the message and a full stop.
 std::string ErrorBoxText(const EInOutError& error) { return error.Message + "."; }
