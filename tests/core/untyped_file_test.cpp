@@ -1,5 +1,6 @@
 // The file layer: codes and messages, exact reads through the buffer, names that are no regular file.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +120,19 @@ TEST(UntypedFile, ReadOnlyFilesOpen) {
   TTempFile temp("RIFF");
   ASSERT_EQ(::chmod(temp.Path().c_str(), 0444), 0);
   TUntypedFile file;
+  EXPECT_EQ(file.Open(temp.Path()), 0);
+}
+
+// Writers that lock the file exclusively keep us out, as far as Linux lets
+// a reader say "others may read but not write".
+TEST(UntypedFile, AFileLockedForWritingIsRefused) {
+  TTempFile temp("RIFF");
+  int writer = ::open(temp.Path().c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  TUntypedFile file;
+  EXPECT_EQ(file.Open(temp.Path()), 5);
+  ::close(writer);
   EXPECT_EQ(file.Open(temp.Path()), 0);
 }
 
