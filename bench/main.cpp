@@ -144,7 +144,7 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("  walk alone, pages mapped before (ms)", cases, "walk_alone_ms", " %10.2f |");
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
-  PrintRow("child index, first use (ms)", cases, "index_ms", " %10.2f |");
+  PrintRow("child index, rebuilt (ms)", cases, "index_ms", " %10.2f |");
   PrintRow("window Open until tree shown (ms)", cases, "open_ms", " %10.2f |");
   PrintRow("  window Open / core scan", cases, "open_over_core", " %10.2f |", "<= 2");
   PrintRow("processor time: floor (ms)", cases, "floor_cpu_ms", " %10.2f |");

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "chunk_view.h"
+#include "inspect/chunk_view.h"
 #include "floor_walk.h"
-#include "open_file.h"
+#include "chunks/open_file.h"
 
 namespace ostrovane::bench {
 
@@ -17,17 +17,10 @@ namespace {
 constexpr int kViewSamples = 200;
 
 // The Open command with nothing shown: the tree is all it leaves.
-class TTreeOnly : public TOpenTarget {
- public:
-  void RefuseLocked(const std::string& name) override { throw std::runtime_error("cannot open " + name); }
-  void RefuseNotRiff(const std::string& name) override { throw std::runtime_error("not RIFF: " + name); }
-  void ShowFile(bool, const std::string&) override {}
-  TChunkTree& ReplaceTree() override {
-    Tree.Clear();
-    return Tree;
-  }
-  TChunkTree Tree;
-};
+void OpenTreeOnly(const std::string& file, TOpenIntoTree& target) {
+  OpenRiffFile(file, target);
+  if (target.Refusal != TOpenIntoTree::TRefusal::None) throw std::runtime_error("cannot open as RIFF: " + file);
+}
 
 std::int64_t StatusKilobytes(const std::string& status, const char* key) {
   const auto at = status.find(key);
@@ -35,14 +28,14 @@ std::int64_t StatusKilobytes(const std::string& status, const char* key) {
 }
 
 // Captions and dumps of nodes spread over the whole file.
-double ChunkViewMicroseconds(const TChunkTree& tree) {
+double ChunkViewMicroseconds(const TChunkTree& tree, const std::string& file) {
   const std::size_t step = std::max<std::size_t>(1, tree.Count() / kViewSamples);
   int samples = 0;
   const auto start = TClock::now();
   for (std::size_t node = 1; node < tree.Count(); node += step, ++samples) {
     const TInfo info = tree.Info(static_cast<NodeId>(node));
     const TChunkView view = DescribeChunk(info);
-    if (view.DumpLength > 0) ReadDump(tree.FileName, info, view.DumpLength);
+    if (view.DumpLength > 0) ReadDump(file, info, view.DumpLength);
   }
   return MillisecondsSince(start) * 1000.0 / std::max(samples, 1);
 }
@@ -88,25 +81,26 @@ TFigures MeasureFloor(const std::string& file) {
 
 TFigures MeasureCore(const std::string& file) {
   TFigures figures;
-  TTreeOnly target;
+  TOpenIntoTree target;
   const TMemory before = ReadMemory();
   const TStopwatch scan;
-  OpenRiffFile(file, target);
+  OpenTreeOnly(file, target);
   scan.Record(figures, "core");
-  const TStopwatch index;
-  target.Tree.ChildCount(0);
-  index.Record(figures, "index");
   const TMemory after = ReadMemory();
+  // The index is built as the walk ends; building it again times it alone.
+  const TStopwatch index;
+  target.Tree.BuildChildIndex();
+  index.Record(figures, "index");
   const auto nodes = static_cast<double>(target.Tree.Count());
   figures["nodes"] = nodes;
   figures["core_bytes_per_node"] = static_cast<double>(after.Resident - before.Resident) / nodes;
-  figures["view_core_us"] = ChunkViewMicroseconds(target.Tree);
+  figures["view_core_us"] = ChunkViewMicroseconds(target.Tree, file);
   return figures;
 }
 
 TFigures MeasureScanOnly(const std::string& file) {
-  TTreeOnly target;
-  OpenRiffFile(file, target);
+  TOpenIntoTree target;
+  OpenTreeOnly(file, target);
   return {{"nodes", static_cast<double>(target.Tree.Count())}};
 }
 

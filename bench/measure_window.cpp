@@ -10,9 +10,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Unit1.h"
-#include "application.h"
-#include "chunk_tree_model.h"
+#include "shell/Unit1.h"
+#include "shell/application.h"
+#include "model/chunk_tree_model.h"
 #include "measure.h"
 
 namespace ostrovane::bench {

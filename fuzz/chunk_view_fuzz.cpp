@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ansi_code_page.h"
-#include "chunk_view.h"
+#include "platform/ansi_code_page.h"
+#include "inspect/chunk_view.h"
 #include "fuzz_support.h"
-#include "io_error.h"
+#include "platform/utf8.h"
+#include "platform/io_error.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ void CheckDump(const std::vector<std::string>& lines, const std::uint8_t* bytes,
     std::snprintf(hex, sizeof hex, "%02X ", bytes[i]);
     Require(lines[i / 8].compare((i % 8) * 3, 3, hex) == 0, "the dump shows the file's bytes");
   }
-  for (const std::string& line : lines) Require(fuzz::IsDisplaySafe(line), "dump lines hold no control characters");
+  for (const std::string& line : lines) Require(IsDisplaySafe(line), "dump lines hold no control characters");
 }
 
 void ViewNode(const std::string& name, const TChunkTree& tree, NodeId node, const std::uint8_t* data,
@@ -52,7 +53,7 @@ void ViewNode(const std::string& name, const TChunkTree& tree, NodeId node, cons
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static fuzz::TInputFile file;
   file.Write(data, size);
-  fuzz::TOpenRecord record;
+  TOpenIntoTree record;
   fuzz::OpenAndCheck(file, data, size, record);
   const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxViewedNodes));
   for (NodeId node = 0; node < count; ++node) ViewNode(file.Name(), record.Tree, node, data, size);

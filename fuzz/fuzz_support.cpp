@@ -8,8 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "ansi_code_page.h"
-#include "io_error.h"
+#include "platform/ansi_code_page.h"
+#include "platform/io_error.h"
+#include "platform/utf8.h"
 
 namespace ostrovane::fuzz {
 
@@ -80,7 +81,6 @@ void CheckShape(const TChunkTree& tree) {
 
 void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t size, bool msbFirst) {
   Require(tree.Count() <= size / 8, "at most one node per 8 bytes of file");
-  Require(tree.MSBFirst == msbFirst, "the tree keeps the byte order");
   CheckRoot(tree, data, msbFirst);
   std::int64_t previous = tree.Info(0).ChunkPos;
   for (NodeId node = 0; node < tree.Count(); ++node) {
@@ -126,38 +126,21 @@ void TInputFile::Write(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenRecord& record) {
+void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenIntoTree& record) {
   try {
     OpenRiffFile(file.Name(), record);
   } catch (const EInOutError& error) {
     // The only failure a readable file can give: it ends before a header does.
     Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
-    record.ReadError = error.ErrorCode;
   }
-  Require(record.Refusal != TOpenRecord::TRefusal::Locked, "a readable file is never refused as locked");
+  Require(record.Refusal != TOpenIntoTree::TRefusal::Locked, "a readable file is never refused as locked");
   const bool form = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0);
-  Require((record.Refusal == TOpenRecord::TRefusal::NotRiff) == (size >= 4 && !form), "the identifier test refuses exactly the other files");
+  Require((record.Refusal == TOpenIntoTree::TRefusal::NotRiff) == (size >= 4 && !form), "the identifier test refuses exactly the other files");
   Require(record.Shown == form, "byte order and name show for every form");
-  if (form) Require(record.MSBFirst == (data[3] == 'X'), "RIFX means big-endian sizes");
+  if (form) Require(record.Origin.MSBFirst == (data[3] == 'X'), "RIFX means big-endian sizes");
   Require(record.Tree.Empty() == (!form || size < 12), "a root for every whole form header");
-  if (!record.Tree.Empty()) CheckTree(record.Tree, data, size, record.MSBFirst);
-}
-
-bool IsDisplaySafe(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
-    i += length;
-  }
-  return true;
+  if (!record.Tree.Empty()) Require(record.Origin.FileName == file.Name(), "the tree knows the file it came from");
+  if (!record.Tree.Empty()) CheckTree(record.Tree, data, size, record.Origin.MSBFirst);
 }
 
 }  // namespace ostrovane::fuzz

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "chunk_tree.h"
-#include "open_file.h"
+#include "chunks/chunk_tree.h"
+#include "chunks/open_file.h"
 
 namespace ostrovane::fuzz {
 
@@ -29,16 +29,8 @@ class TInputFile {
   std::string FileName;
 };
 
-// Records what the Open command did, keeping the tree it filled.
-struct TOpenRecord : TOpenIntoTree {
-  int ReadError = 0;
-};
-
 // Runs the Open command over the file holding data and checks every
-// invariant of its outcome; returns the record for further checks.
-void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenRecord& record);
-
-// True when the text is valid UTF-8 without C0, DEL or C1 control characters.
-bool IsDisplaySafe(const std::string& text);
+// invariant of its outcome; the record keeps the tree for further checks.
+void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenIntoTree& record);
 
 }  // namespace ostrovane::fuzz

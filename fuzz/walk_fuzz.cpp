@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static ostrovane::fuzz::TInputFile file;
   file.Write(data, size);
-  ostrovane::fuzz::TOpenRecord record;
+  ostrovane::TOpenIntoTree record;
   ostrovane::fuzz::OpenAndCheck(file, data, size, record);
   return 0;
 }

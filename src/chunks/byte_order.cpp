@@ -1,4 +1,4 @@
-#include "byte_order.h"
+#include "chunks/byte_order.h"
 
 namespace ostrovane {
 

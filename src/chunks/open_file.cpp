@@ -1,10 +1,10 @@
-#include "open_file.h"
+#include "chunks/open_file.h"
 
 #include <cstring>
 
-#include "byte_order.h"
-#include "scan_chunks.h"
-#include "untyped_file.h"
+#include "chunks/byte_order.h"
+#include "chunks/scan_chunks.h"
+#include "platform/untyped_file.h"
 
 namespace ostrovane {
 
@@ -36,11 +36,16 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   // The content size wraps as the 32-bit header arithmetic does: a form
   // size of -2147483648 gives 2147483644.
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
-  TChunkTree& tree = target.ReplaceTree();
-  tree.FileName = name;
-  tree.MSBFirst = msbFirst;
+  TChunkTree& tree = target.ReplaceTree(TFileOrigin{name, msbFirst});
   const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
-  ScanChunks(file, contentSize, root, tree);
+  // What was read before a failure stays browsable.
+  try {
+    ScanChunks(file, contentSize, root, tree, msbFirst);
+  } catch (...) {
+    tree.BuildChildIndex();
+    throw;
+  }
+  tree.BuildChildIndex();
 }
 
 }  // namespace

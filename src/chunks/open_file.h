@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "chunk_tree.h"
+#include "chunks/chunk_tree.h"
 
 namespace ostrovane {
 
@@ -25,8 +25,9 @@ class TOpenTarget {
   // before the rest of the header is read.
   virtual void ShowFile(bool msbFirst, const std::string& nameCopy) = 0;
   // The whole header was read: discard the previous tree and hand out the
-  // empty one that the new root and its chunks go into.
-  virtual TChunkTree& ReplaceTree() = 0;
+  // empty one that the new root and its chunks go into. Its child index is
+  // built when the walk ends, whether it ended well or not.
+  virtual TChunkTree& ReplaceTree(const TFileOrigin& origin) = 0;
 };
 
 // A target without a window: it keeps the tree and what a window would show.
@@ -38,16 +39,17 @@ class TOpenIntoTree : public TOpenTarget {
   void RefuseNotRiff(const std::string&) override { Refusal = TRefusal::NotRiff; }
   void ShowFile(bool msbFirst, const std::string&) override {
     Shown = true;
-    MSBFirst = msbFirst;
+    Origin.MSBFirst = msbFirst;
   }
-  TChunkTree& ReplaceTree() override {
+  TChunkTree& ReplaceTree(const TFileOrigin& origin) override {
+    Origin = origin;
     Tree.Clear();
     return Tree;
   }
 
   TRefusal Refusal = TRefusal::None;
   bool Shown = false;  // the byte order is known
-  bool MSBFirst = false;
+  TFileOrigin Origin;  // the byte order once shown, the name once the tree is replaced
   TChunkTree Tree;
 };
 

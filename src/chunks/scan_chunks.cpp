@@ -1,11 +1,11 @@
-#include "scan_chunks.h"
+#include "chunks/scan_chunks.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "byte_order.h"
+#include "chunks/byte_order.h"
 
 namespace ostrovane {
 
@@ -18,7 +18,7 @@ struct TFrame {
 
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TChunkTree& tree) : File(file), Tree(tree) {}
+  TWalk(TUntypedFile& file, TChunkTree& tree, bool msbFirst) : File(file), Tree(tree), MSBFirst(msbFirst) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
     Stack.push_back({remaining, parent});
@@ -34,7 +34,7 @@ class TWalk {
     unsigned char bytes[8];
     File.BlockRead(bytes, 8);
     LastHeader = header;
-    const std::int32_t size = SizeFromBytes(bytes + 4, Tree.MSBFirst);
+    const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
     const std::int64_t pos = File.FilePos();
     const NodeId parent = Stack.back().Container;
     if (std::memcmp(bytes, "LIST", 4) == 0) {
@@ -76,14 +76,15 @@ class TWalk {
 
   TUntypedFile& File;
   TChunkTree& Tree;
+  const bool MSBFirst;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
 };
 
 }  // namespace
 
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TChunkTree& tree) {
-  TWalk(file, tree).Run(remaining, parent);
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TChunkTree& tree, bool msbFirst) {
+  TWalk(file, tree, msbFirst).Run(remaining, parent);
 }
 
 }  // namespace ostrovane

@@ -1,9 +1,10 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "terminal_text.h"
+#include "cli/terminal_text.h"
+#include "version.h"
 
 namespace ostrovane {
 

@@ -1,4 +1,4 @@
-#include "dump_command.h"
+#include "cli/dump_command.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,12 +9,12 @@
 #include <ostream>
 #include <vector>
 
-#include "ansi_code_page.h"
-#include "chunk_tree.h"
-#include "chunk_view.h"
-#include "io_error.h"
-#include "open_file.h"
-#include "terminal_text.h"
+#include "platform/ansi_code_page.h"
+#include "chunks/chunk_tree.h"
+#include "inspect/chunk_view.h"
+#include "platform/io_error.h"
+#include "chunks/open_file.h"
+#include "cli/terminal_text.h"
 
 namespace ostrovane {
 
@@ -81,7 +81,7 @@ QJsonObject NodeObject(const TChunkTree& tree, NodeId node, std::uint32_t depth)
 // line as they are visited, never gathered into one document.
 void WriteTreeJson(const std::string& name, const TDumpTarget& target, const std::optional<std::string>& error,
                    std::ostream& out) {
-  const QJsonValue byteOrder = target.Shown ? QJsonValue(ByteOrderCaption(target.MSBFirst)) : QJsonValue();
+  const QJsonValue byteOrder = target.Shown ? QJsonValue(ByteOrderCaption(target.Origin.MSBFirst)) : QJsonValue();
   out << "{\"file\":" << JsonText(QString::fromLocal8Bit(name)) << ",\"byteOrder\":" << JsonText(byteOrder)
       << ",\"nodes\":[";
   const TChunkTree& tree = target.Tree;
@@ -99,12 +99,12 @@ struct TChunkDump {
 };
 
 // What the window shows when the node is selected, read afresh from the file.
-TChunkDump ViewChunk(const TChunkTree& tree, NodeId node) {
-  const TInfo info = tree.Info(node);
+TChunkDump ViewChunk(const TDumpTarget& target, NodeId node) {
+  const TInfo info = target.Tree.Info(node);
   TChunkDump dump{DescribeChunk(info), {}, std::nullopt};
   if (dump.View.DumpLength == 0) return dump;
   try {
-    dump.Lines = ReadDump(tree.FileName, info, dump.View.DumpLength);
+    dump.Lines = ReadDump(target.Origin.FileName, info, dump.View.DumpLength);
   } catch (const EInOutError& error) {
     dump.Error = ErrorBoxText(error);
   }
@@ -165,7 +165,7 @@ int DumpChunk(const TDumpRequest& request, const TDumpTarget& target, const std:
         << UsageLines();
     return kExitUsage;
   }
-  const TChunkDump dump = ViewChunk(tree, static_cast<NodeId>(request.ChunkNode));
+  const TChunkDump dump = ViewChunk(target, static_cast<NodeId>(request.ChunkNode));
   if (request.Json)
     WriteChunkJson(dump, dump.Error ? dump.Error : scanError, out);
   else

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dump_command.h"
+#include "cli/dump_command.h"
 
 int main(int argc, char** argv) {
   using namespace ostrovane;

@@ -1,9 +1,9 @@
-#include "chunk_view.h"
+#include "inspect/chunk_view.h"
 
 #include <algorithm>
 
-#include "ansi_code_page.h"
-#include "untyped_file.h"
+#include "platform/ansi_code_page.h"
+#include "platform/untyped_file.h"
 
 namespace ostrovane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tinfo.h"
+#include "chunks/tinfo.h"
 
 namespace ostrovane {
 

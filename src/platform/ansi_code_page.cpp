@@ -1,4 +1,4 @@
-#include "ansi_code_page.h"
+#include "platform/ansi_code_page.h"
 
 namespace ostrovane {
 

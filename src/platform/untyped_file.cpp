@@ -1,4 +1,4 @@
-#include "untyped_file.h"
+#include "platform/untyped_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io_error.h"
+#include "platform/io_error.h"
 
 namespace ostrovane {
 

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 #include <QAction>
 #include <QFile>
@@ -14,10 +14,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "application.h"
-#include "chunk_tree_model.h"
-#include "chunk_view.h"
-#include "open_file.h"
+#include "shell/application.h"
+#include "model/chunk_tree_model.h"
+#include "inspect/chunk_view.h"
+#include "version.h"
+#include "chunks/open_file.h"
 
 namespace ostrovane {
 
@@ -114,7 +115,7 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   }
   // While the tree is being replaced, selection changes are ignored (the
   // model is in its reset until the walk ends).
-  TChunkTree& ReplaceTree() override { return Form.FModel->BeginReplace(); }
+  TChunkTree& ReplaceTree(const TFileOrigin& origin) override { return Form.FModel->BeginReplace(origin); }
 
  private:
   void Refuse(const std::string& nameCopy, const char* caption) {
@@ -149,6 +150,10 @@ void TForm1::CreateComponents() {
   layout->addWidget(CreateFileSide(), 1);
   layout->addWidget(CreateChunkSide(), 0);
   setCentralWidget(client);
+  // The window can be made as small as the desktop allows; what does not
+  // fit is clipped rather than holding the window at its layout's minimum.
+  client->setMinimumSize(1, 1);
+  setMinimumSize(1, 1);
   setTabOrder(TreeView1, Memo1);
   move(200, 108);
   resize(505, 381 + MainMenu1->sizeHint().height());
@@ -274,18 +279,25 @@ void TForm1::Exit1Click(QObject*) { close(); }
 void TForm1::Button1Click(QObject*) { Application->MessageBox(kAboutText, Application->Title(), MB_OK); }
 
 void TForm1::SpeedButton1Click(QObject*) {
+  if (const std::optional<QString> name = AskForFileName()) OpenNamedFile(*name);
+}
+
+std::optional<QString> TForm1::AskForFileName() {
   // The dialog offers the name it confirmed last.
   if (!FLastFileName.isEmpty()) OpenDialog1->selectFile(FLastFileName);
-  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
+  if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return std::nullopt;
   FLastFileName = OpenDialog1->selectedFiles().first();
+  return FLastFileName;
+}
+
+void TForm1::OpenNamedFile(const QString& name) {
   TOpenIntoWindow target(*this);
-  OpenRiffFile(QFile::encodeName(FLastFileName).toStdString(), target);
+  OpenRiffFile(QFile::encodeName(name).toStdString(), target);
 }
 
 void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   if (!Node.isValid() || FModel->Replacing()) return;
-  const TChunkTree& tree = FModel->Tree();
-  const TInfo info = tree.Info(FModel->Node(Node));
+  const TInfo info = FModel->Tree().Info(FModel->Node(Node));
   const TChunkView view = DescribeChunk(info);
   SetCaption(LabelChunkID, view.IdCaption);
   SetCaption(LabelChunkPos, view.RangeCaption);
@@ -293,7 +305,7 @@ void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   SetMemoColour(view.Grey);
   if (view.DumpLength == 0) return;
   // Read from the file that this tree was built from, by its whole name.
-  for (const std::string& line : ReadDump(tree.FileName, info, view.DumpLength))
+  for (const std::string& line : ReadDump(FModel->Origin().FileName, info, view.DumpLength))
     Memo1->appendPlainText(QString::fromStdString(line));
 }
 

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QString>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -52,11 +54,19 @@ class TForm1 : public QMainWindow {
   QLabel* LabelByteOrder = nullptr;
 
   // Event handlers.
+  // File, Open: asks for a name, then opens that file.
   void SpeedButton1Click(QObject* Sender);
   void Button1Click(QObject* Sender);
   void TreeView1Change(QObject* Sender, const QModelIndex& Node);
   void FormCreate(QObject* Sender);
   void Exit1Click(QObject* Sender);
+
+  // The Open command's two halves. The dialog's name, if confirmed.
+  std::optional<QString> AskForFileName();
+  // Opens the named file into the window: every way of opening a file goes
+  // through here, with the same boxes and refusals. A failed read raises
+  // EInOutError, as in any handler.
+  void OpenNamedFile(const QString& name);
 
   // True while the open file is RIFX.
   bool MSBFirst = false;

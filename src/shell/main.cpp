@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Unit1.h"
-#include "application.h"
+#include "shell/Unit1.h"
+#include "shell/application.h"
 #include "icons/ostrovane.xpm"
 
 namespace {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dump_command.h"
+#include "cli/dump_command.h"
+#include "version.h"
 #include "riff_builder.h"
+#include "platform/utf8.h"
 
 namespace ostrovane {
 namespace {
@@ -48,13 +50,6 @@ QJsonObject ParseJson(const std::string& text) {
 }
 
 QJsonObject Node(const QJsonObject& tree, qsizetype index) { return tree["nodes"].toArray()[index].toObject(); }
-
-// Every byte below 0x20 other than the line break, and DEL.
-bool HasControlBytes(const std::string& text) {
-  for (unsigned char byte : text)
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
-  return false;
-}
 
 const std::string kFmt("\x01\x00\x01\x00\x40\x1F\x00\x00\x40\x1F\x00\x00\x01\x00\x08\x00", 16);
 
@@ -208,20 +203,20 @@ TEST(DumpTree, NoIdentifierOrNameCanWriteControlCharactersToATerminal) {
   const TTempFile file(hostile);
   const TRun tree = Dump({file.Path()});
   EXPECT_EQ(tree.Code, kExitSuccess);
-  EXPECT_FALSE(HasControlBytes(tree.Out)) << tree.Out;
+  EXPECT_TRUE(IsDisplaySafe(tree.Out, true)) << tree.Out;
   EXPECT_EQ(tree.Out.find("\xC2\x9B"), std::string::npos);  // no C1 control either
   EXPECT_NE(tree.Out.find("\xEF\xBF\xBD[2J"), std::string::npos) << "the viewer's placeholder";
 
   for (int node : {1, 3}) {
     const TRun chunk = Dump({"--chunk", std::to_string(node), file.Path()});
     EXPECT_EQ(chunk.Code, kExitSuccess);
-    EXPECT_FALSE(HasControlBytes(chunk.Out)) << chunk.Out;
+    EXPECT_TRUE(IsDisplaySafe(chunk.Out, true)) << chunk.Out;
   }
 
   const TTempFile named("not riff", "-\x1B[2J\x1B]0;x\x07.txt");
   const TRun refused = Dump({named.Path()});
   EXPECT_EQ(refused.Code, kExitNotRiff);
-  EXPECT_FALSE(HasControlBytes(refused.Err)) << refused.Err;
+  EXPECT_TRUE(IsDisplaySafe(refused.Err, true)) << refused.Err;
   EXPECT_NE(refused.Err.find("-\\x1B[2J\\x1B]0;x\\x07.txt"), std::string::npos) << refused.Err;
 }
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "dump_command.h"
-#include "open_file.h"
+#include "cli/dump_command.h"
+#include "chunks/open_file.h"
 #include "recording_target.h"
 
 namespace ostrovane {

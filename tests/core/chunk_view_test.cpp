@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "chunk_view.h"
-#include "io_error.h"
+#include "inspect/chunk_view.h"
+#include "platform/io_error.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {

@@ -38,13 +38,7 @@ TEST(OpenRiffFile, WaysOut) {
     SCOPED_TRACE(open.Name);
     TTempFile file(open.Bytes);
     TRecordingTarget target;
-    std::string error;
-    try {
-      OpenRiffFile(file.Path(), target);
-    } catch (const EInOutError& failure) {
-      error = failure.Message;
-    }
-    EXPECT_EQ(error, open.Error);
+    EXPECT_EQ(OpenError(file.Path(), target), open.Error);
     EXPECT_EQ(target.Events, WithName(open.Events, file.Path()));
   }
 }
@@ -58,8 +52,8 @@ TEST(OpenRiffFile, RootRecordOfARifxFile) {
   EXPECT_EQ(root.ChunkPos, 12);
   EXPECT_EQ(root.ChunkSize, 32);
   EXPECT_EQ(target.Tree.Label(0), "RIFF:WAVE 32 bytes");
-  EXPECT_TRUE(target.Tree.MSBFirst);
-  EXPECT_EQ(target.Tree.FileName, file.Path());
+  EXPECT_TRUE(target.Origin.MSBFirst);
+  EXPECT_EQ(target.Origin.FileName, file.Path());
 }
 
 TEST(OpenRiffFile, MissingFileIsRefusedWithItsName) {

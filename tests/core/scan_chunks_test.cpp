@@ -16,12 +16,7 @@ struct TWalkCase {
 
 std::string ErrorOf(const std::string& bytes, TRecordingTarget& target) {
   TTempFile file(bytes);
-  try {
-    OpenRiffFile(file.Path(), target);
-  } catch (const EInOutError& error) {
-    return error.Message;
-  }
-  return "";
+  return OpenError(file.Path(), target);
 }
 
 const std::string kFmt16 = Chunk("fmt ", std::string(16, '\1'));
@@ -136,15 +131,6 @@ TEST(ScanChunks, DeepNestingNeedsNoStack) {
   EXPECT_EQ(target.Tree.Label(deepest), "LIST:DEEP 0 bytes");
   EXPECT_EQ(target.Tree.Parent(deepest), deepest - 1);
   EXPECT_FALSE(target.Tree.HasError(1));
-}
-
-TEST(ChunkTree, EditedLabelLeavesTheRecord) {
-  TRecordingTarget target;
-  ASSERT_EQ(ErrorOf(Form("WAVE", Chunk("data", "abcd")), target), "");
-  target.Tree.SetLabel(1, "renamed");
-  EXPECT_EQ(target.Tree.Label(1), "renamed");
-  EXPECT_EQ(target.Tree.Info(1).ChunkID, "data");
-  EXPECT_EQ(target.Tree.Info(1).ChunkSize, 4);
 }
 
 TEST(ChunkTree, LabelsShowEveryByteAsOneVisibleCharacter) {

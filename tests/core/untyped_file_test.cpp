@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "io_error.h"
+#include "platform/io_error.h"
 #include "riff_builder.h"
-#include "untyped_file.h"
+#include "platform/untyped_file.h"
 
 namespace ostrovane::testing {
 namespace {

@@ -23,8 +23,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Unit1.h"
-#include "application.h"
+#include "shell/Unit1.h"
+#include "shell/application.h"
 
 namespace ostrovane {
 namespace {

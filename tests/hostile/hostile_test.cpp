@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "ansi_code_page.h"
-#include "chunk_view.h"
+#include "platform/ansi_code_page.h"
+#include "inspect/chunk_view.h"
 #include "recording_target.h"
 #include "riff_builder.h"
+#include "platform/utf8.h"
 
 // The quarantine keeps freed trees mapped for a while; the reopen test
 // measures whether memory is reused, so keep it small in sanitizer builds.
@@ -31,16 +32,6 @@ extern "C" const char* __asan_default_options() { return "quarantine_size_mb=8";
 namespace ostrovane::testing {
 namespace {
 
-// The Open command's outcome: the error message, or "" when it ended well.
-std::string OpenFile(const std::string& path, TRecordingTarget& target) {
-  try {
-    OpenRiffFile(path, target);
-  } catch (const EInOutError& error) {
-    return error.Message;
-  }
-  return "";
-}
-
 std::int64_t FileSize(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
@@ -50,23 +41,6 @@ void AppendBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
-
-// Code points of UTF-8 text, or an empty list when it is not valid UTF-8.
-std::vector<std::uint32_t> CodePoints(const std::string& text) {
-  std::vector<std::uint32_t> codes;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || i + length > text.size()) return {};
-    std::uint32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-    codes.push_back(code);
-    i += length;
-  }
-  return codes;
-}
-
-bool IsControl(std::uint32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // What must hold for any file: headers move forward by at least 8 bytes,
 // at most one node per 8 bytes, every header inside the file, and every
@@ -121,7 +95,7 @@ TEST(HostileSizes, AtEveryDepthAndInBothByteOrders) {
                        std::to_string(depth) + " size " + std::to_string(size));
           TTempFile file(WithSizeAtDepth(size, depth, list, msbFirst));
           TRecordingTarget target;
-          const std::string error = OpenFile(file.Path(), target);
+          const std::string error = OpenError(file.Path(), target);
           EXPECT_TRUE(error.empty() || error == "Read beyond end of file") << error;
           ExpectSoundTree(target.Tree, file.Path());
           // The forged node keeps its signed size, however the walk went on.
@@ -157,7 +131,7 @@ TEST(HostileSizes, InTheFormHeader) {
       TTempFile file(FormHeader("TEST", form.FormSize, msbFirst) + Chunk("data", "abc", msbFirst) +
                      List("INFO", Chunk("INAM", "x", msbFirst), msbFirst));
       TRecordingTarget target;
-      const std::string error = OpenFile(file.Path(), target);
+      const std::string error = OpenError(file.Path(), target);
       EXPECT_TRUE(error.empty() || error == "Read beyond end of file") << error;
       ExpectSoundTree(target.Tree, file.Path());
       EXPECT_EQ(target.Tree.Label(0), form.RootLabel);
@@ -175,7 +149,7 @@ TEST(HostileSizes, DataPastTwoGigabytes) {
   if (::truncate(file.Path().c_str(), kFarHeader) != 0) GTEST_SKIP() << "no sparse files here";
   AppendBytes(file.Path(), Header("far ", 100) + std::string(100, 'z'));
   TRecordingTarget target;
-  EXPECT_EQ(OpenFile(file.Path(), target), "");
+  EXPECT_EQ(OpenError(file.Path(), target), "");
   ASSERT_EQ(target.Tree.Count(), 3u);
   const TInfo far = target.Tree.Info(2);
   EXPECT_EQ(far.ChunkPos, kFarHeader + 8);
@@ -193,7 +167,7 @@ TEST(HostileShapes, AMillionNestedListsOpen) {
   for (std::int64_t level = 0; level < kDepth; ++level) bytes += Header("LIST", 4 + 12 * (kDepth - 1 - level)) + "NEST";
   TTempFile file(bytes);
   TRecordingTarget target;
-  EXPECT_EQ(OpenFile(file.Path(), target), "");
+  EXPECT_EQ(OpenError(file.Path(), target), "");
   const TChunkTree& tree = target.Tree;
   ASSERT_EQ(tree.Count(), static_cast<std::size_t>(kDepth) + 1);
   EXPECT_EQ(tree.Label(static_cast<NodeId>(kDepth)), "LIST:NEST 0 bytes");
@@ -222,7 +196,7 @@ TEST(HostileShapes, TwoMillionEmptyChunksReopenWithoutGrowing) {
   TRecordingTarget target;
   std::vector<std::int64_t> resident;
   for (int open = 0; open < 4; ++open) {
-    ASSERT_EQ(OpenFile(file.Path(), target), "");
+    ASSERT_EQ(OpenError(file.Path(), target), "");
     ASSERT_EQ(target.Tree.Count(), static_cast<std::size_t>(kChunks) + 1);
     EXPECT_EQ(target.Tree.ChildCount(0), static_cast<std::size_t>(kChunks));
     resident.push_back(ResidentBytes());
@@ -266,7 +240,7 @@ TEST(HostileChanges, BetweenTheOpenAndTheDump) {
     }
     TTempFile file(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", std::string(64, 'd'))));
     TRecordingTarget target;
-    ASSERT_EQ(OpenFile(file.Path(), target), "");
+    ASSERT_EQ(OpenError(file.Path(), target), "");
     const TInfo data = target.Tree.Info(2);
     change.Change(file.Path());
     try {
@@ -277,7 +251,7 @@ TEST(HostileChanges, BetweenTheOpenAndTheDump) {
     }
     // Whatever went wrong, the next file opens and shows its chunks.
     TTempFile next(Form("WAVE", Chunk("data", "abcd")));
-    ASSERT_EQ(OpenFile(next.Path(), target), "");
+    ASSERT_EQ(OpenError(next.Path(), target), "");
     EXPECT_EQ(ReadDump(next.Path(), target.Tree.Info(1), 4).front().substr(0, 12), "61 62 63 64 ");
   }
 }
@@ -308,7 +282,7 @@ TEST(HostileChanges, WhileTheWalkRuns) {
     SCOPED_TRACE("grows");
     TTempFile file(header + early);
     TChangingTarget target(file.Path(), [&](const std::string& path) { AppendBytes(path, later); });
-    EXPECT_EQ(OpenFile(file.Path(), target), "");
+    EXPECT_EQ(OpenError(file.Path(), target), "");
     EXPECT_EQ(target.Tree.Count(), 5002u);
     EXPECT_EQ(target.Tree.Label(5001), "late 3 bytes");
     ExpectSoundTree(target.Tree, file.Path());
@@ -317,7 +291,7 @@ TEST(HostileChanges, WhileTheWalkRuns) {
     SCOPED_TRACE("shrinks");
     TTempFile file(header + early + later);
     TChangingTarget target(file.Path(), [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 100), 0); });
-    EXPECT_EQ(OpenFile(file.Path(), target), "Read beyond end of file");
+    EXPECT_EQ(OpenError(file.Path(), target), "Read beyond end of file");
     ExpectSoundTree(target.Tree, file.Path());
     EXPECT_EQ(target.Tree.Label(1), "fmt  5 bytes");
   }
@@ -346,7 +320,7 @@ TEST(HostileNames, NotAFileIsRefusedAsLocked) {
   for (const auto& name : cases) {
     SCOPED_TRACE(name.Name);
     TRecordingTarget target;
-    EXPECT_EQ(OpenFile(name.Path, target), "");
+    EXPECT_EQ(OpenError(name.Path, target), "");
     EXPECT_EQ(target.Events, std::vector<std::string>{"locked: " + name.Path});
     EXPECT_TRUE(target.Tree.Empty());
   }
@@ -364,12 +338,12 @@ TEST(HostileNames, ALongNameOfBytesThatAreNotUtf8StillOpens) {
   const std::string odd = folder + "/" + std::string(200, '\xFF');
   ASSERT_EQ(::rename(riff.Path().c_str(), odd.c_str()), 0);
   TRecordingTarget target;
-  EXPECT_EQ(OpenFile(odd, target), "");
+  EXPECT_EQ(OpenError(odd, target), "");
   ::rename(odd.c_str(), riff.Path().c_str());
   ::rmdir(folder.c_str());
   EXPECT_EQ(target.Events, (std::vector<std::string>{kIntelByteOrder + (": " + odd.substr(0, 255)), "tree replaced"}));
   EXPECT_EQ(target.Tree.Count(), 2u);
-  EXPECT_EQ(target.Tree.FileName, odd);
+  EXPECT_EQ(target.Origin.FileName, odd);
 }
 
 // Every byte value in identifiers, list types and the form type: the text
@@ -387,22 +361,20 @@ TEST(HostileIdentifiers, EveryByteShowsAsOneVisibleCharacter) {
   const std::string escape = "\x1B]0;\x07";  // a terminal's title sequence
   TTempFile file(Form(escape.substr(0, 4), chunks + Chunk("\x1B[2J", "") + Chunk("\x9B" "31m", "")));
   TRecordingTarget target;
-  ASSERT_EQ(OpenFile(file.Path(), target), "");
+  ASSERT_EQ(OpenError(file.Path(), target), "");
   const TChunkTree& tree = target.Tree;
   ASSERT_EQ(tree.Count(), 1 + 2 * identifiers.size() + 2);
   for (NodeId node = 0; node < tree.Count(); ++node) {
     const std::string label = tree.Label(node);
-    const std::vector<std::uint32_t> codes = CodePoints(label);
-    ASSERT_FALSE(codes.empty()) << "node " << node << " is not UTF-8";
-    for (std::uint32_t code : codes) EXPECT_FALSE(IsControl(code)) << "node " << node << " U+" << std::hex << code;
+    EXPECT_TRUE(IsDisplaySafe(label)) << "node " << node << ": " << label;
     const TInfo info = tree.Info(node);
-    EXPECT_EQ(CodePoints(DescribeChunk(info).IdCaption).size(), info.ChunkID.size()) << "node " << node;
+    EXPECT_EQ(CodePointCount(DescribeChunk(info).IdCaption), info.ChunkID.size()) << "node " << node;
   }
   for (std::size_t i = 0; i < identifiers.size(); ++i) {
     const NodeId plain = static_cast<NodeId>(1 + 2 * i);
     // The identifier's four characters, then the blank before the size.
-    EXPECT_EQ(CodePoints(tree.Label(plain)).size(), 4 + std::string(" 0 bytes").size()) << "node " << plain;
-    EXPECT_EQ(CodePoints(tree.Label(plain + 1)).size(), std::string("LIST:").size() + 4 + std::string(" 0 bytes").size())
+    EXPECT_EQ(CodePointCount(tree.Label(plain)), 4 + std::string(" 0 bytes").size()) << "node " << plain;
+    EXPECT_EQ(CodePointCount(tree.Label(plain + 1)), std::string("LIST:").size() + 4 + std::string(" 0 bytes").size())
         << "node " << plain + 1;
   }
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "chunk_tree_model.h"
+#include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 

@@ -9,7 +9,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "chunk_tree_model.h"
+#include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 

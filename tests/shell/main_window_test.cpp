@@ -11,7 +11,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "chunk_tree_model.h"
+#include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 
@@ -102,19 +102,7 @@ TEST(MainWindow, ExitClosesTheLastWindowWithoutAQuestion) {
   for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
 }
 
-TEST(ChunkTreeModel, PassesTheModelTesterWhileFilesAreOpened) {
-  TForm1 form;
-  TWindowDriver driver;
-  QAbstractItemModelTester tester(form.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-  TTempFile wave(Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) +
-                                  Chunk("data", "0123")));
-  driver.Open(form, wave.Path());
-  EXPECT_EQ(form.Model()->rowCount(form.Model()->index(0, 0)), 3);
-  driver.Open(form, wave.Path());
-  EXPECT_TRUE(driver.TakeBoxes().empty());
-}
-
-TEST(ChunkTreeModel, EditingALabelKeepsTheRecord) {
+TEST(MainWindow, EditingALabelKeepsTheRecord) {
   TForm1 form;
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -1,4 +1,4 @@
-// File, Open through the real dialog: refusals, the error box, and what the window shows after each way out.
+// The Open command: the real dialog, refusals, the error box, and what the window shows after each way out.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
-#include "chunk_tree_model.h"
+#include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 
@@ -32,6 +32,20 @@ TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
   EXPECT_EQ(children, (QStringList{"fmt  16 bytes", "LIST:INFO 12 bytes", "data 4 bytes"}));
   EXPECT_FALSE(form.TreeView1->isExpanded(root));
   EXPECT_FALSE(form.TreeView1->currentIndex().isValid());
+}
+
+TEST(OpenCommand, TheRealDialogOpensATypedNameAndOffersItNextTime) {
+  TForm1 form;
+  TWindowDriver driver;
+  TTempFile first(Form("WAVE", Chunk("data", "abcd")));
+  TTempFile second(Form("AVI ", Chunk("avih", "")), ".avi");
+  driver.OpenThroughDialog(form, first.Path());
+  EXPECT_EQ(RootLabel(form), "RIFF:WAVE 12 bytes");
+  driver.OpenThroughDialog(form, second.Path());
+  EXPECT_EQ(driver.OfferedName().toStdString(), first.Path());
+  EXPECT_EQ(RootLabel(form), "RIFF:AVI  8 bytes");
+  EXPECT_EQ(form.LabelFileName->text().toStdString(), second.Path());
+  EXPECT_TRUE(driver.TakeBoxes().empty());
 }
 
 TEST(OpenCommand, RefusalsShowTheNameAndChangeNothing) {

@@ -4,6 +4,15 @@
 
 namespace ostrovane::testing {
 
+std::string OpenError(const std::string& path, TOpenTarget& target) {
+  try {
+    OpenRiffFile(path, target);
+  } catch (const EInOutError& error) {
+    return error.Message;
+  }
+  return "";
+}
+
 std::string Outline(const TChunkTree& tree) {
   std::string out;
   if (tree.Empty()) return out;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "shell/Unit1.h"
 
 namespace ostrovane::testing {
 
@@ -25,10 +25,15 @@ struct TBoxSeen {
 class TWindowDriver : public QObject {
  public:
   TWindowDriver();
-  // File, Open; the dialog gets the name typed into its name field and Enter.
+  // Opens the named file through the window's Open seam, as File, Open does
+  // once its dialog is confirmed; an error box shows as it would there.
   void Open(TForm1& form, const std::string& name);
+  // File, Open through the real dialog: the name typed into its name field and Enter.
+  void OpenThroughDialog(TForm1& form, const std::string& name);
   // File, Open; the dialog is cancelled.
   void OpenAndCancel(TForm1& form);
+  // The name the dialog offered when it last showed.
+  QString OfferedName() const { return Offered; }
   // ?, About.
   void About(TForm1& form);
   // Selects the node at the path of rows from the root, as a click would.
@@ -41,6 +46,7 @@ class TWindowDriver : public QObject {
   void AnswerModal();
   std::deque<QString> TypedNames;
   bool Cancel = false;
+  QString Offered;
   std::vector<TBoxSeen> Boxes;
   QTimer Poll;
 };

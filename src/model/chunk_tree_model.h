@@ -1,10 +1,13 @@
-// The tree view's model over the core's chunk tree: no item or string is
-// held per node, labels are made as the view asks for them.
+// The item model over the core's chunk tree, for any view: no item or string
+// is held per node, labels are made as the view asks for them. What the
+// user changes (edited labels) lives here, not in the core's tree.
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QString>
+#include <unordered_map>
 
-#include "chunk_tree.h"
+#include "chunks/chunk_tree.h"
 
 namespace ostrovane {
 
@@ -14,13 +17,15 @@ class TChunkTreeModel : public QAbstractItemModel {
  public:
   explicit TChunkTreeModel(QObject* parent = nullptr);
 
-  // The previous file's tree is discarded and the new one is filled while the
-  // view is told to wait; EndReplace shows whatever was added.
-  TChunkTree& BeginReplace();
+  // The previous file's tree and edits are discarded and the new tree is
+  // filled while views are told to wait; EndReplace shows whatever was added.
+  TChunkTree& BeginReplace(const TFileOrigin& origin);
   void EndReplace();
   bool Replacing() const { return FReplacing; }
 
   const TChunkTree& Tree() const { return FTree; }
+  // The file the shown tree was read from.
+  const TFileOrigin& Origin() const { return FOrigin; }
   NodeId Node(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -33,7 +38,11 @@ class TChunkTreeModel : public QAbstractItemModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  QString Label(NodeId node) const;
+
   TChunkTree FTree;
+  TFileOrigin FOrigin;
+  std::unordered_map<NodeId, QString> FEditedLabels;
   bool FReplacing = false;
 };
 

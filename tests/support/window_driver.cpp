@@ -4,12 +4,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
 
-#include "chunk_tree_model.h"
+#include "model/chunk_tree_model.h"
+#include "shell/application.h"
 
 namespace ostrovane::testing {
 
@@ -22,6 +24,7 @@ TWindowDriver::TWindowDriver() {
 void TWindowDriver::AnswerModal() {
   QWidget* modal = QApplication::activeModalWidget();
   if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    Offered = dialog->selectedFiles().value(0);
     if (Cancel || TypedNames.empty()) {
       dialog->reject();
       return;
@@ -49,6 +52,11 @@ void TWindowDriver::AnswerModal() {
 QString ButtonText(QAbstractButton* button) { return button->text().remove('&'); }
 
 void TWindowDriver::Open(TForm1& form, const std::string& name) {
+  const QString decoded = QFile::decodeName(QByteArray::fromStdString(name));
+  Application->Dispatch([&] { form.OpenNamedFile(decoded); });
+}
+
+void TWindowDriver::OpenThroughDialog(TForm1& form, const std::string& name) {
   Cancel = false;
   TypedNames.push_back(QString::fromStdString(name));
   form.Open1->trigger();

@@ -1,20 +1,22 @@
-#include "chunk_tree_model.h"
-
-#include <limits>
+#include "model/chunk_tree_model.h"
 
 namespace ostrovane {
 
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-TChunkTree& TChunkTreeModel::BeginReplace() {
+TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   if (!FReplacing) beginResetModel();
   FReplacing = true;
   FTree.Clear();
+  FEditedLabels.clear();
+  FOrigin = origin;
   return FTree;
 }
 
 void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
+  // The Open command builds it as the walk ends; a views' queries need it.
+  if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
   FReplacing = false;
   endResetModel();
 }
@@ -52,13 +54,19 @@ bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowC
 QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-    return QString::fromStdString(FTree.Label(Node(index)));
+    return Label(Node(index));
   return {};
+}
+
+QString TChunkTreeModel::Label(NodeId node) const {
+  const auto edited = FEditedLabels.find(node);
+  return edited != FEditedLabels.end() ? edited->second : QString::fromStdString(FTree.Label(node));
 }
 
 bool TChunkTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::EditRole) return false;
-  FTree.SetLabel(Node(index), value.toString().toStdString());
+  // The shown label only; the record stays as the file has it.
+  FEditedLabels[Node(index)] = value.toString();
   emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
   return true;
 }

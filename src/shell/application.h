@@ -6,7 +6,7 @@
 #include <exception>
 #include <utility>
 
-#include "io_error.h"
+#include "platform/io_error.h"
 
 class QIcon;
 

@@ -1,0 +1,39 @@
+#include "chunks/node_storage.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
+#include <new>
+
+namespace ostrovane {
+
+#if defined(__linux__)
+TBlock AllocateBlock(std::size_t bytes, bool hugePages) {
+  if (bytes < kHugePage) return TBlock(::operator new(bytes), TBlockRelease{0});
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  // One huge page more than needed, so that an aligned start lies inside.
+  void* mapped = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<unsigned char*>(mapped);
+  auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) &
+                                                   ~(std::uintptr_t{kHugePage} - 1));
+  if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+  const auto tail = static_cast<std::size_t>(start + rounded + kHugePage - (aligned + rounded));
+  if (tail > 0) ::munmap(aligned + rounded, tail);
+  if (hugePages) ::madvise(aligned, rounded, MADV_HUGEPAGE);
+  return TBlock(aligned, TBlockRelease{rounded});
+}
+
+void TBlockRelease::operator()(void* block) const noexcept {
+  if (MappedBytes == 0) ::operator delete(block);
+  else ::munmap(block, MappedBytes);
+}
+#else
+TBlock AllocateBlock(std::size_t bytes, bool) { return TBlock(::operator new(bytes), TBlockRelease{0}); }
+
+void TBlockRelease::operator()(void* block) const noexcept { ::operator delete(block); }
+#endif
+
+}  // namespace ostrovane
