@@ -5,6 +5,8 @@ namespace ostrovane {
 namespace {
 
 // UTF-8 of each Windows-1252 byte; nullptr where there is no printable character.
+// Eight bytes a line, as the code page's table is printed.
+// clang-format off
 constexpr const char* kCharacters[256] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -39,6 +41,7 @@ constexpr const char* kCharacters[256] = {
     "\xC3\xB0", "\xC3\xB1", "\xC3\xB2", "\xC3\xB3", "\xC3\xB4", "\xC3\xB5", "\xC3\xB6", "\xC3\xB7",
     "\xC3\xB8", "\xC3\xB9", "\xC3\xBA", "\xC3\xBB", "\xC3\xBC", "\xC3\xBD", "\xC3\xBE", "\xC3\xBF",
 };
+// clang-format on
 
 }  // namespace
 

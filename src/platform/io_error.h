@@ -28,7 +28,14 @@ class EInOutError : public Exception {
   int ErrorCode;
 };
 
+// The runtime's own codes, as its message table knows them.
+constexpr int kFileNotFound = 2;
+constexpr int kInvalidFilename = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kFileAccessDenied = 5;
 constexpr int kReadBeyondEndOfFile = 100;
+constexpr int kDiskFull = 101;
+constexpr int kInvalidNumericInput = 106;
 
 // The message that the runtime gives for an I/O error code.
 std::string IOErrorMessage(int code);

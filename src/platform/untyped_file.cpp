@@ -62,7 +62,6 @@ int TUntypedFile::OpenErrno(const std::string& name) noexcept {
   Position = 0;
   BufferStart = 0;
   BufferLength = 0;
-  ReadCallCount = 0;
   return OpenRegularFile(name, Descriptor);
 }
 
@@ -113,7 +112,6 @@ std::size_t TUntypedFile::FillBuffer(std::int64_t position, std::size_t needed) 
 std::size_t TUntypedFile::ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted) {
   std::size_t got = 0;
   while (got < wanted) {
-    ++ReadCallCount;
     ssize_t n = ::pread(Descriptor, into + got, wanted - got, static_cast<off_t>(position) + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw IOErrorFromErrno(errno);

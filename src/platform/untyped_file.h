@@ -45,9 +45,6 @@ class TUntypedFile {
   void Close();
   bool IsOpen() const { return Descriptor >= 0; }
 
-  // System calls that read the file since it was opened (for benchmarks).
-  std::uint64_t ReadCalls() const { return ReadCallCount; }
-
  private:
   [[noreturn]] static void ThrowNotOpen();
   void BlockReadThroughBuffer(void* buffer, std::size_t n);
@@ -63,7 +60,6 @@ class TUntypedFile {
   std::unique_ptr<unsigned char[]> Buffer;
   std::int64_t BufferStart = 0;
   std::size_t BufferLength = 0;
-  std::uint64_t ReadCallCount = 0;
 };
 
 }  // namespace ostrovane
