@@ -79,8 +79,7 @@ TCalls CountSystemCalls(const std::string& strace, const std::string& folder, st
     std::vector<std::string> words;
     for (std::string word; fields >> word;) words.push_back(word);
     // "% time  seconds  usecs/call  calls  [errors]  syscall"
-    if (words.size() < 5 || words.back() == "total" || !std::isdigit(static_cast<unsigned char>(words[0][0])))
-      continue;
+    if (words.size() < 5 || words.back() == "total" || !std::isdigit(static_cast<unsigned char>(words[0][0]))) continue;
     const double count = std::stod(words[3]);
     calls.All += count;
     if (words.back().rfind("read", 0) == 0 || words.back().rfind("pread", 0) == 0) calls.Reads += count;
@@ -110,8 +109,10 @@ void PrintRow(const char* label, const std::vector<TCase>& cases, const char* ke
   for (const TCase& sample : cases) {
     const auto found = sample.Samples.find(key);
     const double value = found == sample.Samples.end() ? NAN : Median(found->second);
-    if (std::isnan(value)) std::printf(" %10s |", "-");
-    else std::printf(format, value);
+    if (std::isnan(value))
+      std::printf(" %10s |", "-");
+    else
+      std::printf(format, value);
   }
   std::printf(" %-14s |\n", target);
 }
@@ -182,8 +183,8 @@ void PrintTargets(const std::vector<TCase>& cases) {
   }
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "open_over_core");
-    std::printf("  window Open within 2x of the core scan, %s: %.2fx (processor time %.2fx), %s\n", sample.Name,
-                ratio, Value(sample, "open_over_core_cpu"), Verdict(ratio <= 2).c_str());
+    std::printf("  window Open within 2x of the core scan, %s: %.2fx (processor time %.2fx), %s\n", sample.Name, ratio,
+                Value(sample, "open_over_core_cpu"), Verdict(ratio <= 2).c_str());
   }
   for (const TCase& sample : cases) {
     const double core = Value(sample, "core_bytes_per_node");
@@ -193,10 +194,11 @@ void PrintTargets(const std::vector<TCase>& cases) {
   }
   const TCase& dense = cases.front();
   const double calls = Value(dense, "scan_calls");
-  if (std::isnan(calls)) std::printf("  system calls of a dense scan: not counted (strace is not installed)\n");
+  if (std::isnan(calls))
+    std::printf("  system calls of a dense scan: not counted (strace is not installed)\n");
   else
-    std::printf("  system calls of a dense scan: %.0f in all (%.0f reads) for %.0f chunks, %.4f per chunk, %s\n",
-                calls, Value(dense, "scan_reads"), Value(dense, "nodes"), calls / Value(dense, "nodes"),
+    std::printf("  system calls of a dense scan: %.0f in all (%.0f reads) for %.0f chunks, %.4f per chunk, %s\n", calls,
+                Value(dense, "scan_reads"), Value(dense, "nodes"), calls / Value(dense, "nodes"),
                 Verdict(calls < Value(dense, "nodes") / 100).c_str());
   const double toShowriff = Value(dense, "dump_over_showriff");
   if (std::isnan(toShowriff))
@@ -224,8 +226,7 @@ void MeasureTools(TCase& dense, const TOptions& options, const std::string& fold
     dense.Samples["dump_text_ms"].push_back(MedianRunMilliseconds({dump, dense.File}, 1));
     dense.Samples["showriff_ms"].push_back(MedianRunMilliseconds({showriff, dense.File}, 1));
   }
-  dense.Samples["dump_over_showriff"] = {Median(dense.Samples["dump_text_ms"]) /
-                                          Median(dense.Samples["showriff_ms"])};
+  dense.Samples["dump_over_showriff"] = {Median(dense.Samples["dump_text_ms"]) / Median(dense.Samples["showriff_ms"])};
   // showriff is left out: it seeks with a system call per chunk, and strace
   // makes its million calls take minutes.
   dense.Samples["dump_text_calls"] = {CountSystemCalls(strace, folder, {dump, dense.File}).All};
@@ -259,19 +260,26 @@ int RunMeasurement(int argc, char** argv) {
   const std::string file = argv[3];
   // A box left open by a failure would wait for a click forever.
   ::alarm(600);
-  if (mode == "floor") PrintFigures(MeasureFloor(file));
-  else if (mode == "core") PrintFigures(MeasureCore(file));
-  else if (mode == "scan") PrintFigures(MeasureScanOnly(file));
-  else if (mode == "window" && argc > 4) PrintFigures(MeasureWindow(file, argv[4], 1, argv));
-  else return 64;
+  if (mode == "floor")
+    PrintFigures(MeasureFloor(file));
+  else if (mode == "core")
+    PrintFigures(MeasureCore(file));
+  else if (mode == "scan")
+    PrintFigures(MeasureScanOnly(file));
+  else if (mode == "window" && argc > 4)
+    PrintFigures(MeasureWindow(file, argv[4], 1, argv));
+  else
+    return 64;
   return 0;
 }
 
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) options.Runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--dump") == 0) options.Dump = argv[i + 1];
+    if (std::strcmp(argv[i], "--runs") == 0)
+      options.Runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--dump") == 0)
+      options.Dump = argv[i + 1];
   }
   return options;
 }

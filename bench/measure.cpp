@@ -6,9 +6,9 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "inspect/chunk_view.h"
-#include "floor_walk.h"
 #include "chunks/open_file.h"
+#include "floor_walk.h"
+#include "inspect/chunk_view.h"
 
 namespace ostrovane::bench {
 
@@ -49,7 +49,7 @@ double MillisecondsSince(TClock::time_point start) {
 namespace {
 
 double ThreadCpuMilliseconds() {
-  timespec now {};
+  timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }

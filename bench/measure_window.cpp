@@ -1,6 +1,6 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -10,10 +10,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "measure.h"
+#include "model/chunk_tree_model.h"
 #include "shell/Unit1.h"
 #include "shell/application.h"
-#include "model/chunk_tree_model.h"
-#include "measure.h"
 
 namespace ostrovane::bench {
 

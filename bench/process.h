@@ -8,7 +8,7 @@ namespace ostrovane::bench {
 
 struct TRun {
   bool Succeeded = false;
-  std::string Output;   // its standard output, when asked for
+  std::string Output;       // its standard output, when asked for
   double Milliseconds = 0;  // from start to exit
 };
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ansi_code_page.h"
-#include "inspect/chunk_view.h"
 #include "fuzz_support.h"
-#include "platform/utf8.h"
+#include "inspect/chunk_view.h"
+#include "platform/ansi_code_page.h"
 #include "platform/io_error.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -59,8 +59,10 @@ void CheckChunk(const TChunkTree& tree, NodeId node, const std::uint8_t* data, s
   Require(info.ChunkSize == StoredSize(header + 4, msbFirst), "ChunkSize is the header's size field");
   const bool listHeader = std::memcmp(header, "LIST", 4) == 0;
   Require(tree.IsList(node) == listHeader, "exactly the LIST headers become lists");
-  if (listHeader) Require(info.ChunkPos + 4 <= static_cast<std::int64_t>(size), "a list's type was read whole");
-  else Require(!tree.HasError(node), "only lists are marked");
+  if (listHeader)
+    Require(info.ChunkPos + 4 <= static_cast<std::int64_t>(size), "a list's type was read whole");
+  else
+    Require(!tree.HasError(node), "only lists are marked");
 }
 
 // Pre-order: each node's parent is the previous node or one of its ancestors.
@@ -107,7 +109,8 @@ void Fail(const std::string& what) {
 TInputFile::TInputFile() {
   Descriptor = ::memfd_create("ostrovane-fuzz-input", MFD_CLOEXEC);
   if (Descriptor < 0) {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/ostrovane-fuzz-XXXXXX");
+    std::string pattern =
+        (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/ostrovane-fuzz-XXXXXX");
     Descriptor = ::mkstemp(pattern.data());
     Require(Descriptor >= 0, "a temporary file for the input");
     ::unlink(pattern.c_str());
@@ -135,7 +138,8 @@ void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t 
   }
   Require(record.Refusal != TOpenIntoTree::TRefusal::Locked, "a readable file is never refused as locked");
   const bool form = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0);
-  Require((record.Refusal == TOpenIntoTree::TRefusal::NotRiff) == (size >= 4 && !form), "the identifier test refuses exactly the other files");
+  Require((record.Refusal == TOpenIntoTree::TRefusal::NotRiff) == (size >= 4 && !form),
+          "the identifier test refuses exactly the other files");
   Require(record.Shown == form, "byte order and name show for every form");
   if (form) Require(record.Origin.MSBFirst == (data[3] == 'X'), "RIFX means big-endian sizes");
   Require(record.Tree.Empty() == (!form || size < 12), "a root for every whole form header");

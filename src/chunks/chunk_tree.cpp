@@ -91,12 +91,9 @@ TInfo TChunkTree::Info(NodeId node) const {
 const unsigned char* TChunkTree::Identifier(NodeId node, const TNode& record) const {
   static const unsigned char kList[4] = {'L', 'I', 'S', 'T'};
   switch (record.Kind) {
-    case TKind::Plain:
-      return record.Type;
-    case TKind::List:
-      return kList;
-    case TKind::Root:
-      break;
+    case TKind::Plain: return record.Type;
+    case TKind::List: return kList;
+    case TKind::Root: break;
   }
   for (const auto& [root, identifier] : RootIdentifiers)
     if (root == node) return identifier.data();
@@ -111,13 +108,11 @@ std::string TChunkTree::Label(NodeId node) const { return GeneratedLabel(At(node
 
 std::string TChunkTree::GeneratedLabel(const TNode& node) const {
   switch (node.Kind) {
-    case TKind::Root:
-      return "RIFF:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(node.Size) + " bytes";
+    case TKind::Root: return "RIFF:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(node.Size) + " bytes";
     case TKind::List:
-      return "LIST:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(std::int64_t{node.Size} - 4) +
-             " bytes" + (node.Error ? "  !ERROR!" : "");
-    case TKind::Plain:
-      break;
+      return "LIST:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(std::int64_t{node.Size} - 4) + " bytes" +
+             (node.Error ? "  !ERROR!" : "");
+    case TKind::Plain: break;
   }
   return AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(node.Size) + " bytes";
 }

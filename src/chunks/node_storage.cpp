@@ -27,8 +27,10 @@ TBlock AllocateBlock(std::size_t bytes, bool hugePages) {
 }
 
 void TBlockRelease::operator()(void* block) const noexcept {
-  if (MappedBytes == 0) ::operator delete(block);
-  else ::munmap(block, MappedBytes);
+  if (MappedBytes == 0)
+    ::operator delete(block);
+  else
+    ::munmap(block, MappedBytes);
 }
 #else
 TBlock AllocateBlock(std::size_t bytes, bool) { return TBlock(::operator new(bytes), TBlockRelease{0}); }

@@ -23,8 +23,10 @@ class TWalk {
   void Run(std::int64_t remaining, NodeId parent) {
     Stack.push_back({remaining, parent});
     while (!Stack.empty()) {
-      if (Stack.back().Remaining > 0) ReadChunk();
-      else EndContainer();
+      if (Stack.back().Remaining > 0)
+        ReadChunk();
+      else
+        EndContainer();
     }
   }
 

@@ -10,7 +10,7 @@ namespace ostrovane {
 struct TDumpRequest {
   std::string FileName;  // the argument's bytes, as the file system knows the name
   bool Json = false;
-  bool ShowChunk = false;     // --chunk N: the chunk view of node N instead of the tree
+  bool ShowChunk = false;  // --chunk N: the chunk view of node N instead of the tree
   std::uint64_t ChunkNode = 0;
 };
 

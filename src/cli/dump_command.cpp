@@ -9,12 +9,12 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
 #include "chunks/chunk_tree.h"
-#include "inspect/chunk_view.h"
-#include "platform/io_error.h"
 #include "chunks/open_file.h"
 #include "cli/terminal_text.h"
+#include "inspect/chunk_view.h"
+#include "platform/ansi_code_page.h"
+#include "platform/io_error.h"
 
 namespace ostrovane {
 
@@ -39,7 +39,9 @@ void Report(std::ostream& err, const std::string& name, const std::string& messa
   err << "ostrovane-dump: " << EscapeForTerminal(name) << ": " << EscapeForTerminal(message) << '\n';
 }
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QJsonValue OptionalText(const std::optional<std::string>& text) {
   return text ? QJsonValue(FromUtf8(*text)) : QJsonValue(QJsonValue::Null);
@@ -189,14 +191,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
   const TParsedCommandLine parsed = ParseCommandLine(arguments);
   switch (parsed.Outcome) {
     case TCommandLineOutcome::Help:
-    case TCommandLineOutcome::Version:
-      out << parsed.Text;
-      return kExitSuccess;
-    case TCommandLineOutcome::UsageError:
-      err << parsed.Text;
-      return kExitUsage;
-    case TCommandLineOutcome::Run:
-      break;
+    case TCommandLineOutcome::Version: out << parsed.Text; return kExitSuccess;
+    case TCommandLineOutcome::UsageError: err << parsed.Text; return kExitUsage;
+    case TCommandLineOutcome::Run: break;
   }
   return RunDump(parsed.Request, out, err);
 }

@@ -12,10 +12,10 @@ namespace ostrovane {
 
 enum TDumpExitCode : int {
   kExitSuccess = 0,
-  kExitIOError = 1,   // a read failed; what was read before is written
-  kExitLocked = 2,    // the file cannot be opened
-  kExitNotRiff = 3,   // the file does not begin with "RIFF" or "RIFX"
-  kExitUsage = 64,    // wrong arguments, or no node of that number
+  kExitIOError = 1,  // a read failed; what was read before is written
+  kExitLocked = 2,   // the file cannot be opened
+  kExitNotRiff = 3,  // the file does not begin with "RIFF" or "RIFX"
+  kExitUsage = 64,   // wrong arguments, or no node of that number
 };
 
 // Writes the result to out and every message to err; returns the exit code.

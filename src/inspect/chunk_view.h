@@ -15,9 +15,9 @@ inline constexpr std::int32_t kDumpLimit = 1024;
 inline constexpr const char* kDumpNote = "\r(only first 1024 bytes shown)";
 
 struct TChunkView {
-  std::string IdCaption;     // UTF-8
-  std::string RangeCaption;  // "\r" starts the note's line
-  bool Grey = false;         // a container or an empty chunk: no dump
+  std::string IdCaption;        // UTF-8
+  std::string RangeCaption;     // "\r" starts the note's line
+  bool Grey = false;            // a container or an empty chunk: no dump
   std::int32_t DumpLength = 0;  // bytes to read; 0 reads nothing
 };
 

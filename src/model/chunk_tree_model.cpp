@@ -28,8 +28,10 @@ NodeId TChunkTreeModel::Node(const QModelIndex& index) const {
 QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column != 0) return {};
   NodeId node = kNoNode;
-  if (!parent.isValid()) node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
-  else node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
+  if (!parent.isValid())
+    node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
+  else
+    node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
   return node == kNoNode ? QModelIndex() : createIndex(row, 0, static_cast<quintptr>(node));
 }
 
@@ -53,8 +55,7 @@ bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowC
 
 QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
-    return Label(Node(index));
+  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
   return {};
 }
 

@@ -30,13 +30,17 @@ int OpenRegularFile(const std::string& name, int& descriptor) {
   if (fd < 0) return errno;
   struct stat info {};
   int error = 0;
-  if (::fstat(fd, &info) != 0) error = errno;
-  else if (S_ISDIR(info.st_mode)) error = EISDIR;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
   // FIFOs, devices and sockets fail like a name that is not there.
-  else if (!S_ISREG(info.st_mode)) error = ENOENT;
+  else if (!S_ISREG(info.st_mode))
+    error = ENOENT;
   // Others may read but not write while we read: the nearest Linux offers
   // is a shared advisory lock, which writers that lock the file respect.
-  else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) error = EACCES;
+  else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+    error = EACCES;
   if (error != 0) {
     ::close(fd);
     return error;

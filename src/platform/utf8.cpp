@@ -54,9 +54,8 @@ std::optional<std::size_t> CodePointCount(std::string_view text) {
 }
 
 bool IsDisplaySafe(std::string_view text, bool allowLineBreaks) {
-  return ForEachCodePoint(text, [&](char32_t codePoint) {
-    return !IsControl(codePoint) || (allowLineBreaks && codePoint == '\n');
-  });
+  return ForEachCodePoint(
+      text, [&](char32_t codePoint) { return !IsControl(codePoint) || (allowLineBreaks && codePoint == '\n'); });
 }
 
 }  // namespace ostrovane

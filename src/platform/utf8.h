@@ -15,9 +15,7 @@ namespace ostrovane {
 std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint);
 
 // C0, DEL and C1.
-constexpr bool IsControl(char32_t codePoint) {
-  return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
+constexpr bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
 
 // Characters in valid UTF-8 text; nothing when it is not valid.
 std::optional<std::size_t> CodePointCount(std::string_view text);

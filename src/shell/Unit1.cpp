@@ -14,11 +14,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "shell/application.h"
-#include "model/chunk_tree_model.h"
-#include "inspect/chunk_view.h"
-#include "version.h"
 #include "chunks/open_file.h"
+#include "inspect/chunk_view.h"
+#include "model/chunk_tree_model.h"
+#include "shell/application.h"
+#include "version.h"
 
 namespace ostrovane {
 
@@ -40,7 +40,8 @@ const QString kAboutText = QStringLiteral(
     "Ostrovane\n"
     "A viewer for RIFF and RIFX files\n"
     "Shows their chunks as a tree and each chunk's data as a dump\n"
-    "Version " OSTROVANE_VERSION "\n"
+    "Version " OSTROVANE_VERSION
+    "\n"
     "\n"
     "Made by the Ostrovane developers\n"
     "Free software, without any warranty");
@@ -69,7 +70,6 @@ QFont MemoFont() {
   font.setPixelSize(11);
   return font;
 }
-
 
 QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
   auto* panel = new QFrame(parent);

@@ -1,20 +1,21 @@
 // The contract of ostrovane-dump on crafted files: outputs, exit codes and
 // the JSON shapes, run in process through the same entry as the program.
+#include "cli/dump_command.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/dump_command.h"
-#include "version.h"
-#include "riff_builder.h"
+#include <gtest/gtest.h>
+
 #include "platform/utf8.h"
+#include "riff_builder.h"
+#include "version.h"
 
 namespace ostrovane {
 namespace {
@@ -199,7 +200,9 @@ TEST(DumpTree, RefusalsPrintNothingAndNameTheFileOnStderr) {
 
 TEST(DumpTree, NoIdentifierOrNameCanWriteControlCharactersToATerminal) {
   // Escape sequences that would clear the screen and retitle the window.
-  const std::string hostile = Form("\x1B[2J", Chunk("\x1B]0;", "x") + List("\x9B" "31m", Chunk("\x07\x08\x7F\x0D", "")));
+  const std::string hostile = Form("\x1B[2J", Chunk("\x1B]0;", "x") + List("\x9B"
+                                                                           "31m",
+                                                                           Chunk("\x07\x08\x7F\x0D", "")));
   const TTempFile file(hostile);
   const TRun tree = Dump({file.Path()});
   EXPECT_EQ(tree.Code, kExitSuccess);

@@ -1,13 +1,13 @@
 // Files made by sox, ffmpeg and the WebP tools (tests/fixtures/real): the
 // walk and ostrovane-dump against trees and dumps worked out by hand from
 // the bytes and the formats' layouts.
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 
-#include "cli/dump_command.h"
+#include <gtest/gtest.h>
+
 #include "chunks/open_file.h"
+#include "cli/dump_command.h"
 #include "recording_target.h"
 
 namespace ostrovane {
@@ -36,11 +36,11 @@ const TRealFile kRealFiles[] = {
      "RIFF:WAVE 432 bytes\n"
      "  fmt  16 bytes\n"
      "  data 400 bytes\n"},  // 0.05 s of 8-bit mono at 8000 Hz
-    {"sox-s16-rifx.wav",  // big-endian sizes: 00 00 03 44 = 836; the prefix stays "RIFF:"
+    {"sox-s16-rifx.wav",     // big-endian sizes: 00 00 03 44 = 836; the prefix stays "RIFF:"
      "RIFF:WAVE 832 bytes\n"
      "  fmt  16 bytes\n"
      "  data 800 bytes\n"},  // 0.05 s of 16-bit mono at 8000 Hz
-    {"ffmpeg-info.wav",  // the list holds artist, comment (odd: 17, padded) and title
+    {"ffmpeg-info.wav",      // the list holds artist, comment (odd: 17, padded) and title
      "RIFF:WAVE 1706 bytes\n"
      "  fmt  16 bytes\n"
      "  LIST:INFO 62 bytes\n"
@@ -68,7 +68,7 @@ const TRealFile kRealFiles[] = {
      "  VP8  220 bytes\n"},
     {"cwebp-lossless.webp",
      "RIFF:WEBP 102 bytes\n"
-     "  VP8L 93 bytes\n"},  // odd: the pad byte ends the file
+     "  VP8L 93 bytes\n"},     // odd: the pad byte ends the file
     {"webpmux-extended.webp",  // the container's order: VP8X, ICCP, image, EXIF, XMP
      "RIFF:WEBP 658 bytes\n"
      "  VP8X 10 bytes\n"

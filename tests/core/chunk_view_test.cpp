@@ -1,9 +1,10 @@
 // The chunk view: range captions, the grey state, and the dump's exact lines.
+#include "inspect/chunk_view.h"
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "inspect/chunk_view.h"
 #include "platform/io_error.h"
 #include "riff_builder.h"
 
@@ -35,8 +36,8 @@ TEST(DescribeChunk, RangeCaptionsAndDumpLengths) {
 }
 
 TEST(DescribeChunk, OnlyExactContainerIdentifiersAreGrey) {
-  const std::pair<const char*, bool> cases[] = {
-      {"RIFF", true}, {"LIST", true}, {"RIFX", true}, {"list", false}, {"riff", false}, {"LIS", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {{"RIFF", true},  {"LIST", true}, {"RIFX", true}, {"list", false},
+                                                {"riff", false}, {"LIS", false}, {"", false}};
   for (auto [id, grey] : cases) {
     TChunkView view = DescribeChunk(TInfo{5000, 12, id});
     EXPECT_EQ(view.Grey, grey) << id;
@@ -61,7 +62,8 @@ TEST(DumpLines, EightBytesALineCharactersFromColumn25) {
             (std::vector<std::string>{"52 49 46 46 24 08 00 00 RIFF$...", "57 41 56 45             WAVE"}));
   EXPECT_EQ(Dump("A"), std::vector<std::string>{"41                      A"});
   EXPECT_EQ(Dump(Bytes(8)), std::vector<std::string>{"41 42 43 44 45 46 47 48 ABCDEFGH"});
-  EXPECT_EQ(Dump(Bytes(9)), (std::vector<std::string>{"41 42 43 44 45 46 47 48 ABCDEFGH", "49                      I"}));
+  EXPECT_EQ(Dump(Bytes(9)),
+            (std::vector<std::string>{"41 42 43 44 45 46 47 48 ABCDEFGH", "49                      I"}));
   EXPECT_TRUE(Dump("").empty());
 }
 
@@ -73,7 +75,9 @@ TEST(DumpLines, EveryByteValueInTheCharacterColumn) {
   EXPECT_EQ(lines[0], "00 01 02 03 04 05 06 07 ........");
   EXPECT_EQ(lines[4], "20 21 22 23 24 25 26 27  !\"#$%&'");
   EXPECT_EQ(lines[15], "78 79 7A 7B 7C 7D 7E 7F xyz{|}~\xEF\xBF\xBD");
-  EXPECT_EQ(lines[16], "80 81 82 83 84 85 86 87 \xE2\x82\xAC\xEF\xBF\xBD\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1");
+  EXPECT_EQ(lines[16],
+            "80 81 82 83 84 85 86 87 "
+            "\xE2\x82\xAC\xEF\xBF\xBD\xE2\x80\x9A\xC6\x92\xE2\x80\x9E\xE2\x80\xA6\xE2\x80\xA0\xE2\x80\xA1");
   // The soft hyphen has no width on screen: it takes the placeholder too.
   EXPECT_EQ(lines[21], "A8 A9 AA AB AC AD AE AF \u00A8\u00A9\u00AA\u00AB\u00AC\xEF\xBF\xBD\u00AE\u00AF");
   EXPECT_EQ(lines[31], "F8 F9 FA FB FC FD FE FF \xC3\xB8\xC3\xB9\xC3\xBA\xC3\xBB\xC3\xBC\xC3\xBD\xC3\xBE\xC3\xBF");

@@ -1,11 +1,12 @@
 // The paged node store across its boundaries: the small first block, the
 // move into huge pages at 4,096 records, and each page after that.
-#include <gtest/gtest.h>
+#include "chunks/node_storage.h"
 
 #include <cstdint>
 
+#include <gtest/gtest.h>
+
 #include "chunks/chunk_tree.h"
-#include "chunks/node_storage.h"
 
 namespace ostrovane::testing {
 namespace {
@@ -86,8 +87,10 @@ TEST(ChunkTree, ChildIndexAcrossPages) {
   NodeId list = root;
   for (std::size_t i = 1; i < kPage + 10; ++i) {
     // A new list every 1,000 nodes: children sit on both sides of each boundary.
-    if (i % 1000 == 1) list = tree.AddList(root, static_cast<std::int64_t>(8 * i + 12), 4, type);
-    else tree.AddChunk(list, static_cast<std::int64_t>(8 * i + 12), 0, type);
+    if (i % 1000 == 1)
+      list = tree.AddList(root, static_cast<std::int64_t>(8 * i + 12), 4, type);
+    else
+      tree.AddChunk(list, static_cast<std::int64_t>(8 * i + 12), 0, type);
   }
   EXPECT_FALSE(tree.ChildIndexBuilt());
   EXPECT_THROW(tree.ChildCount(root), std::logic_error);

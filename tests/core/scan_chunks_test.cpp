@@ -32,8 +32,8 @@ std::vector<TWalkCase> WalkCases() {
       {"rifx sizes are big-endian at every depth",
        Form("AVI ", List("hdrl", Chunk("avih", std::string(256, 'a'), true), true), true),
        "RIFF:AVI  276 bytes\n  LIST:hdrl 264 bytes\n    avih 256 bytes\n", ""},
-      {"empty list", Form("WAVE", List("EMPT", "") + Chunk("next", "")), "RIFF:WAVE 20 bytes\n  LIST:EMPT 0 bytes\n  next 0 bytes\n",
-       ""},
+      {"empty list", Form("WAVE", List("EMPT", "") + Chunk("next", "")),
+       "RIFF:WAVE 20 bytes\n  LIST:EMPT 0 bytes\n  next 0 bytes\n", ""},
       {"list of size 0 reads its type again as the next identifier",
        Form("WAVE", Header("LIST", 0) + "JUNK" + Size32(0)),
        "RIFF:WAVE 16 bytes\n  LIST:JUNK -4 bytes  !ERROR!\n  JUNK 0 bytes\n", ""},
@@ -54,7 +54,8 @@ std::vector<TWalkCase> WalkCases() {
        "Read beyond end of file"},
       {"identifiers cut at NUL", Form("WAVE", Chunk(std::string("ab\0c", 4), "") + Chunk(std::string(4, '\0'), "")),
        "RIFF:WAVE 16 bytes\n  ab 0 bytes\n   0 bytes\n", ""},
-      {"list type cut at NUL", Form("WAVE", List(std::string("AB\0C", 4), "")), "RIFF:WAVE 12 bytes\n  LIST:AB 0 bytes\n", ""},
+      {"list type cut at NUL", Form("WAVE", List(std::string("AB\0C", 4), "")),
+       "RIFF:WAVE 12 bytes\n  LIST:AB 0 bytes\n", ""},
       {"nested RIFF and lower-case list are plain chunks",
        Form("WAVE", Chunk("RIFF", "WAVExxxx") + Chunk("list", "INFO")),
        "RIFF:WAVE 28 bytes\n  RIFF 8 bytes\n  list 4 bytes\n", ""},
@@ -86,7 +87,8 @@ TEST(ScanChunks, TableOfCraftedFiles) {
 
 TEST(ScanChunks, RecordsHoldDataOffsetsAndUnpaddedSizes) {
   TRecordingTarget target;
-  ASSERT_EQ(ErrorOf(Form("WAVE", Chunk("odd ", "abc") + List("INFO", Chunk("INAM", "x")) + Chunk("data", "")), target), "");
+  ASSERT_EQ(ErrorOf(Form("WAVE", Chunk("odd ", "abc") + List("INFO", Chunk("INAM", "x")) + Chunk("data", "")), target),
+            "");
   const TChunkTree& tree = target.Tree;
   ASSERT_EQ(tree.Count(), 5u);
   struct TExpected {
@@ -113,8 +115,9 @@ TEST(ScanChunks, HeadersNeverOverlapOrRepeat) {
   std::string overlap = Header("LIST", 6) + "TYPE" + Header("kid ", 0) + Chunk("next", "");
   TRecordingTarget target;
   EXPECT_EQ(ErrorOf(Form("WAVE", overlap + overlap), target), "");
-  EXPECT_EQ(Outline(target.Tree), "RIFF:WAVE 56 bytes\n  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n"
-                                  "  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n");
+  EXPECT_EQ(Outline(target.Tree),
+            "RIFF:WAVE 56 bytes\n  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n"
+            "  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n");
   const TChunkTree& tree = target.Tree;
   for (NodeId node = 2; node < tree.Count(); ++node)
     EXPECT_GE(tree.Info(node).ChunkPos, tree.Info(node - 1).ChunkPos + 8) << Outline(tree);

@@ -1,4 +1,6 @@
 // The file layer: codes and messages, exact reads through the buffer, names that are no regular file.
+#include "platform/untyped_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,26 +13,28 @@
 
 #include "platform/io_error.h"
 #include "riff_builder.h"
-#include "platform/untyped_file.h"
 
 namespace ostrovane::testing {
 namespace {
 
 TEST(IOError, MessagesOfTheTableAndOtherCodes) {
-  const std::pair<int, const char*> table[] = {
-      {2, "File not found"},           {3, "Invalid filename"},   {4, "Too many open files"},
-      {5, "File access denied"},       {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"},  {32, "I/O error 32"},      {0, "I/O error 0"}};
+  const std::pair<int, const char*> table[] = {{2, "File not found"},
+                                               {3, "Invalid filename"},
+                                               {4, "Too many open files"},
+                                               {5, "File access denied"},
+                                               {100, "Read beyond end of file"},
+                                               {101, "Disk full"},
+                                               {106, "Invalid numeric input"},
+                                               {32, "I/O error 32"},
+                                               {0, "I/O error 0"}};
   for (auto [code, message] : table) EXPECT_EQ(EInOutError(code).Message, message);
 }
 
 TEST(IOError, ErrnoTranslatesWhereTheMeaningMatches) {
   const std::tuple<int, int, const char*> table[] = {
-      {ENOENT, 2, "File not found"},         {ENOTDIR, 3, "Invalid filename"},
-      {ENAMETOOLONG, 3, "Invalid filename"}, {EMFILE, 4, "Too many open files"},
-      {EACCES, 5, "File access denied"},     {EROFS, 5, "File access denied"},
-      {EISDIR, 5, "File access denied"},     {EIO, 5, "I/O error 5"},
-      {ENOSPC, ENOSPC, "I/O error 28"}};
+      {ENOENT, 2, "File not found"},      {ENOTDIR, 3, "Invalid filename"},  {ENAMETOOLONG, 3, "Invalid filename"},
+      {EMFILE, 4, "Too many open files"}, {EACCES, 5, "File access denied"}, {EROFS, 5, "File access denied"},
+      {EISDIR, 5, "File access denied"},  {EIO, 5, "I/O error 5"},           {ENOSPC, ENOSPC, "I/O error 28"}};
   for (auto [error, code, message] : table) {
     EInOutError translated = IOErrorFromErrno(error);
     EXPECT_EQ(translated.ErrorCode, code) << error;
@@ -49,7 +53,8 @@ TEST(UntypedFile, ReadsExactlyWhatTheFileHoldsAtAnyPosition) {
   std::int64_t position = 0;
   for (int i = 0; i < 5000; ++i) {
     std::size_t length = 1 + random() % 1024;
-    position = i % 3 == 0 ? random() % (bytes.size() - length) : std::min<std::int64_t>(position + random() % 700, bytes.size() - length);
+    position = i % 3 == 0 ? random() % (bytes.size() - length)
+                          : std::min<std::int64_t>(position + random() % 700, bytes.size() - length);
     file.Seek(position);
     std::string read(length, '\0');
     file.BlockRead(read.data(), length);
@@ -97,15 +102,10 @@ TEST(UntypedFile, OnlyRegularFilesOpen) {
   std::string dangling = temp.Path() + ".link";
   ASSERT_EQ(::symlink("/nonexistent/ostrovane", dangling.c_str()), 0);
   const std::pair<std::string, int> table[] = {
-      {temp.Path(), 0},
-      {"/nonexistent-folder/file.wav", 2},
-      {temp.Path() + "/below-a-file", 3},
-      {"", 2},
-      {"/tmp", 5},
-      {fifo, 2},  // would block an ordinary open until a writer comes
+      {temp.Path(), 0}, {"/nonexistent-folder/file.wav", 2}, {temp.Path() + "/below-a-file", 3}, {"", 2}, {"/tmp", 5},
+      {fifo, 2},         // would block an ordinary open until a writer comes
       {"/dev/zero", 2},  // would read forever
-      {dangling, 2},
-      {std::string(5000, 'n'), 3},
+      {dangling, 2},    {std::string(5000, 'n'), 3},
   };
   for (const auto& [name, code] : table) {
     TUntypedFile file;

@@ -2,13 +2,11 @@
 // fonts (or their fallbacks) resolve, the panel titles sit in the middle of
 // their panels, and the dump's columns line up. Files are opened through the
 // menu and the real dialog, by typing into its file name field.
-#include <gtest/gtest.h>
-
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCompleter>
-#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
@@ -22,6 +20,8 @@
 #include <QTreeView>
 #include <cstdlib>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "shell/Unit1.h"
 #include "shell/application.h"
@@ -111,8 +111,12 @@ TEST_F(WindowLooks, DesignedFontsOrTheirFallbacksResolve) {
       {"TreeView1", sans, 11, false, false},     {"Memo1", mono, 11, false, true},
   };
   const QHash<QString, QWidget*> widgets = {
-      {"LabelFileName", form->LabelFileName}, {"Label1", form->Label1}, {"Label4", form->Label4},
-      {"Label2", form->Label2},               {"TreeView1", form->TreeView1}, {"Memo1", form->Memo1},
+      {"LabelFileName", form->LabelFileName},
+      {"Label1", form->Label1},
+      {"Label4", form->Label4},
+      {"Label2", form->Label2},
+      {"TreeView1", form->TreeView1},
+      {"Memo1", form->Memo1},
   };
   for (const FontCase& c : cases) {
     SCOPED_TRACE(c.widget);
@@ -163,9 +167,7 @@ double DrawnX(const QTextBlock& line, int index) { return line.layout()->lineAt(
 // shift is what a reader sees.
 constexpr double kSameColumn = 0.5;
 
-bool HoldsSoftHyphenByte(const QTextBlock& line) {
-  return line.text().left(kHexColumnChars).split(' ').contains("AD");
-}
+bool HoldsSoftHyphenByte(const QTextBlock& line) { return line.text().left(kHexColumnChars).split(' ').contains("AD"); }
 
 void ExpectColumnsLineUp(const QTextDocument* dump, bool withSoftHyphen) {
   const QTextBlock first = dump->firstBlock();

@@ -2,7 +2,6 @@
 // nesting and node counts, files that change under the viewer, names that
 // are not files, and identifiers made of control bytes.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_code_page.h"
+#include <gtest/gtest.h>
+
 #include "inspect/chunk_view.h"
+#include "platform/ansi_code_page.h"
+#include "platform/utf8.h"
 #include "recording_target.h"
 #include "riff_builder.h"
-#include "platform/utf8.h"
 
 // The quarantine keeps freed trees mapped for a while; the reopen test
 // measures whether memory is reused, so keep it small in sanitizer builds.
@@ -69,9 +70,8 @@ void ExpectSoundTree(const TChunkTree& tree, const std::string& path) {
 // Sizes that have broken walks of this format: no advance, going back,
 // jumping past the end, and arithmetic that overflows 32 bits once padded
 // or added to a position.
-const std::int64_t kHostileSizes[] = {0,         -1,         -2,         -8,          -12,       INT_MIN,
-                                      INT_MIN + 1, INT_MIN + 4, INT_MAX,  INT_MAX - 1, INT_MAX - 3, 0x7FFFFFF8,
-                                      1,         3,          5,          7};
+const std::int64_t kHostileSizes[] = {
+    0, -1, -2, -8, -12, INT_MIN, INT_MIN + 1, INT_MIN + 4, INT_MAX, INT_MAX - 1, INT_MAX - 3, 0x7FFFFFF8, 1, 3, 5, 7};
 
 // A chunk or list with the size at the given depth of lists (0: a child of
 // the form), followed by siblings at every level that should be read when
@@ -81,7 +81,8 @@ std::string WithSizeAtDepth(std::int64_t size, int depth, bool list, bool msbFir
                            : Header("bad ", size, msbFirst) + "abcdefgh";
   inner += Chunk("sib0", "x", msbFirst);
   for (int level = 1; level <= depth; ++level) {
-    inner = List("LV" + std::to_string(level) + "_", inner, msbFirst) + Chunk("sib" + std::to_string(level), "", msbFirst);
+    inner =
+        List("LV" + std::to_string(level) + "_", inner, msbFirst) + Chunk("sib" + std::to_string(level), "", msbFirst);
   }
   return Form("TEST", inner, msbFirst);
 }
@@ -103,8 +104,10 @@ TEST(HostileSizes, AtEveryDepthAndInBothByteOrders) {
           ASSERT_LT(forged, target.Tree.Count());
           EXPECT_EQ(target.Tree.Info(forged).ChunkSize, static_cast<std::int32_t>(size));
           const std::string label = target.Tree.Label(forged);
-          if (list) EXPECT_EQ(label.rfind("LIST:TYPE " + std::to_string(size - 4) + " bytes", 0), 0u) << label;
-          else EXPECT_EQ(label, "bad  " + std::to_string(size) + " bytes");
+          if (list)
+            EXPECT_EQ(label.rfind("LIST:TYPE " + std::to_string(size - 4) + " bytes", 0), 0u) << label;
+          else
+            EXPECT_EQ(label, "bad  " + std::to_string(size) + " bytes");
         }
       }
     }
@@ -229,8 +232,8 @@ TEST(HostileChanges, BetweenTheOpenAndTheDump) {
          ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
        },
        "File access denied", false},
-      {"made unreadable", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0); },
-       "File access denied", true},
+      {"made unreadable", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0); }, "File access denied",
+       true},
   };
   for (const TChangeCase& change : cases) {
     SCOPED_TRACE(change.Name);
@@ -359,7 +362,10 @@ TEST(HostileIdentifiers, EveryByteShowsAsOneVisibleCharacter) {
     chunks += Chunk(id, "") + List(id, "");
   }
   const std::string escape = "\x1B]0;\x07";  // a terminal's title sequence
-  TTempFile file(Form(escape.substr(0, 4), chunks + Chunk("\x1B[2J", "") + Chunk("\x9B" "31m", "")));
+  TTempFile file(Form(escape.substr(0, 4), chunks + Chunk("\x1B[2J", "") +
+                                               Chunk("\x9B"
+                                                     "31m",
+                                                     "")));
   TRecordingTarget target;
   ASSERT_EQ(OpenError(file.Path(), target), "");
   const TChunkTree& tree = target.Tree;

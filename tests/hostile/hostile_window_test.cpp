@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <climits>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 #include "model/chunk_tree_model.h"
@@ -43,10 +44,12 @@ TEST(HostileWindow, EveryHostileFileLeavesTheWindowUsable) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   TWindowDriver driver;
   TTempFile good(Form("WAVE", Chunk("data", "abcd")));
-  TTempFile forged(Form("TEST", List("OUTR", Header("LIST", INT_MIN) + "TYPE" + Header("big ", INT_MAX)) +
-                                    Header("neg ", -1)));
+  TTempFile forged(
+      Form("TEST", List("OUTR", Header("LIST", INT_MIN) + "TYPE" + Header("big ", INT_MAX)) + Header("neg ", -1)));
   TTempFile cut(FormHeader("WAVE", 1000) + Chunk("fmt ", "abcd") + "LI");
-  TTempFile escapes(Form("\x1B]0;", Chunk("\x1B[2J", "") + List("\r\n\t\x7F", Chunk("\x9B" "31m", "x"))));
+  TTempFile escapes(Form("\x1B]0;", Chunk("\x1B[2J", "") + List("\r\n\t\x7F", Chunk("\x9B"
+                                                                                    "31m",
+                                                                                    "x"))));
   const std::string fifo = good.Path() + ".fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // A directory typed into the dialog opens that directory in the dialog;

@@ -1,9 +1,11 @@
 // The item model with Qt Core only: Qt's model tester over real Open
 // commands, and the user's edits kept beside the core's tree.
+#include "model/chunk_tree_model.h"
+
 #include <QAbstractItemModelTester>
+
 #include <gtest/gtest.h>
 
-#include "model/chunk_tree_model.h"
 #include "recording_target.h"
 #include "riff_builder.h"
 
@@ -26,8 +28,8 @@ std::string OpenIntoModel(TChunkTreeModel& model, const std::string& path) {
   return OpenError(path, target);
 }
 
-const std::string kWave = Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) +
-                                           Chunk("data", "0123"));
+const std::string kWave =
+    Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "0123"));
 
 QString Label(const TChunkTreeModel& model, std::vector<int> rows) {
   QModelIndex index = model.index(0, 0);

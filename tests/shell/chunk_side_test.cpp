@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTest>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeView>
+
 #include <gtest/gtest.h>
 
 #include "model/chunk_tree_model.h"
@@ -18,9 +19,9 @@ namespace {
 
 QColor MemoColour(TForm1& form) { return form.Memo1->palette().color(QPalette::Active, QPalette::Base); }
 
-const std::string kWave = Form("WAVE", Chunk("fmt ", std::string("\x01\x00\x01\x00\x44\xAC\x00\x00", 8)) +
-                                           List("INFO", Chunk("INAM", "Song")) + Chunk("data", std::string(1030, 'x')) +
-                                           Chunk("null", ""));
+const std::string kWave =
+    Form("WAVE", Chunk("fmt ", std::string("\x01\x00\x01\x00\x44\xAC\x00\x00", 8)) +
+                     List("INFO", Chunk("INAM", "Song")) + Chunk("data", std::string(1030, 'x')) + Chunk("null", ""));
 
 class ChunkSide : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+
 #include <gtest/gtest.h>
 
 #include "model/chunk_tree_model.h"
@@ -99,7 +100,8 @@ TEST(MainWindow, ExitClosesTheLastWindowWithoutAQuestion) {
   QApplication::setQuitOnLastWindowClosed(true);
   EXPECT_TRUE(driver.TakeBoxes().empty());
   EXPECT_TRUE(alive.isNull());
-  for (QWidget* window : QApplication::topLevelWidgets()) EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
 }
 
 TEST(MainWindow, EditingALabelKeepsTheRecord) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeView>
+
 #include <gtest/gtest.h>
 
 #include "model/chunk_tree_model.h"
@@ -19,8 +20,8 @@ QString RootLabel(TForm1& form) { return form.Model()->index(0, 0).data().toStri
 TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
   TForm1 form;
   TWindowDriver driver;
-  TTempFile wave(Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) +
-                                  Chunk("data", "0123")));
+  TTempFile wave(
+      Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "0123")));
   driver.Open(form, wave.Path());
   EXPECT_TRUE(driver.TakeBoxes().empty());
   EXPECT_EQ(form.LabelFileName->text().toStdString(), wave.Path());
@@ -28,7 +29,8 @@ TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
   EXPECT_EQ(RootLabel(form), "RIFF:WAVE 60 bytes");
   QModelIndex root = form.Model()->index(0, 0);
   QStringList children;
-  for (int row = 0; row < form.Model()->rowCount(root); ++row) children << form.Model()->index(row, 0, root).data().toString();
+  for (int row = 0; row < form.Model()->rowCount(root); ++row)
+    children << form.Model()->index(row, 0, root).data().toString();
   EXPECT_EQ(children, (QStringList{"fmt  16 bytes", "LIST:INFO 12 bytes", "data 4 bytes"}));
   EXPECT_FALSE(form.TreeView1->isExpanded(root));
   EXPECT_FALSE(form.TreeView1->currentIndex().isValid());
@@ -85,9 +87,9 @@ TEST(OpenCommand, WindowAfterEachWayOut) {
   struct TCase {
     const char* Name;
     std::string Bytes;
-    const char* Box;         // "" when none
-    bool NewLabels;          // name and byte order of the new file
-    const char* Root;        // root label afterwards
+    const char* Box;   // "" when none
+    bool NewLabels;    // name and byte order of the new file
+    const char* Root;  // root label afterwards
     int Children;
   };
   const TCase cases[] = {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "chunks/chunk_tree.h"
-#include "platform/io_error.h"
 #include "chunks/open_file.h"
+#include "platform/io_error.h"
 
 namespace ostrovane::testing {
 

@@ -1,5 +1,6 @@
 // Window tests run on Qt's offscreen platform with the application object set up as the program does.
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include "shell/application.h"
