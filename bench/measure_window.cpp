@@ -1,13 +1,7 @@
-#include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
-#include <QCompleter>
-#include <QFileDialog>
-#include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QTreeView>
-#include <optional>
 #include <stdexcept>
 
 #include "measure.h"
@@ -30,22 +24,13 @@ void ShowTree(TForm1& form) {
   model.rowCount(model.index(0, 0));
 }
 
-// File, Open through the menu, with the dialog answered as a user would; the
-// clock starts when the dialog is confirmed.
-std::optional<TStopwatch> OpenThroughMenu(TForm1& form, const std::string& file) {
-  std::optional<TStopwatch> confirmed;
-  QTimer::singleShot(0, form.OpenDialog1, [&] {
-    // Typed into the name field: selectFile would leave the last file selected
-    // in the list, and the list's selection wins.
-    auto* field = form.OpenDialog1->findChild<QLineEdit*>("fileNameEdit");
-    if (field == nullptr) return form.OpenDialog1->reject();
-    field->setText(QString::fromStdString(file));
-    if (QCompleter* completer = field->completer()) completer->popup()->hide();
-    confirmed.emplace();
-    // QFileDialog's own accept, through the public slot of the dialog base.
-    static_cast<QDialog*>(form.OpenDialog1)->accept();
-  });
-  form.Open1->trigger();
+// The Open command on a name, as File, Open runs it once its dialog is
+// confirmed; the clock starts there.
+TStopwatch OpenByName(TForm1& form, const std::string& file) {
+  const QString name = QString::fromStdString(file);
+  TStopwatch confirmed;
+  Application->Dispatch([&] { form.OpenNamedFile(name); });
+  if (form.LabelFileName->text() != name) throw std::runtime_error("the window did not open " + file);
   return confirmed;
 }
 
@@ -72,16 +57,15 @@ TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, i
   application.SetTitle("Ostrovane");
   TForm1 form;
   form.show();
-  // A first, small file builds the dialog and the view's parts, so that what
+  // A first, small file builds the view's parts, so that what
   // the big file adds is the tree's own.
-  OpenThroughMenu(form, warmUpFile);
+  OpenByName(form, warmUpFile);
   ShowTree(form);
   TFigures figures;
   const TMemory before = ReadMemory();
-  const std::optional<TStopwatch> open = OpenThroughMenu(form, file);
+  const TStopwatch open = OpenByName(form, file);
   ShowTree(form);
-  if (!open) throw std::runtime_error("the Open dialog did not take the name");
-  open->Record(figures, "open");
+  open.Record(figures, "open");
   const TMemory after = ReadMemory();
   const auto nodes = static_cast<double>(form.Model()->Tree().Count());
   figures["window_nodes"] = nodes;

@@ -3,6 +3,7 @@
 
 #include "recording_target.h"
 #include "riff_builder.h"
+#include "row_name.h"
 
 namespace ostrovane::testing {
 namespace {
@@ -14,34 +15,42 @@ struct TOpenCase {
   const char* Error;
 };
 
+void PrintTo(const TOpenCase& row, std::ostream* out) { *out << row.Name; }
+
 std::vector<std::string> WithName(std::vector<std::string> events, const std::string& name) {
   for (std::string& event : events)
     if (auto at = event.find('@'); at != std::string::npos) event.replace(at, 1, name);
   return events;
 }
 
-TEST(OpenRiffFile, WaysOut) {
-  const std::string intel = "Intel Byte Order (LSB first): @";
-  const std::string network = "Network Byte Order (MSB first): @";
-  const TOpenCase cases[] = {
+const std::string kIntel = "Intel Byte Order (LSB first): @";
+const std::string kNetwork = "Network Byte Order (MSB first): @";
+
+std::vector<TOpenCase> WaysOut() {
+  return {
       {"empty file", "", {}, "Read beyond end of file"},
       {"three bytes", "RIF", {}, "Read beyond end of file"},
       {"lower-case identifier", "riff\4\0\0\0WAVE", {"not riff: @"}, ""},
       {"RIFZ", "RIFZ\4\0\0\0WAVE", {"not riff: @"}, ""},
       {"RIF and NUL", std::string("RIF\0\4\0\0\0WAVE", 12), {"not riff: @"}, ""},
-      {"identifier only", "RIFF", {intel}, "Read beyond end of file"},
-      {"form type cut short", "RIFX\0\0\0\4WA", {network}, "Read beyond end of file"},
-      {"header only", FormHeader("WAVE", 4), {intel, "tree replaced"}, ""},
-      {"RIFX", Form("WAVE", "", true), {network, "tree replaced"}, ""},
+      {"identifier only", "RIFF", {kIntel}, "Read beyond end of file"},
+      {"form type cut short", "RIFX\0\0\0\4WA", {kNetwork}, "Read beyond end of file"},
+      {"header only", FormHeader("WAVE", 4), {kIntel, "tree replaced"}, ""},
+      {"RIFX", Form("WAVE", "", true), {kNetwork, "tree replaced"}, ""},
   };
-  for (const TOpenCase& open : cases) {
-    SCOPED_TRACE(open.Name);
-    TTempFile file(open.Bytes);
-    TRecordingTarget target;
-    EXPECT_EQ(OpenError(file.Path(), target), open.Error);
-    EXPECT_EQ(target.Events, WithName(open.Events, file.Path()));
-  }
 }
+
+class OpenWaysOut : public ::testing::TestWithParam<TOpenCase> {};
+
+TEST_P(OpenWaysOut, ShowsAndLeavesWhatItShould) {
+  const TOpenCase& open = GetParam();
+  TTempFile file(open.Bytes);
+  TRecordingTarget target;
+  EXPECT_EQ(OpenError(file.Path(), target), open.Error);
+  EXPECT_EQ(target.Events, WithName(open.Events, file.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenRiffFile, OpenWaysOut, ::testing::ValuesIn(WaysOut()), TByRowName());
 
 TEST(OpenRiffFile, RootRecordOfARifxFile) {
   TTempFile file(FormHeader("WAVE", 0x24, true) + std::string(32, '\0'));

@@ -3,6 +3,7 @@
 
 #include "recording_target.h"
 #include "riff_builder.h"
+#include "row_name.h"
 
 namespace ostrovane::testing {
 namespace {
@@ -13,6 +14,8 @@ struct TWalkCase {
   const char* Outline;
   const char* Error;  // "" when the walk ends without one
 };
+
+void PrintTo(const TWalkCase& row, std::ostream* out) { *out << row.Name; }
 
 std::string ErrorOf(const std::string& bytes, TRecordingTarget& target) {
   TTempFile file(bytes);
@@ -76,14 +79,16 @@ std::vector<TWalkCase> WalkCases() {
   };
 }
 
-TEST(ScanChunks, TableOfCraftedFiles) {
-  for (const TWalkCase& walk : WalkCases()) {
-    SCOPED_TRACE(walk.Name);
-    TRecordingTarget target;
-    EXPECT_EQ(ErrorOf(walk.Bytes, target), walk.Error);
-    EXPECT_EQ(Outline(target.Tree), walk.Outline);
-  }
+class CraftedFiles : public ::testing::TestWithParam<TWalkCase> {};
+
+TEST_P(CraftedFiles, WalkGivesTheOutline) {
+  const TWalkCase& walk = GetParam();
+  TRecordingTarget target;
+  EXPECT_EQ(ErrorOf(walk.Bytes, target), walk.Error);
+  EXPECT_EQ(Outline(target.Tree), walk.Outline);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScanChunks, CraftedFiles, ::testing::ValuesIn(WalkCases()), TByRowName());
 
 TEST(ScanChunks, RecordsHoldDataOffsetsAndUnpaddedSizes) {
   TRecordingTarget target;

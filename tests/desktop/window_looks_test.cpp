@@ -1,22 +1,16 @@
 // How the window looks once real fonts are drawn on a real X screen: the
 // fonts (or their fallbacks) resolve, the panel titles sit in the middle of
-// their panels, and the dump's columns line up. Files are opened through the
-// menu and the real dialog, by typing into its file name field.
-#include <QAbstractItemView>
+// their panels, and the dump's columns line up. Files are opened by name
+// through the window's Open seam (the screen test types them into the dialog).
 #include <QAbstractTextDocumentLayout>
-#include <QAction>
 #include <QApplication>
-#include <QCompleter>
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
 #include <memory>
@@ -43,8 +37,8 @@ class WindowLooks : public ::testing::Test {
     form = std::make_unique<TForm1>();
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    OpenThroughDialog(SoundFile("tone.wav"));
-    OpenThroughDialog(SoundFile("tone-big-endian.wav"));
+    OpenByName(SoundFile("tone.wav"));
+    OpenByName(SoundFile("tone-big-endian.wav"));
     // The root, its first child fmt, then data.
     form->TreeView1->setFocus();
     for (Qt::Key key : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}) QTest::keyClick(form->TreeView1, key);
@@ -55,29 +49,8 @@ class WindowLooks : public ::testing::Test {
     application.reset();
   }
 
-  // Types the name into the dialog that File, Open shows and presses Return,
-  // as a person would; a Return that only closes the name completer's list
-  // is followed by another.
-  static void OpenThroughDialog(const QString& name) {
-    bool typed = false;
-    auto* typist = new QTimer(form.get());
-    QObject::connect(typist, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      auto* field = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-      if (field == nullptr || !field->isVisible()) return;
-      if (field->text() != name) {
-        field->selectAll();
-        QTest::keyClicks(field, name);
-        typed = true;
-        return;
-      }
-      QWidget* list = field->completer() ? field->completer()->popup() : nullptr;
-      QTest::keyClick(list && list->isVisible() ? list : field, Qt::Key_Return);
-    });
-    typist->start(100);
-    form->Open1->trigger();
-    delete typist;
-    ASSERT_TRUE(typed) << "the dialog never showed its file name field";
+  static void OpenByName(const QString& name) {
+    Application->Dispatch([&] { form->OpenNamedFile(name); });
     ASSERT_EQ(form->LabelFileName->text(), name);
   }
 

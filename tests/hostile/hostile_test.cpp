@@ -19,6 +19,7 @@
 #include "platform/utf8.h"
 #include "recording_target.h"
 #include "riff_builder.h"
+#include "row_name.h"
 
 // The quarantine keeps freed trees mapped for a while; the reopen test
 // measures whether memory is reused, so keep it small in sanitizer builds.
@@ -221,8 +222,10 @@ struct TChangeCase {
   bool NotAsRoot;  // root reads whatever the permissions say
 };
 
-TEST(HostileChanges, BetweenTheOpenAndTheDump) {
-  const std::vector<TChangeCase> cases = {
+void PrintTo(const TChangeCase& row, std::ostream* out) { *out << row.Name; }
+
+std::vector<TChangeCase> Changes() {
+  return {
       {"shortened", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 30), 0); },
        "Read beyond end of file", false},
       {"deleted", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, "File not found", false},
@@ -235,29 +238,31 @@ TEST(HostileChanges, BetweenTheOpenAndTheDump) {
       {"made unreadable", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0), 0); }, "File access denied",
        true},
   };
-  for (const TChangeCase& change : cases) {
-    SCOPED_TRACE(change.Name);
-    if (change.NotAsRoot && ::geteuid() == 0) {
-      std::printf("skipped \"%s\": permissions do not deny root\n", change.Name);
-      continue;
-    }
-    TTempFile file(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", std::string(64, 'd'))));
-    TRecordingTarget target;
-    ASSERT_EQ(OpenError(file.Path(), target), "");
-    const TInfo data = target.Tree.Info(2);
-    change.Change(file.Path());
-    try {
-      ReadDump(file.Path(), data, DescribeChunk(data).DumpLength);
-      ADD_FAILURE() << "the dump was read";
-    } catch (const EInOutError& error) {
-      EXPECT_EQ(error.Message, change.Message);
-    }
-    // Whatever went wrong, the next file opens and shows its chunks.
-    TTempFile next(Form("WAVE", Chunk("data", "abcd")));
-    ASSERT_EQ(OpenError(next.Path(), target), "");
-    EXPECT_EQ(ReadDump(next.Path(), target.Tree.Info(1), 4).front().substr(0, 12), "61 62 63 64 ");
-  }
 }
+
+class HostileChanges : public ::testing::TestWithParam<TChangeCase> {};
+
+TEST_P(HostileChanges, BetweenTheOpenAndTheDump) {
+  const TChangeCase& change = GetParam();
+  if (change.NotAsRoot && ::geteuid() == 0) GTEST_SKIP() << "permissions do not deny root";
+  TTempFile file(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", std::string(64, 'd'))));
+  TRecordingTarget target;
+  ASSERT_EQ(OpenError(file.Path(), target), "");
+  const TInfo data = target.Tree.Info(2);
+  change.Change(file.Path());
+  try {
+    ReadDump(file.Path(), data, DescribeChunk(data).DumpLength);
+    ADD_FAILURE() << "the dump was read";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message, change.Message);
+  }
+  // Whatever went wrong, the next file opens and shows its chunks.
+  TTempFile next(Form("WAVE", Chunk("data", "abcd")));
+  ASSERT_EQ(OpenError(next.Path(), target), "");
+  EXPECT_EQ(ReadDump(next.Path(), target.Tree.Info(1), 4).front().substr(0, 12), "61 62 63 64 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileChanges, ::testing::ValuesIn(Changes()), TByRowName());
 
 // Changes the file once its header has passed the identifier test, while
 // the walk is still to come.

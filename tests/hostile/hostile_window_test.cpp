@@ -13,17 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "model/chunk_tree_model.h"
+#include "platform/utf8.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 
 namespace ostrovane::testing {
 namespace {
-
-bool HasControlCharacter(const QString& text) {
-  for (QChar c : text)
-    if (c.category() == QChar::Other_Control) return true;
-  return false;
-}
 
 QStringList TreeLabels(TForm1& form) {
   QStringList labels;
@@ -77,12 +72,12 @@ TEST(HostileWindow, EveryHostileFileLeavesTheWindowUsable) {
     }
     const QStringList labels = TreeLabels(form);
     EXPECT_EQ(labels.size(), hostile.Nodes) << labels.join(" | ").toStdString();
-    for (const QString& label : labels) EXPECT_FALSE(HasControlCharacter(label)) << label.toStdString();
+    for (const QString& label : labels) EXPECT_TRUE(IsDisplaySafe(label.toStdString())) << label.toStdString();
     // Every node can be selected and shown.
     driver.Select(form, {});
     driver.Select(form, {0});
     driver.TakeBoxes();
-    EXPECT_FALSE(HasControlCharacter(form.LabelChunkID->text()));
+    EXPECT_TRUE(IsDisplaySafe(form.LabelChunkID->text().toStdString()));
   }
   // An identifier of escape sequences stays one line high.
   driver.Select(form, {0});
