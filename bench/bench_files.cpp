@@ -26,6 +26,8 @@ class TWriter {
     if (File == nullptr) throw std::runtime_error("cannot create " + name);
     std::setvbuf(File, nullptr, _IOFBF, 1 << 20);
   }
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
   ~TWriter() {
     if (File != nullptr) std::fclose(File);
   }

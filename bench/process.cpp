@@ -33,6 +33,7 @@ std::string ReadAll(int fd) {
 
 TRun RunProcess(const std::vector<std::string>& arguments, bool captureOutput) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int pipeEnds[2] = {-1, -1};
@@ -70,7 +71,9 @@ std::string FindInPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
   for (std::string folder; std::getline(folders, folder, ':');) {
-    const std::string candidate = folder + "/" + program;
+    std::string candidate = folder;
+    candidate += '/';
+    candidate += program;
     if (IsExecutable(candidate)) return candidate;
   }
   return {};

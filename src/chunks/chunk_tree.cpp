@@ -42,7 +42,7 @@ const TChunkTree::TNode& TChunkTree::Indexed(NodeId node) const {
 NodeId TChunkTree::AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                            const unsigned char formType[4]) {
   const NodeId root = Add(kNoNode, TKind::Root, pos, contentSize, formType);
-  std::array<unsigned char, 4> kept;
+  std::array<unsigned char, 4> kept{};
   std::memcpy(kept.data(), identifier, 4);
   RootIdentifiers.emplace_back(root, kept);
   return root;

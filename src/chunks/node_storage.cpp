@@ -17,8 +17,8 @@ TBlock AllocateBlock(std::size_t bytes, bool hugePages) {
   void* mapped = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   auto* start = static_cast<unsigned char*>(mapped);
-  auto* aligned = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(start) + kHugePage - 1) &
-                                                   ~(std::uintptr_t{kHugePage} - 1));
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(start) % kHugePage;
+  unsigned char* aligned = start + (misalignment == 0 ? 0 : kHugePage - misalignment);
   if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
   const auto tail = static_cast<std::size_t>(start + rounded + kHugePage - (aligned + rounded));
   if (tail > 0) ::munmap(aligned + rounded, tail);

@@ -15,7 +15,7 @@ namespace ostrovane {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 // After a jump, read little more than a chunk header and a list type, so
 // that skipping large chunks never reads their data.
 constexpr std::size_t kJumpRead = 16;

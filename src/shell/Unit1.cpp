@@ -105,6 +105,10 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
  public:
   explicit TOpenIntoWindow(TForm1& form) : Form(form) {}
   ~TOpenIntoWindow() override { Form.FModel->EndReplace(); }
+  TOpenIntoWindow(const TOpenIntoWindow&) = delete;
+  TOpenIntoWindow& operator=(const TOpenIntoWindow&) = delete;
+  TOpenIntoWindow(TOpenIntoWindow&&) = delete;
+  TOpenIntoWindow& operator=(TOpenIntoWindow&&) = delete;
 
   void RefuseLocked(const std::string& nameCopy) override { Refuse(nameCopy, kLockedCaption); }
   void RefuseNotRiff(const std::string& nameCopy) override { Refuse(nameCopy, kNotRiffCaption); }

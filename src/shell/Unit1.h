@@ -24,6 +24,7 @@ class TChunkTreeModel;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TForm1)
 
  public:
   explicit TForm1(QWidget* parent = nullptr);

@@ -25,6 +25,10 @@ class TApplication {
  public:
   TApplication();
   ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  TApplication(TApplication&&) = delete;
+  TApplication& operator=(TApplication&&) = delete;
 
   void SetTitle(const QString& title);
   const QString& Title() const { return FTitle; }

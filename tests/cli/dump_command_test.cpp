@@ -240,7 +240,7 @@ TEST(DumpChunk, TextIsTheIdentifierTheRangeAndTheDump) {
   const TRun data = Dump({"--chunk", "4", file.Path()});
   const std::string head = "data\noffset 68 to 1097\n(only first 1024 bytes shown)\n";
   EXPECT_EQ(data.Out.substr(0, head.size()), head);
-  EXPECT_EQ(data.Out.size(), head.size() + 128 * 33);
+  EXPECT_EQ(data.Out.size(), head.size() + std::size_t{128} * 33);
 
   EXPECT_EQ(Dump({"--chunk", "2", file.Path()}).Out, "LIST\noffset 44 to 59\n");
   EXPECT_EQ(Dump({"--chunk", "0", file.Path()}).Out, "RIFF\noffset 12 to 1097\n");

@@ -8,6 +8,8 @@
 namespace ostrovane::testing {
 namespace {
 
+using namespace std::string_literals;
+
 struct TOpenCase {
   const char* Name;
   std::string Bytes;
@@ -30,11 +32,11 @@ std::vector<TOpenCase> WaysOut() {
   return {
       {"empty file", "", {}, "Read beyond end of file"},
       {"three bytes", "RIF", {}, "Read beyond end of file"},
-      {"lower-case identifier", "riff\4\0\0\0WAVE", {"not riff: @"}, ""},
-      {"RIFZ", "RIFZ\4\0\0\0WAVE", {"not riff: @"}, ""},
+      {"lower-case identifier", "riff\4\0\0\0WAVE"s, {"not riff: @"}, ""},
+      {"RIFZ", "RIFZ\4\0\0\0WAVE"s, {"not riff: @"}, ""},
       {"RIF and NUL", std::string("RIF\0\4\0\0\0WAVE", 12), {"not riff: @"}, ""},
       {"identifier only", "RIFF", {kIntel}, "Read beyond end of file"},
-      {"form type cut short", "RIFX\0\0\0\4WA", {kNetwork}, "Read beyond end of file"},
+      {"form type cut short", "RIFX\0\0\0\4WA"s, {kNetwork}, "Read beyond end of file"},
       {"header only", FormHeader("WAVE", 4), {kIntel, "tree replaced"}, ""},
       {"RIFX", Form("WAVE", "", true), {kNetwork, "tree replaced"}, ""},
   };

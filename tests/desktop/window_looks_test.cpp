@@ -68,11 +68,11 @@ TEST_F(WindowLooks, TheDataChunkOfTheRifxFileIsShown) {
 }
 
 struct FontCase {
-  const char* widget;
+  const char* widget = nullptr;
   QStringList families;
-  int pixelSize;
-  bool bold;
-  bool fixedPitch;
+  int pixelSize = 0;
+  bool bold = false;
+  bool fixedPitch = false;
 };
 
 TEST_F(WindowLooks, DesignedFontsOrTheirFallbacksResolve) {

@@ -17,6 +17,8 @@ class TIntoModel : public TOpenIntoTree {
  public:
   explicit TIntoModel(TChunkTreeModel& model) : Model(model) {}
   ~TIntoModel() override { Model.EndReplace(); }
+  TIntoModel(const TIntoModel&) = delete;
+  TIntoModel& operator=(const TIntoModel&) = delete;
   TChunkTree& ReplaceTree(const TFileOrigin& origin) override { return Model.BeginReplace(origin); }
 
  private:
@@ -31,7 +33,7 @@ std::string OpenIntoModel(TChunkTreeModel& model, const std::string& path) {
 const std::string kWave =
     Form("WAVE", Chunk("fmt ", std::string(16, 'a')) + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "0123"));
 
-QString Label(const TChunkTreeModel& model, std::vector<int> rows) {
+QString Label(const TChunkTreeModel& model, const std::vector<int>& rows) {
   QModelIndex index = model.index(0, 0);
   for (int row : rows) index = model.index(row, 0, index);
   return index.data().toString();

@@ -17,6 +17,8 @@
 namespace ostrovane::testing {
 namespace {
 
+using namespace std::string_literals;
+
 QColor MemoColour(TForm1& form) { return form.Memo1->palette().color(QPalette::Active, QPalette::Base); }
 
 const std::string kWave =
@@ -104,7 +106,7 @@ TEST_F(ChunkSide, ReselectingTheSameNodeDoesNotReread) {
 // A file that fails inside its header names itself in the label while the
 // previous tree stays: dumps must still come from the previous file.
 TEST_F(ChunkSide, DumpsReadTheFileTheTreeWasBuiltFrom) {
-  TTempFile broken("RIFF\x10\0");
+  TTempFile broken("RIFF\x10\0"s);
   driver.Open(form, broken.Path());
   ASSERT_EQ(driver.TakeBoxes().size(), 1u);
   ASSERT_EQ(form.LabelFileName->text().toStdString(), broken.Path());

@@ -15,6 +15,8 @@
 namespace ostrovane::testing {
 namespace {
 
+using namespace std::string_literals;
+
 QString RootLabel(TForm1& form) { return form.Model()->index(0, 0).data().toString(); }
 
 TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
@@ -94,8 +96,8 @@ TEST(OpenCommand, WindowAfterEachWayOut) {
   };
   const TCase cases[] = {
       {"shorter than 4 bytes", "RI", "Read beyond end of file.", false, "RIFF:WAVE 8 bytes", 1},
-      {"not RIFF", "RIFZ\4\0\0\0WAVE", "", false, "RIFF:WAVE 8 bytes", 1},
-      {"RIFX of 4 to 11 bytes", "RIFX\0\0\0\4", "Read beyond end of file.", true, "RIFF:WAVE 8 bytes", 1},
+      {"not RIFF", "RIFZ\4\0\0\0WAVE"s, "", false, "RIFF:WAVE 8 bytes", 1},
+      {"RIFX of 4 to 11 bytes", "RIFX\0\0\0\4"s, "Read beyond end of file.", true, "RIFF:WAVE 8 bytes", 1},
       {"failure inside the walk", FormHeader("AVI ", 100, true) + Chunk("avih", "ab", true), "Read beyond end of file.",
        true, "RIFF:AVI  96 bytes", 1},
       {"success", Form("AVI ", Chunk("avih", "ab", true), true), "", true, "RIFF:AVI  10 bytes", 1},
