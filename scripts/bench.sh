@@ -8,10 +8,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 bash "$root/scripts/deps.sh" bench
 
-cmake -S "$root" -B "$build" >/dev/null
-targets=(ostrovane-bench)
-[ -f "$root/src/cli/CMakeLists.txt" ] && targets+=(ostrovane-dump)
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+# The default preset's build type, in a folder of its own.
+(cd "$root" && cmake --preset default -B "$build" -DOSTROVANE_TESTS=OFF >/dev/null)
+cmake --build "$build" -j"$(nproc)" --target ostrovane-bench ostrovane-dump
 
 echo "== Machine"
 echo "processors: $(nproc)"

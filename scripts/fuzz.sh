@@ -5,7 +5,7 @@
 # the input that did it is kept under build-fuzz/artifacts/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${OSTROVANE_FUZZ_BUILD:-$root/build-fuzz}"
+build="$root/build-fuzz"
 seconds="${2:-60}"
 case "${1:-all}" in
   walk|chunk_view) targets=("$1") ;;
@@ -13,8 +13,7 @@ case "${1:-all}" in
   *) echo "usage: $0 walk|chunk_view|all [seconds]" >&2; exit 64 ;;
 esac
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DOSTROVANE_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/%/_fuzz}"
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}")
 
 # The fuzzer adds what it finds to its corpus: work on a copy, so that the
 # repository is never written.

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""ostrovane-dump as a script calls it, on the real files of tests/fixtures/real.
+"""The built ostrovane-dump as a script calls it, on the real files of tests/fixtures/real.
 
-Its chunk lists must agree with independent parsers: Python's chunk module
-for every file, and webpmux -info for what it reports of WebP files. Its exit
-codes and outputs are checked on a damaged file of each failure kind.
+What only this test checks: the built program's exit codes and outputs on a
+damaged file of each failure kind, and its chunk lists against parsers that
+share no code with it: a plain reader of the container written here from
+the format's description, and webpmux -info for what it reports of WebP
+files. The output's contract itself is checked in process (cli_tests).
 
-Usage: dump_real_files_test.py OSTROVANE_DUMP FIXTURE_FOLDER VERSION
+Usage: dump_real_files_test.py OSTROVANE_DUMP FIXTURE_FOLDER
 """
 import json
 import os
@@ -13,14 +15,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import struct
 import unittest
-import warnings
 
-with warnings.catch_warnings():
-    warnings.simplefilter("ignore", DeprecationWarning)  # deprecated, still the stock parser
-    import chunk
-
-DUMP, FIXTURES, VERSION = sys.argv[1:4]
+DUMP, FIXTURES = sys.argv[1:3]
 REAL_FILES = sorted(os.listdir(FIXTURES))
 
 
@@ -32,31 +30,30 @@ def fixture(name):
     return os.path.join(FIXTURES, name)
 
 
-def chunk_module_walk(path):
-    """(depth, id, pos, size, list type) per chunk in file order, by the chunk module."""
-    nodes = []
+def plain_walk(path):
+    """(depth, id, pos, size, container type) per chunk in file order, for a sound file.
 
-    def walk(container, base, depth, big_endian):
-        while True:
-            try:
-                child = chunk.Chunk(container, bigendian=big_endian, align=True)
-            except EOFError:
-                return
-            pos = base + child.offset
-            name = child.getname()
-            list_type = child.read(4) if name == b"LIST" else None
-            nodes.append((depth, name, pos, child.getsize(), list_type))
-            if list_type is not None:
-                walk(child, pos, depth + 1, big_endian)
-            child.skip()
-
+    A chunk is an identifier, a 32-bit size in the form's byte order, its data
+    and a pad byte after an odd size; "LIST" chunks hold a type and chunks.
+    """
     with open(path, "rb") as file:
-        big_endian = file.read(4) == b"RIFX"
-        file.seek(0)
-        form = chunk.Chunk(file, bigendian=big_endian)
-        form_type = form.read(4)
-        nodes.append((0, form.getname(), 12, form.getsize() - 4, form_type))
-        walk(form, form.offset, 1, big_endian)
+        data = file.read()
+    order = ">" if data[:4] == b"RIFX" else "<"
+    form_size, = struct.unpack(order + "I", data[4:8])
+    nodes = [(0, data[:4], 12, form_size - 4, data[8:12])]
+
+    def walk(start, end, depth):
+        at = start
+        while at + 8 <= end:
+            name = data[at:at + 4]
+            size, = struct.unpack(order + "I", data[at + 4:at + 8])
+            list_type = data[at + 8:at + 12] if name == b"LIST" else None
+            nodes.append((depth, name, at + 8, size, list_type))
+            if list_type is not None:
+                walk(at + 12, at + 8 + size, depth + 1)
+            at += 8 + size + (size & 1)
+
+    walk(12, 8 + form_size, 1)
     return nodes
 
 
@@ -71,17 +68,17 @@ class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
         for suffix in (".wav", ".avi", ".webp"):
             self.assertTrue(any(name.endswith(suffix) for name in REAL_FILES), suffix)
 
-    def test_every_chunk_as_the_chunk_module_reads_it(self):
+    def test_every_chunk_as_a_plain_reader_finds_it(self):
         for name in REAL_FILES:
             with self.subTest(name):
                 result = run("--json", fixture(name))
                 self.assertEqual(result.returncode, 0, result.stderr)
                 tree = json.loads(result.stdout.decode("utf-8"))
                 self.assertIsNone(tree["error"])
-                expected = chunk_module_walk(fixture(name))
+                expected = plain_walk(fixture(name))
                 got = [(n["depth"], n["id"].encode("ascii"), n["pos"], n["size"]) for n in tree["nodes"]]
                 self.assertEqual(got, [entry[:4] for entry in expected])
-                # Containers are labelled with their type, as the module read it.
+                # Containers are labelled with their type, as the reader found it.
                 for node, entry in zip(tree["nodes"], expected):
                     if entry[4] is not None:
                         kind = "RIFF:" if entry[0] == 0 else "LIST:"
@@ -117,14 +114,7 @@ class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
                     if reported:
                         self.assertEqual(size_of[chunk_id], int(reported[0].split(":")[1]), chunk_id)
 
-    def test_text_tree_matches_the_json_tree(self):
-        for name in REAL_FILES:
-            with self.subTest(name):
-                text = run(fixture(name)).stdout.decode("utf-8").splitlines()
-                nodes = json.loads(run("--json", fixture(name)).stdout)["nodes"]
-                self.assertEqual(text, ["  " * node["depth"] + node["label"] for node in nodes])
-
-    def test_every_chunk_view_of_every_file(self):
+    def test_every_chunk_view_shows_the_files_own_bytes(self):
         for name in REAL_FILES:
             nodes = json.loads(run("--json", fixture(name)).stdout)["nodes"]
             for index, node in enumerate(nodes):
@@ -190,25 +180,6 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stderr)
                 self.assertEqual(result.stdout, b"")
                 self.assertIn(message, result.stderr)
-
-    def test_help_and_version(self):
-        help_text = run("--help")
-        self.assertEqual(help_text.returncode, 0)
-        self.assertIn(b"--chunk", help_text.stdout)
-        version = run("--version")
-        self.assertEqual(version.returncode, 0)
-        self.assertEqual(version.stdout.decode().strip(), "ostrovane-dump " + VERSION)
-
-    def test_output_is_utf8_without_control_characters(self):
-        # 0x80 in the RIFX format chunk is the euro sign of Windows-1252.
-        view = run("--chunk", "1", fixture("sox-s16-rifx.wav")).stdout.decode("utf-8")
-        self.assertIn("\u20ac", view)
-        hostile = self.damaged("hostile.riff", b"RIFF\x0e\x00\x00\x00\x1b[2J\x1b]0;\x02\x00\x00\x00\x07\x7f")
-        for arguments in ((hostile,), ("--chunk", "1", hostile)):
-            result = run(*arguments)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            shown = result.stdout.decode("utf-8")
-            self.assertFalse([c for c in shown if c != "\n" and (ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F)], shown)
 
 
 if __name__ == "__main__":
