@@ -3,7 +3,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "icons/ostrovane.xpm"
+#include "shell/icons/ostrovane.xpm"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "icons/ostrovane.xpm"
 #include "shell/Unit1.h"
 #include "shell/application.h"
+#include "shell/icons/ostrovane.xpm"
 
 namespace {
 
