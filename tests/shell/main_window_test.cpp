@@ -71,6 +71,20 @@ TEST(MainWindow, OnlyTheFileSideGrows) {
   EXPECT_EQ(form.LabelChunkPos->pos(), QPoint(79, 40));
 }
 
+TEST(MainWindow, CanBeMadeAsSmallAsTheDesktopAllows) {
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.resize(120, 80);
+  QApplication::processEvents();
+  EXPECT_EQ(form.size(), QSize(120, 80));
+  // What does not fit is clipped: the chunk side keeps its width.
+  EXPECT_EQ(form.PanelChunk->width(), 297);
+  form.resize(505, 400);
+  QApplication::processEvents();
+  EXPECT_EQ(form.PanelFile->width(), 208);
+}
+
 TEST(MainWindow, AboutBox) {
   TForm1 form;
   TWindowDriver driver;
