@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,15 +82,30 @@ void CheckShape(const TChunkTree& tree) {
   Require(children + 1 == tree.Count(), "every node but the root is one node's child");
 }
 
+// Notes are bounded, belong to a node or the file, lie in the file and read
+// as one line of text.
+void CheckNotes(const TChunkTree& tree, std::size_t size) {
+  const TWalkNotes& notes = tree.Notes();
+  Require(notes.List().size() <= TWalkNotes::kKept, "at most the first few thousand notes are kept");
+  Require(notes.Count() == notes.List().size() + notes.DroppedCount(), "the rest are counted");
+  for (const TNote& note : notes.List()) {
+    Require(note.Node == kNoNode || note.Node < tree.Count(), "a note belongs to a node or to the file");
+    Require(note.Offset >= 0 && note.Offset <= static_cast<std::int64_t>(size), "a note's offset lies in the file");
+    Require(!note.Text.empty() && IsDisplaySafe(note.Text), "a note is one line of displayable text");
+  }
+}
+
 void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t size, bool msbFirst) {
-  Require(tree.Count() <= size / 8, "at most one node per 8 bytes of file");
+  // Header starts strictly increase from offset 12, and each header was read whole.
+  Require(tree.Count() <= std::max<std::size_t>(1, size > 18 ? size - 18 : 0), "at most n - 18 nodes in n bytes");
+  CheckNotes(tree, size);
   CheckRoot(tree, data, msbFirst);
   std::int64_t previous = tree.Info(0).ChunkPos;
   for (NodeId node = 0; node < tree.Count(); ++node) {
     if (node > 0) {
       CheckChunk(tree, node, data, size, msbFirst);
       const std::int64_t pos = tree.Info(node).ChunkPos;
-      Require(pos >= previous + 8, "each header starts at least 8 bytes after the one before");
+      Require(pos > previous, "header starts strictly increase");
       previous = pos;
     }
     const std::string label = tree.Label(node);

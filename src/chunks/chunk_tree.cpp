@@ -81,6 +81,7 @@ void TChunkTree::Clear() {
   ChildIndexSize = 0;
   IndexedCount = 0;
   RootIdentifiers.clear();
+  FNotes.Clear();
 }
 
 TInfo TChunkTree::Info(NodeId node) const {
@@ -106,15 +107,26 @@ bool TChunkTree::HasError(NodeId node) const { return At(node).Error; }
 
 std::string TChunkTree::Label(NodeId node) const { return GeneratedLabel(At(node)); }
 
+std::string TChunkTree::Name(NodeId node) const { return GeneratedName(At(node)); }
+
+std::string TChunkTree::GeneratedName(const TNode& node) const {
+  switch (node.Kind) {
+    case TKind::Root: return "RIFF:" + AnsiToUtf8(UpToNul(node.Type));
+    case TKind::List: return "LIST:" + AnsiToUtf8(UpToNul(node.Type));
+    case TKind::Plain: break;
+  }
+  return AnsiToUtf8(UpToNul(node.Type));
+}
+
 std::string TChunkTree::GeneratedLabel(const TNode& node) const {
   switch (node.Kind) {
-    case TKind::Root: return "RIFF:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(node.Size) + " bytes";
+    case TKind::Root: return GeneratedName(node) + " " + std::to_string(node.Size) + " bytes";
     case TKind::List:
-      return "LIST:" + AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(std::int64_t{node.Size} - 4) + " bytes" +
+      return GeneratedName(node) + " " + std::to_string(std::int64_t{node.Size} - 4) + " bytes" +
              (node.Error ? "  !ERROR!" : "");
     case TKind::Plain: break;
   }
-  return AnsiToUtf8(UpToNul(node.Type)) + " " + std::to_string(node.Size) + " bytes";
+  return GeneratedName(node) + " " + std::to_string(node.Size) + " bytes";
 }
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }

@@ -12,6 +12,7 @@
 
 #include "chunks/node_storage.h"
 #include "chunks/tinfo.h"
+#include "chunks/walk_notes.h"
 
 namespace ostrovane {
 
@@ -45,6 +46,12 @@ class TChunkTree {
   bool HasError(NodeId node) const;
   // The label as the file gives it, UTF-8.
   std::string Label(NodeId node) const;
+  // The label's first word: "RIFF:WAVE", "LIST:INFO", "data".
+  std::string Name(NodeId node) const;
+
+  // What the walk found wrong with the file.
+  TWalkNotes& Notes() { return FNotes; }
+  const TWalkNotes& Notes() const { return FNotes; }
 
   // The walk adds nodes in file order, not grouped by parent; once it has
   // ended, this groups them so that children can be found by row.
@@ -80,6 +87,7 @@ class TChunkTree {
   TNode& At(NodeId node);
   const TNode& At(NodeId node) const;
   const TNode& Indexed(NodeId node) const;
+  std::string GeneratedName(const TNode& node) const;
   std::string GeneratedLabel(const TNode& node) const;
   const NodeId* ChildIndexEntries() const { return static_cast<const NodeId*>(ChildIndex.get()); }
 
@@ -90,6 +98,7 @@ class TChunkTree {
   TBlock ChildIndex;
   std::size_t ChildIndexSize = 0;
   std::size_t IndexedCount = 0;
+  TWalkNotes FNotes;
 };
 
 }  // namespace ostrovane

@@ -4,6 +4,7 @@
 
 #include "chunks/byte_order.h"
 #include "chunks/scan_chunks.h"
+#include "platform/io_error.h"
 #include "platform/untyped_file.h"
 
 namespace ostrovane {
@@ -26,6 +27,15 @@ bool IsFormIdentifier(const unsigned char identifier[4]) {
   return std::memcmp(identifier, "RIFF", 4) == 0 || std::memcmp(identifier, "RIFX", 4) == 0;
 }
 
+// After a failed read, the form's notes are added if the file still lets
+// them be read; the first failure is the one reported.
+void NoteFormIfReadable(TUntypedFile& file, TChunkTree& tree, std::int32_t formSize) {
+  try {
+    NoteFormAgainstFile(file, tree, formSize);
+  } catch (const EInOutError&) {
+  }
+}
+
 void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4],
                      TOpenTarget& target) {
   const bool msbFirst = identifier[3] == 'X';
@@ -38,14 +48,16 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
   TChunkTree& tree = target.ReplaceTree(TFileOrigin{name, msbFirst});
   const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
-  // What was read before a failure stays browsable.
+  // What was read before a failure stays browsable, with what was noted.
   try {
     ScanChunks(file, contentSize, root, tree, msbFirst);
   } catch (...) {
     tree.BuildChildIndex();
+    NoteFormIfReadable(file, tree, formSize);
     throw;
   }
   tree.BuildChildIndex();
+  NoteFormAgainstFile(file, tree, formSize);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "chunks/scan_chunks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "chunks/byte_order.h"
@@ -14,14 +16,39 @@ namespace {
 struct TFrame {
   std::int64_t Remaining;
   NodeId Container;
+  std::int64_t End;  // where the container's size says its data end
+  // Where fewer bytes than a header were left and a header was read all
+  // the same: the container's real chunks end there.
+  std::int64_t RoomRanOut = -1;
 };
+
+std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string Hex32(std::int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+bool IsPrintableIdentifier(const unsigned char bytes[4]) {
+  return IsPrintable(bytes[0]) && IsPrintable(bytes[1]) && IsPrintable(bytes[2]) && IsPrintable(bytes[3]);
+}
+
+std::string HexBytes(const unsigned char bytes[4]) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+  return text;
+}
 
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TChunkTree& tree, bool msbFirst) : File(file), Tree(tree), MSBFirst(msbFirst) {}
+  TWalk(TUntypedFile& file, TChunkTree& tree, bool msbFirst)
+      : File(file), Tree(tree), Notes(tree.Notes()), MSBFirst(msbFirst), FileLength(file.FileSize()) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
-    Stack.push_back({remaining, parent});
+    Stack.push_back({remaining, parent, File.FilePos() + remaining});
     while (!Stack.empty()) {
       if (Stack.back().Remaining > 0)
         ReadChunk();
@@ -31,23 +58,47 @@ class TWalk {
   }
 
  private:
+  // Builds the sentence only while notes are still kept. A note's offset
+  // is a place in the file: what lies beyond its end is placed at its end.
+  template <class MakeText>
+  void Note(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, MakeText makeText) {
+    if (Notes.Full())
+      Notes.CountDropped();
+    else
+      Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
+  }
+
   void ReadChunk() {
     const std::int64_t header = File.FilePos();
+    const std::int64_t room = Stack.back().Remaining;
+    if (room < 8) Stack.back().RoomRanOut = header;
     unsigned char bytes[8];
-    File.BlockRead(bytes, 8);
+    BlockReadNoting(bytes, 8, header, "a chunk header");
+    const std::int64_t previousHeader = LastHeader;
     LastHeader = header;
     const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
-    const std::int64_t pos = File.FilePos();
+    const std::int64_t pos = header + 8;
     const NodeId parent = Stack.back().Container;
     if (std::memcmp(bytes, "LIST", 4) == 0) {
       unsigned char listType[4];
-      File.BlockRead(listType, 4);
-      NodeId list = Tree.AddList(parent, pos, size, listType);
-      Stack.push_back({std::int64_t{size} - 4, list});
+      BlockReadNoting(listType, 4, pos, "a list type");
+      const NodeId list = Tree.AddList(parent, pos, size, listType);
+      if (room < 8)
+        NoteNoRoom(list, header, room);
+      else
+        NoteListSize(list, header, size);
+      Stack.push_back({std::int64_t{size} - 4, list, pos + size});
       return;
     }
-    Tree.AddChunk(parent, pos, size, bytes);
+    const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
+    if (room < 8) {
+      NoteNoRoom(chunk, header, room);
+    } else {
+      if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, previousHeader);
+      NoteChunkSize(chunk, header, size);
+    }
     Advance(Stack.back(), pos, size, Padded(size));
+    LastOddChunkEnd = size >= 0 && (size & 1) != 0 ? pos + size : -1;
   }
 
   // A list's contents are walked: check that they end where its size says.
@@ -57,36 +108,196 @@ class TWalk {
     if (Stack.empty()) return;  // the container the caller asked for
     const TInfo list = Tree.Info(done.Container);
     std::int64_t advance = list.ChunkSize;
+    const std::int64_t ended = done.RoomRanOut >= 0 ? done.RoomRanOut : File.FilePos();
     if (File.FilePos() != list.ChunkPos + list.ChunkSize) {
       Tree.MarkError(done.Container);
+      // A negative size has its own note: it, not the chunks, ended the list.
+      if (list.ChunkSize >= 0) NoteListEnd(done.Container, ended, list.ChunkPos + list.ChunkSize);
       advance = Padded(list.ChunkSize);
     }
     Advance(Stack.back(), list.ChunkPos, list.ChunkSize, advance);
   }
 
+  // Header starts strictly increase, so the walk ends for any size field:
+  // where a container ends at or before the last header read (a nested list
+  // ran past its parent's end), the walk goes on right after that header.
   void Advance(TFrame& frame, std::int64_t pos, std::int32_t size, std::int64_t advance) {
     if (size < 0) {
       frame.Remaining = 0;
       return;
     }
-    // A list whose last child reached across its end would resume before
-    // that child's header ends; never read a header twice or overlapping.
-    const std::int64_t next = std::max(pos + advance, LastHeader + 8);
+    std::int64_t next = pos + advance;
+    if (next <= LastHeader) next = LastHeader + 8;
     if (next != File.FilePos()) File.Seek(next);
     frame.Remaining -= 8 + (next - pos);
   }
 
+  void BlockReadNoting(unsigned char* into, std::size_t count, std::int64_t at, const char* what) {
+    if (at + static_cast<std::int64_t>(count) > FileLength) NoteFileEnds(at, what);
+    File.BlockRead(into, count);
+  }
+
+  // A header read where fewer than 8 bytes of its container were left
+  // reaches across the container's end: it is no real chunk.
+  void NoteNoRoom(NodeId node, std::int64_t header, std::int64_t room) {
+    const NodeId container = Stack.back().Container;
+    Note(node, header, TNoteKind::NoRoomForHeader, false, [&] {
+      return "only " + Bytes(room) + " of " + Tree.Name(container) +
+             " were left, too few for a chunk header: this header was read across its end and is no real chunk";
+    });
+  }
+
+  void NoteFileEnds(std::int64_t at, const char* what) {
+    const TFrame& root = Stack.front();
+    Note(Stack.back().Container, at, TNoteKind::FileEndsInHeader, false, [&] {
+      std::string text = "the file ends inside " + std::string(what) + " at offset " + std::to_string(at);
+      if (root.End > FileLength) text += "; the form says " + Bytes(root.End - FileLength) + " are missing";
+      return text;
+    });
+  }
+
+  void NoteListSize(NodeId list, std::int64_t header, std::int32_t size) {
+    if (size >= 4) return;
+    if (size < 0) return NoteNegativeSize(list, header, size);
+    Note(list, header + 4, TNoteKind::ListTooSmall, false, [&] {
+      return "the list's size " + std::to_string(size) +
+             " is below 4, too small even for its list type, which is read again as the next identifier";
+    });
+  }
+
+  void NoteChunkSize(NodeId chunk, std::int64_t header, std::int32_t size) {
+    if (size < 0) return NoteNegativeSize(chunk, header, size);
+    const std::int64_t end = header + 8 + size;
+    const TFrame& frame = Stack.back();
+    if (end > frame.End) NotePastContainer(chunk, end, frame);
+    if (end <= FileLength) return;
+    Note(chunk, FileLength, TNoteKind::PastFile, false, [&] {
+      return "its data reach " + Bytes(end - FileLength) + " past the end of the file (offset " +
+             std::to_string(FileLength) + ")";
+    });
+    if (IsUnknownLength(size)) NoteUnknownLength(chunk, header, size);
+  }
+
+  void NotePastContainer(NodeId chunk, std::int64_t end, const TFrame& frame) {
+    const bool form = Stack.size() == 1;
+    Note(chunk, frame.End, form ? TNoteKind::PastForm : TNoteKind::PastList, false, [&] {
+      return "its data reach " + Bytes(end - frame.End) + " past the end of " +
+             (form ? std::string("the form") : Tree.Name(frame.Container)) + " (offset " + std::to_string(frame.End) +
+             ")";
+    });
+  }
+
+  void NoteNegativeSize(NodeId node, std::int64_t header, std::int32_t size) {
+    Note(node, header + 4, TNoteKind::NegativeSize, false, [&] {
+      return "size field " + Hex32(size) + " reads as " + std::to_string(size) +
+             ": nothing after it can be placed, so the walk of " + Tree.Name(Stack.back().Container) + " ends here";
+    });
+    if (IsUnknownLength(size)) NoteUnknownLength(node, header, size);
+  }
+
+  void NoteUnknownLength(NodeId node, std::int64_t header, std::int32_t size) {
+    Note(node, header + 4, TNoteKind::UnknownLength, true,
+         [&] { return Hex32(size) + " is what programs that write to a pipe put where the length was not yet known"; });
+  }
+
+  void NoteListEnd(NodeId list, std::int64_t ended, std::int64_t declared) {
+    Note(list, declared, TNoteKind::ListEnd, false, [&] {
+      const bool early = ended < declared;
+      return "its chunks end " + Bytes(early ? declared - ended : ended - declared) + (early ? " before" : " after") +
+             " its declared end (offset " + std::to_string(declared) + ")";
+    });
+  }
+
+  void NoteUnprintable(NodeId chunk, std::int64_t header, const unsigned char bytes[4], std::int64_t previousHeader) {
+    Note(chunk, header, TNoteKind::Unprintable, false,
+         [&] { return "its identifier " + HexBytes(bytes) + " is not printable text"; });
+    Note(chunk, header, TNoteKind::Unprintable, true,
+         [] { return std::string("the walk has probably lost the chunks' alignment here"); });
+    // A writer that left out the pad byte after an odd-sized chunk puts the
+    // next header one byte earlier than the walk looks for it.
+    if (previousHeader < header - 1 && LastOddChunkEnd + 1 == header) NoteMissingPad(chunk, header);
+  }
+
+  void NoteMissingPad(NodeId chunk, std::int64_t header) {
+    unsigned char before[4];
+    const std::int64_t resume = File.FilePos();
+    File.Seek(header - 1);
+    File.BlockRead(before, 4);
+    File.Seek(resume);
+    if (!IsPrintableIdentifier(before)) return;
+    Note(chunk, header - 1, TNoteKind::MissingPadByte, true, [&] {
+      return "the bytes one before read as the identifier \"" + std::string(reinterpret_cast<char*>(before), 4) +
+             "\": the pad byte after the odd-sized chunk before seems to be missing";
+    });
+  }
+
   TUntypedFile& File;
   TChunkTree& Tree;
+  TWalkNotes& Notes;
   const bool MSBFirst;
+  const std::int64_t FileLength;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
+  std::int64_t LastOddChunkEnd = -1;  // where the last plain chunk's data end, when its size is odd
 };
 
 }  // namespace
 
+bool IsUnknownLength(std::int32_t size) {
+  const auto bits = static_cast<std::uint32_t>(size);
+  return bits >= 0xFFFFF000u || (bits >= 0x7FFFF000u && bits <= 0x7FFFFFFFu);
+}
+
 void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TChunkTree& tree, bool msbFirst) {
   TWalk(file, tree, msbFirst).Run(remaining, parent);
+}
+
+namespace {
+
+void NoteFormSize(TWalkNotes& notes, std::int32_t formSize) {
+  if (formSize == 0)
+    notes.Add(kNoNode, 4, TNoteKind::ZeroSizeForm, false,
+              "the form's size is 0: it should count its form type and chunks, so no chunk is walked");
+  else if (static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u) < 0)
+    notes.Add(kNoNode, 4, TNoteKind::NegativeSize, false,
+              "the form's size field " + Hex32(formSize) + " leaves nothing to walk");
+  if (IsUnknownLength(formSize))
+    notes.Add(kNoNode, 4, TNoteKind::UnknownLength, true,
+              Hex32(formSize) + " is what programs that write to a pipe put where the length was not yet known");
+}
+
+// What starts the bytes after the form: another form, zeros, or unknown data.
+std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count) {
+  unsigned char head[64] = {};
+  const auto length = static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof head));
+  file.Seek(at);
+  file.BlockRead(head, length);
+  if (length >= 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
+      IsPrintableIdentifier(head + 8))
+    return "another form starts there, " + std::string(reinterpret_cast<char*>(head), 4) + ":" +
+           std::string(reinterpret_cast<char*>(head + 8), 4) + ", which is not walked";
+  for (std::size_t i = 0; i < length; ++i)
+    if (head[i] != 0) return "they hold unknown data";
+  return static_cast<std::int64_t>(length) == count ? "they are zeros" : "they start with zeros";
+}
+
+}  // namespace
+
+void NoteFormAgainstFile(TUntypedFile& file, TChunkTree& tree, std::int32_t formSize) {
+  TWalkNotes& notes = tree.Notes();
+  NoteFormSize(notes, formSize);
+  const std::int64_t length = file.FileSize();
+  const std::int64_t end = 8 + std::int64_t{static_cast<std::uint32_t>(formSize)};
+  if (end > length) {
+    notes.Add(kNoNode, length, TNoteKind::FormShort, false,
+              "the form's size says " + Bytes(end - length) + " more than the file holds");
+    return;
+  }
+  const std::int64_t after = std::min(Padded(end), length);
+  if (after >= length) return;
+  notes.Add(kNoNode, after, TNoteKind::TrailingData, false,
+            Bytes(length - after) + " after the form (from offset " + std::to_string(after) + ") were not walked; " +
+                WhatFollows(file, after, length - after));
 }
 
 }  // namespace ostrovane

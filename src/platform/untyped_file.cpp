@@ -54,6 +54,13 @@ int OpenRegularFile(const std::string& name, int& descriptor) {
 
 TUntypedFile::TUntypedFile() = default;
 
+std::int64_t TUntypedFile::FileSize() const {
+  if (Descriptor < 0) ThrowNotOpen();
+  struct stat info {};
+  if (::fstat(Descriptor, &info) != 0) throw IOErrorFromErrno(errno);
+  return info.st_size;
+}
+
 TUntypedFile::~TUntypedFile() {
   if (Descriptor >= 0) ::close(Descriptor);
 }

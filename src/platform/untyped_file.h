@@ -42,6 +42,8 @@ class TUntypedFile {
     if (Descriptor < 0) ThrowNotOpen();
     return Position;
   }
+  // The file's length now; the file may change while it is open.
+  std::int64_t FileSize() const;
   void Close();
   bool IsOpen() const { return Descriptor >= 0; }
 

@@ -114,19 +114,71 @@ TEST(ScanChunks, RecordsHoldDataOffsetsAndUnpaddedSizes) {
   EXPECT_EQ(tree.Row(4), 2u);
 }
 
-// A list whose last child reaches across its end: the walk would resume
-// inside that child's header; it must go on after it instead.
-TEST(ScanChunks, HeadersNeverOverlapOrRepeat) {
-  std::string overlap = Header("LIST", 6) + "TYPE" + Header("kid ", 0) + Chunk("next", "");
-  TRecordingTarget target;
-  EXPECT_EQ(ErrorOf(Form("WAVE", overlap + overlap), target), "");
-  EXPECT_EQ(Outline(target.Tree),
-            "RIFF:WAVE 56 bytes\n  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n"
-            "  LIST:TYPE 2 bytes  !ERROR!\n    kid  0 bytes\n  next 0 bytes\n");
-  const TChunkTree& tree = target.Tree;
-  for (NodeId node = 2; node < tree.Count(); ++node)
-    EXPECT_GE(tree.Info(node).ChunkPos, tree.Info(node - 1).ChunkPos + 8) << Outline(tree);
+// A list whose size counts a few bytes after its last chunk: the walk reads
+// a header across the list's end, then resumes at the list's padded end,
+// where the next chunk starts.
+struct TSlackCase {
+  std::string Name;
+  int Slack;
+  bool MSBFirst;
+};
+void PrintTo(const TSlackCase& row, std::ostream* out) { *out << row.Name; }
+
+std::vector<TSlackCase> SlackCases() {
+  std::vector<TSlackCase> cases;
+  for (bool msbFirst : {false, true})
+    for (int slack = 1; slack <= 7; ++slack)
+      cases.push_back({(msbFirst ? "RIFX " : "RIFF ") + std::to_string(slack), slack, msbFirst});
+  return cases;
 }
+
+class ListSlack : public ::testing::TestWithParam<TSlackCase> {};
+
+TEST_P(ListSlack, TheChunkAfterTheListIsFound) {
+  const auto [name, slack, msbFirst] = GetParam();
+  const std::string contents = Chunk("INAM", "abc", msbFirst) + std::string(static_cast<std::size_t>(slack), '\0');
+  const std::string list = Header("LIST", 4 + static_cast<std::int64_t>(contents.size()), msbFirst) + "INFO" +
+                           contents + (slack % 2 == 1 ? std::string(1, '\0') : "");
+  TRecordingTarget target;
+  ASSERT_EQ(ErrorOf(Form("WAVE", list + Chunk("data", "abcd", msbFirst), msbFirst), target), "");
+  const TChunkTree& tree = target.Tree;
+  EXPECT_TRUE(tree.HasError(1));
+  EXPECT_EQ(tree.ChildCount(0), 2u) << Outline(tree);
+  EXPECT_EQ(tree.Label(tree.Child(0, 1)), "data 4 bytes") << Outline(tree);
+  EXPECT_EQ(tree.Info(tree.Child(0, 1)).ChunkPos, 12 + static_cast<std::int64_t>(list.size()) + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanChunks, ListSlack, ::testing::ValuesIn(SlackCases()), TByRowName());
+
+// Lists of every size below a header's worth of contents, and a nested list
+// that runs past its parent's end: where the list's end lies at or before
+// the last header read, the walk goes on right after that header.
+std::vector<TWalkCase> ShortListCases() {
+  auto sized = [](int size) {
+    const int padded = size + size % 2;
+    return Form("WAVE", Header("LIST", size) + "TYPE" +
+                            std::string(static_cast<std::size_t>(std::max(0, padded - 4)), '\0') + Chunk("next", ""));
+  };
+  return {
+      {"list size 0 reads its type again", sized(0),
+       "RIFF:WAVE 20 bytes\n  LIST:TYPE -4 bytes  !ERROR!\n  TYPE 1954047342 bytes\n", ""},
+      {"list size 3 ends at its padded end", sized(3),
+       "RIFF:WAVE 20 bytes\n  LIST:TYPE -1 bytes  !ERROR!\n  next 0 bytes\n", ""},
+      {"list size 4 is empty", sized(4), "RIFF:WAVE 20 bytes\n  LIST:TYPE 0 bytes\n  next 0 bytes\n", ""},
+      // Two bytes of contents: the header read across the list's end is a
+      // child; the next chunk follows at the padded end.
+      {"list size 5", sized(5), "RIFF:WAVE 22 bytes\n  LIST:TYPE 1 bytes  !ERROR!\n     29816 bytes\n  next 0 bytes\n",
+       ""},
+      {"list size 7", sized(7),
+       "RIFF:WAVE 24 bytes\n  LIST:TYPE 3 bytes  !ERROR!\n     1954047342 bytes\n  next 0 bytes\n", ""},
+      {"nested list runs past its parent",
+       Form("WAVE", Header("LIST", 16) + "OUTR" + Header("LIST", 12) + "INNR" + Header("kid ", 0) + Chunk("next", "")),
+       "RIFF:WAVE 40 bytes\n  LIST:OUTR 12 bytes  !ERROR!\n    LIST:INNR 8 bytes\n      kid  0 bytes\n  next 0 bytes\n",
+       ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortLists, CraftedFiles, ::testing::ValuesIn(ShortListCases()), TByRowName());
 
 TEST(ScanChunks, DeepNestingNeedsNoStack) {
   const int depth = 200000;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -44,16 +45,28 @@ void AppendBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// What must hold for any file: headers move forward by at least 8 bytes,
-// at most one node per 8 bytes, every header inside the file, and every
-// node can be shown with its dump without anything but an I/O error.
+void ExpectSoundNotes(const TChunkTree& tree, std::int64_t size) {
+  const TWalkNotes& notes = tree.Notes();
+  EXPECT_LE(notes.List().size(), TWalkNotes::kKept);
+  for (const TNote& note : notes.List()) {
+    EXPECT_TRUE(note.Node == kNoNode || note.Node < tree.Count()) << note.Text;
+    EXPECT_TRUE(note.Offset >= 0 && note.Offset <= size) << note.Offset << ": " << note.Text;
+    EXPECT_TRUE(IsDisplaySafe(note.Text)) << note.Text;
+  }
+}
+
+// What must hold for any file: header starts strictly increase, so there
+// are at most n - 18 nodes in n bytes; every header lies inside the file;
+// the notes are bounded, placed and readable; and every node can be shown
+// with its dump without anything but an I/O error.
 void ExpectSoundTree(const TChunkTree& tree, const std::string& path) {
   const std::int64_t size = FileSize(path);
   ASSERT_FALSE(tree.Empty());
-  EXPECT_LE(static_cast<std::int64_t>(tree.Count()), size / 8);
+  EXPECT_LE(static_cast<std::int64_t>(tree.Count()), std::max<std::int64_t>(1, size - 18));
+  ExpectSoundNotes(tree, size);
   for (NodeId node = 1; node < tree.Count(); ++node) {
     const TInfo info = tree.Info(node);
-    EXPECT_GE(info.ChunkPos, tree.Info(node - 1).ChunkPos + 8) << "node " << node;
+    EXPECT_GT(info.ChunkPos, tree.Info(node - 1).ChunkPos) << "node " << node;
     EXPECT_LE(info.ChunkPos, size) << "node " << node;
     EXPECT_LT(tree.Parent(node), node);
   }

@@ -1,0 +1,40 @@
+#include "chunks/walk_notes.h"
+
+#include <utility>
+
+namespace ostrovane {
+
+const char* NoteKindName(TNoteKind kind) {
+  switch (kind) {
+    case TNoteKind::ListEnd: return "list-end";
+    case TNoteKind::PastList: return "past-list";
+    case TNoteKind::PastForm: return "past-form";
+    case TNoteKind::PastFile: return "past-file";
+    case TNoteKind::NoRoomForHeader: return "no-room-for-header";
+    case TNoteKind::FileEndsInHeader: return "file-ends-in-header";
+    case TNoteKind::FormShort: return "form-short";
+    case TNoteKind::TrailingData: return "trailing-data";
+    case TNoteKind::UnknownLength: return "unknown-length";
+    case TNoteKind::NegativeSize: return "negative-size";
+    case TNoteKind::ListTooSmall: return "list-too-small";
+    case TNoteKind::ZeroSizeForm: return "zero-size-form";
+    case TNoteKind::Unprintable: return "unprintable-identifier";
+    case TNoteKind::MissingPadByte: return "missing-pad-byte";
+  }
+  return "unknown";
+}
+
+void TWalkNotes::Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, std::string text) {
+  if (Full()) {
+    ++Dropped;
+    return;
+  }
+  Notes.push_back({node, offset, kind, hint, std::move(text)});
+}
+
+void TWalkNotes::Clear() {
+  Notes.clear();
+  Dropped = 0;
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,221 @@
+// What the walk notes about damaged files: crafted damage of each kind, and
+// damaged copies of files that real tools made.
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "recording_target.h"
+#include "riff_builder.h"
+#include "row_name.h"
+
+namespace ostrovane::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// One line per note: where, the kind, fact or hint, the sentence.
+std::vector<std::string> Described(const TChunkTree& tree) {
+  std::vector<std::string> lines;
+  for (const TNote& note : tree.Notes().List()) {
+    const std::string where = note.Node == kNoNode ? "file" : tree.Name(note.Node);
+    lines.push_back(where + " @" + std::to_string(note.Offset) + " " + NoteKindName(note.Kind) +
+                    (note.Hint ? " hint: " : ": ") + note.Text);
+  }
+  return lines;
+}
+
+struct TNotesCase {
+  std::string Name;
+  std::string Bytes;
+  std::vector<std::string> Notes;
+};
+void PrintTo(const TNotesCase& row, std::ostream* out) { *out << row.Name; }
+
+const std::string kFmt = Chunk("fmt ", std::string(16, '\1'));
+
+std::vector<TNotesCase> Cases() {
+  const std::string info = List("INFO", Chunk("INAM", "abc"));
+  return {
+      {"a sound file has none", Form("WAVE", kFmt + info + Chunk("data", "abcd")), {}},
+      {"a list counting two trailing bytes",
+       Form("WAVE", Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + "\0\0"s + Chunk("data", "abcd")),
+       {" @36 no-room-for-header: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was "
+        "read across its end and is no real chunk",
+        "LIST:INFO @38 list-end: its chunks end 2 bytes before its declared end (offset 38)"}},
+      {"cut inside the data",
+       (FormHeader("WAVE", 4 + 24 + 8 + 100) + kFmt + Header("data", 100) + "abcd"),
+       {"data @48 past-file: its data reach 96 bytes past the end of the file (offset 48)",
+        "file @48 form-short: the form's size says 96 bytes more than the file holds"}},
+      {"cut inside a header",
+       (FormHeader("WAVE", 4 + 24 + 8 + 100) + kFmt + "dat"),
+       {"RIFF:WAVE @36 file-ends-in-header: the file ends inside a chunk header at offset 36; the form says 105 bytes "
+        "are missing",
+        "file @39 form-short: the form's size says 105 bytes more than the file holds"}},
+      {"cut inside a list type",
+       (FormHeader("WAVE", 4 + 24 + 20) + kFmt + Header("LIST", 12) + "IN"),
+       {"RIFF:WAVE @44 file-ends-in-header: the file ends inside a list type at offset 44; the form says 10 bytes are "
+        "missing",
+        "file @46 form-short: the form's size says 10 bytes more than the file holds"}},
+      {"zeros after the form",
+       Form("WAVE", kFmt) + std::string(100, '\0'),
+       {"file @36 trailing-data: 100 bytes after the form (from offset 36) were not walked; they start with zeros"}},
+      {"a second form after the first",
+       Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab")),
+       {"file @36 trailing-data: 22 bytes after the form (from offset 36) were not walked; another form starts there, "
+        "RIFF:AVIX, which is not walked"}},
+      {"unknown data after the form",
+       Form("WAVE", kFmt) + "tail data",
+       {"file @36 trailing-data: 9 bytes after the form (from offset 36) were not walked; they hold unknown data"}},
+      {"size -1",
+       Form("WAVE", Header("data", -1) + "abcd"),
+       {"data @16 negative-size: size field 0xFFFFFFFF reads as -1: nothing after it can be placed, so the walk of "
+        "RIFF:WAVE ends here",
+        "data @16 unknown-length hint: 0xFFFFFFFF is what programs that write to a pipe put where the length was not "
+        "yet known"}},
+      {"list size 2",
+       Form("WAVE", Header("LIST", 2) + "INFO" + Chunk("next", "")),
+       {"LIST:INFO @16 list-too-small: the list's size 2 is below 4, too small even for its list type, which is read "
+        "again as the next identifier",
+        "LIST:INFO @22 list-end: its chunks end 2 bytes after its declared end (offset 22)",
+        "FOne @32 past-form: its data reach 29814 bytes past the end of the form (offset 32)",
+        "FOne @32 past-file: its data reach 29814 bytes past the end of the file (offset 32)"}},
+      {"zero-size form",
+       FormHeader("WAVE", 0) + kFmt,
+       {"file @4 zero-size-form: the form's size is 0: it should count its form type and chunks, so no chunk is walked",
+        "file @8 trailing-data: 28 bytes after the form (from offset 8) were not walked; they hold unknown data"}},
+      {"a missing pad byte",
+       Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd")),
+       {"ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
+        "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
+        "ata\xEF\xBF\xBD @23 missing-pad-byte hint: the bytes one before read as the identifier \"data\": the pad byte "
+        "after the odd-sized chunk before seems to be missing",
+        "ata\xEF\xBF\xBD @35 past-form: its data reach 1627389949 bytes past the end of the form (offset 35)",
+        "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the file (offset 35)"}},
+      {"a chunk past its list",
+       Form("WAVE", Header("LIST", 12) + "INFO" + Header("INAM", 10) + "abcdefghij"),
+       {"INAM @32 past-list: its data reach 10 bytes past the end of LIST:INFO (offset 32)",
+        "LIST:INFO @32 list-end: its chunks end 10 bytes after its declared end (offset 32)",
+        "abcd @42 past-form: its data reach 1751606883 bytes past the end of the form (offset 42)",
+        "abcd @42 past-file: its data reach 1751606883 bytes past the end of the file (offset 42)"}},
+  };
+}
+
+class WalkNotes : public ::testing::TestWithParam<TNotesCase> {};
+
+TEST_P(WalkNotes, SayWhatIsWrongAndWhere) {
+  TTempFile file(GetParam().Bytes);
+  TRecordingTarget target;
+  OpenError(file.Path(), target);
+  EXPECT_EQ(Described(target.Tree), GetParam().Notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, WalkNotes, ::testing::ValuesIn(Cases()), TByRowName());
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(OSTROVANE_FIXTURES) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+void SetLe32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// The kinds of the notes, facts and hints, in order.
+std::vector<std::string> Kinds(const TChunkTree& tree) {
+  std::vector<std::string> kinds;
+  for (const TNote& note : tree.Notes().List())
+    kinds.push_back(std::string(NoteKindName(note.Kind)) + (note.Hint ? " hint" : ""));
+  return kinds;
+}
+
+struct TOpened {
+  TRecordingTarget Target;
+  std::string Error;
+};
+
+std::unique_ptr<TOpened> Open(const std::string& bytes) {
+  auto opened = std::make_unique<TOpened>();
+  TTempFile file(bytes);
+  opened->Error = OpenError(file.Path(), opened->Target);
+  return opened;
+}
+
+TEST(WalkNotesOnRealFiles, SoundFilesHaveNone) {
+  for (const char* name : {"real/ffmpeg-info.wav", "real/ffmpeg-mjpeg.avi", "real/sox-s16-rifx.wav",
+                           "real/img2webp-animated.webp", "real/webpmux-extended.webp"}) {
+    const auto opened = Open(Fixture(name));
+    EXPECT_EQ(opened->Error, "");
+    EXPECT_TRUE(opened->Target.Tree.Notes().Empty()) << name << ": " << Described(opened->Target.Tree).front();
+  }
+}
+
+// A LIST INFO whose size counts two bytes after its last item: the data
+// chunk after it is found, and the notes say why the list is marked.
+TEST(WalkNotesOnRealFiles, ListInfoCountingTwoTrailingBytes) {
+  std::string wave = Fixture("real/ffmpeg-info.wav");
+  const std::size_t list = wave.find("LIST");
+  ASSERT_NE(list, std::string::npos);
+  const std::size_t listEnd = list + 8 + Le32(wave, list + 4);
+  wave.insert(listEnd, 2, '\0');
+  SetLe32(wave, list + 4, Le32(wave, list + 4) + 2);
+  SetLe32(wave, 4, Le32(wave, 4) + 2);
+  const auto opened = Open(wave);
+  const TChunkTree& tree = opened->Target.Tree;
+  EXPECT_EQ(opened->Error, "");
+  const NodeId data = tree.Child(0, tree.ChildCount(0) - 1);
+  EXPECT_EQ(tree.Name(data), "data");
+  EXPECT_EQ(tree.Info(data).ChunkPos, static_cast<std::int64_t>(listEnd) + 2 + 8);
+  EXPECT_EQ(Kinds(tree), (std::vector<std::string>{"no-room-for-header", "list-end"}));
+}
+
+TEST(WalkNotesOnRealFiles, CutShortAtSeveralPoints) {
+  const std::string wave = Fixture("real/ffmpeg-info.wav");
+  const std::size_t data = wave.find("data");
+  const std::size_t list = wave.find("LIST");
+  const struct {
+    std::size_t Length;
+    std::vector<std::string> Kinds;
+  } cuts[] = {
+      {wave.size() - 100, {"past-file", "form-short"}},                 // inside the samples
+      {data + 5, {"file-ends-in-header", "form-short"}},                // inside the data chunk's header
+      {list + 10, {"file-ends-in-header", "form-short"}},               // inside the list type
+      {list + 20, {"past-file", "file-ends-in-header", "form-short"}},  // inside the list's first item
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.Length);
+    const auto opened = Open(wave.substr(0, cut.Length));
+    EXPECT_EQ(Kinds(opened->Target.Tree), cut.Kinds) << ::testing::PrintToString(Described(opened->Target.Tree));
+  }
+}
+
+TEST(WalkNotesOnRealFiles, StreamedThroughAPipe) {
+  const auto sox = Open(Fixture("streamed/sox-pipe.wav"));
+  EXPECT_EQ(Kinds(sox->Target.Tree),
+            (std::vector<std::string>{"past-file", "unknown-length hint", "unknown-length hint", "form-short"}));
+  const auto ffmpeg = Open(Fixture("streamed/ffmpeg-pipe.wav"));
+  EXPECT_EQ(Kinds(ffmpeg->Target.Tree),
+            (std::vector<std::string>{"negative-size", "unknown-length hint", "form-short"}));
+}
+
+TEST(WalkNotesOnRealFiles, TwoFormsOfALargeAvi) {
+  const std::string first = Fixture("real/ffmpeg-mjpeg.avi");
+  std::string second = first;
+  second.replace(8, 4, "AVIX");
+  const auto opened = Open(first + second);
+  const std::vector<std::string> notes = Described(opened->Target.Tree);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "file @" + std::to_string(first.size()) + " trailing-data: " + std::to_string(second.size()) +
+                          " bytes after the form (from offset " + std::to_string(first.size()) +
+                          ") were not walked; another form starts there, RIFF:AVIX, which is not walked");
+}
+
+}  // namespace
+}  // namespace ostrovane::testing
