@@ -1,5 +1,7 @@
 #include "model/chunk_tree_model.h"
 
+#include <QStringList>
+
 namespace ostrovane {
 
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -56,7 +58,29 @@ bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowC
 QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
+  // What the walk noted about the node, for its tooltip and for assistive technology.
+  if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+    const QString notes = NotesText(Node(index));
+    return notes.isEmpty() ? QVariant() : QVariant(notes);
+  }
   return {};
+}
+
+// One line per note: its offset, then the sentence; hints are marked as
+// such. The root also carries the notes about the file as a whole.
+QString TChunkTreeModel::NotesText(NodeId node) const {
+  const TWalkNotes& notes = FTree.Notes();
+  QStringList lines;
+  for (const TNote& note : notes.List()) {
+    if (note.Node != node && !(node == 0 && note.Node == kNoNode)) continue;
+    lines << QStringLiteral("%1offset %2: %3")
+                 .arg(note.Hint ? QStringLiteral("Hint, ") : QString())
+                 .arg(note.Offset)
+                 .arg(QString::fromStdString(note.Text));
+  }
+  if (node == 0 && notes.DroppedCount() > 0)
+    lines << QStringLiteral("%1 more notes were counted but not kept").arg(notes.DroppedCount());
+  return lines.join(QLatin1Char('\n'));
 }
 
 QString TChunkTreeModel::Label(NodeId node) const {

@@ -39,6 +39,7 @@ class TChunkTreeModel : public QAbstractItemModel {
 
  private:
   QString Label(NodeId node) const;
+  QString NotesText(NodeId node) const;
 
   TChunkTree FTree;
   TFileOrigin FOrigin;

@@ -72,5 +72,25 @@ TEST(ChunkTreeModel, EditedLabelsLiveInTheModelUntilTheNextFile) {
   EXPECT_EQ(model.Origin().FileName, rifx.Path());
 }
 
+// The walk's notes reach the view as tooltips and accessible descriptions,
+// each on its node; the file's own notes on the root. Labels stay as they are.
+TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
+  TChunkTreeModel model;
+  const std::string list = Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + std::string(2, '\0');
+  TTempFile damaged(Form("WAVE", list + Chunk("data", "abcd")) + "tail");
+  ASSERT_EQ(OpenIntoModel(model, damaged.Path()), "");
+  const QModelIndex root = model.index(0, 0);
+  const QModelIndex info = model.index(0, 0, root);
+  EXPECT_EQ(info.data().toString(), "LIST:INFO 14 bytes  !ERROR!");
+  EXPECT_EQ(info.data(Qt::ToolTipRole).toString(),
+            "offset 38: its chunks end 2 bytes before its declared end (offset 38)");
+  EXPECT_EQ(info.data(Qt::AccessibleDescriptionRole), info.data(Qt::ToolTipRole));
+  EXPECT_TRUE(
+      model.index(1, 0, info).data(Qt::ToolTipRole).toString().startsWith("offset 36: only 2 bytes of LIST:INFO"));
+  EXPECT_EQ(root.data(Qt::ToolTipRole).toString(),
+            "offset 50: 4 bytes after the form (from offset 50) were not walked; they hold unknown data");
+  EXPECT_FALSE(model.index(1, 0, root).data(Qt::ToolTipRole).isValid()) << "data is sound";
+}
+
 }  // namespace
 }  // namespace ostrovane::testing
