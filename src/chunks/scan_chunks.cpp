@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chunks/byte_order.h"
+#include "platform/io_error.h"
 
 namespace ostrovane {
 
@@ -16,7 +17,8 @@ namespace {
 struct TFrame {
   std::int64_t Remaining;
   NodeId Container;
-  std::int64_t End;  // where the container's size says its data end
+  std::int64_t End;    // where the container's size says its data end
+  std::int64_t Limit;  // the nearer of that end and the file's
   // Where fewer bytes than a header were left and a header was read all
   // the same: the container's real chunks end there.
   std::int64_t RoomRanOut = -1;
@@ -30,10 +32,15 @@ std::string Hex32(std::int32_t value) {
   return text;
 }
 
-bool IsPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
-
+// All four bytes in 0x20..0x7E, tested at once: the walk asks it of every chunk.
 bool IsPrintableIdentifier(const unsigned char bytes[4]) {
-  return IsPrintable(bytes[0]) && IsPrintable(bytes[1]) && IsPrintable(bytes[2]) && IsPrintable(bytes[3]);
+  std::uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  constexpr std::uint32_t kHigh = 0x80808080u;
+  const std::uint32_t belowSpace = (word - 0x20202020u) & ~word & kHigh;
+  const std::uint32_t del = word ^ 0x7F7F7F7Fu;
+  const std::uint32_t isDel = (del - 0x01010101u) & ~del & kHigh;
+  return ((word & kHigh) | belowSpace | isDel) == 0;
 }
 
 std::string HexBytes(const unsigned char bytes[4]) {
@@ -48,7 +55,7 @@ class TWalk {
       : File(file), Tree(tree), Notes(tree.Notes()), MSBFirst(msbFirst), FileLength(file.FileSize()) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
-    Stack.push_back({remaining, parent, File.FilePos() + remaining});
+    Push(remaining, parent, File.FilePos() + remaining);
     while (!Stack.empty()) {
       if (Stack.back().Remaining > 0)
         ReadChunk();
@@ -68,37 +75,40 @@ class TWalk {
       Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
   }
 
+  void Push(std::int64_t remaining, NodeId container, std::int64_t end) {
+    Stack.push_back({remaining, container, end, std::min(end, FileLength)});
+  }
+
   void ReadChunk() {
+    TFrame& frame = Stack.back();
     const std::int64_t header = File.FilePos();
-    const std::int64_t room = Stack.back().Remaining;
-    if (room < 8) Stack.back().RoomRanOut = header;
+    const std::int64_t room = frame.Remaining;
+    if (room < 8) frame.RoomRanOut = header;
     unsigned char bytes[8];
-    BlockReadNoting(bytes, 8, header, "a chunk header");
+    ReadNoting(bytes, 8, header, "a chunk header");
     const std::int64_t previousHeader = LastHeader;
     LastHeader = header;
     const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
     const std::int64_t pos = header + 8;
-    const NodeId parent = Stack.back().Container;
+    const NodeId parent = frame.Container;
     if (std::memcmp(bytes, "LIST", 4) == 0) {
       unsigned char listType[4];
-      BlockReadNoting(listType, 4, pos, "a list type");
+      ReadNoting(listType, 4, pos, "a list type");
       const NodeId list = Tree.AddList(parent, pos, size, listType);
       if (room < 8)
         NoteNoRoom(list, header, room);
       else
         NoteListSize(list, header, size);
-      Stack.push_back({std::int64_t{size} - 4, list, pos + size});
+      Push(std::int64_t{size} - 4, list, pos + size);
       return;
     }
     const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
-    if (room < 8) {
-      NoteNoRoom(chunk, header, room);
-    } else {
-      if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, previousHeader);
-      NoteChunkSize(chunk, header, size);
-    }
-    Advance(Stack.back(), pos, size, Padded(size));
-    LastOddChunkEnd = size >= 0 && (size & 1) != 0 ? pos + size : -1;
+    // One test on the way of a sound chunk; the details only when it fails.
+    if (room < 8 || size < 0 || pos + size > frame.Limit || !IsPrintableIdentifier(bytes))
+      NoteChunk(chunk, header, bytes, size, room, previousHeader);
+    Advance(frame, pos, size, Padded(size));
+    LastChunkPos = pos;
+    LastChunkSize = size;
   }
 
   // A list's contents are walked: check that they end where its size says.
@@ -132,9 +142,20 @@ class TWalk {
     frame.Remaining -= 8 + (next - pos);
   }
 
-  void BlockReadNoting(unsigned char* into, std::size_t count, std::int64_t at, const char* what) {
-    if (at + static_cast<std::int64_t>(count) > FileLength) NoteFileEnds(at, what);
-    File.BlockRead(into, count);
+  void ReadNoting(unsigned char* into, std::size_t count, std::int64_t at, const char* what) {
+    try {
+      File.BlockRead(into, count);
+    } catch (const EInOutError& error) {
+      if (error.ErrorCode == kReadBeyondEndOfFile) NoteFileEnds(at, what);
+      throw;
+    }
+  }
+
+  void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int32_t size, std::int64_t room,
+                 std::int64_t previousHeader) {
+    if (room < 8) return NoteNoRoom(chunk, header, room);
+    if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, previousHeader);
+    NoteChunkSize(chunk, header, size);
   }
 
   // A header read where fewer than 8 bytes of its container were left
@@ -215,7 +236,9 @@ class TWalk {
          [] { return std::string("the walk has probably lost the chunks' alignment here"); });
     // A writer that left out the pad byte after an odd-sized chunk puts the
     // next header one byte earlier than the walk looks for it.
-    if (previousHeader < header - 1 && LastOddChunkEnd + 1 == header) NoteMissingPad(chunk, header);
+    const bool oddBefore = LastChunkSize > 0 && (LastChunkSize & 1) != 0;
+    if (previousHeader < header - 1 && oddBefore && LastChunkPos + LastChunkSize + 1 == header)
+      NoteMissingPad(chunk, header);
   }
 
   void NoteMissingPad(NodeId chunk, std::int64_t header) {
@@ -238,7 +261,9 @@ class TWalk {
   const std::int64_t FileLength;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
-  std::int64_t LastOddChunkEnd = -1;  // where the last plain chunk's data end, when its size is odd
+  // The last plain chunk: a pad byte may be missing after it.
+  std::int64_t LastChunkPos = -1;
+  std::int32_t LastChunkSize = 0;
 };
 
 }  // namespace
