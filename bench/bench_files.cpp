@@ -79,6 +79,12 @@ void WriteDense(const std::string& name) {
   });
 }
 
+void WriteDamaged(const std::string& name) {
+  WriteForm(name, kDenseChunks * 8u, [](TWriter& out) {
+    for (int i = 0; i < kDenseChunks; ++i) out.Header("\x01\x02\x03\x04", 0);
+  });
+}
+
 void WriteNested(const std::string& name) {
   constexpr std::uint32_t listSize = 4 + kNestedChunks * 8u;
   WriteForm(name, kNestedLists * (8 + listSize), [](TWriter& out) {

@@ -26,6 +26,8 @@ void WriteDense(const std::string& name);
 void WriteNested(const std::string& name);
 // A hundred thousand chunks of 4 KiB of zeros each: the walk skips their data.
 void WriteSparse(const std::string& name);
+// The dense file with identifiers that are no text: every chunk is noted.
+void WriteDamaged(const std::string& name);
 // A file of three chunks, for warming up the window's dialog.
 void WriteTiny(const std::string& name);
 

@@ -146,6 +146,11 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
   PrintRow("child index, rebuilt (ms)", cases, "index_ms", " %10.2f |");
+  PrintRow("notes of the scan", cases, "notes", " %10.0f |", "0");
+  PrintRow("damaged: every chunk noted, core (ms)", cases, "damaged_core_ms", " %10.2f |");
+  PrintRow("  damaged / dense core scan", cases, "damaged_over_dense", " %10.2f |", "<= 2");
+  PrintRow("  notes counted", cases, "damaged_notes", " %10.0f |");
+  PrintRow("  notes kept", cases, "damaged_notes_kept", " %10.0f |", "<= 4096");
   PrintRow("window Open until tree shown (ms)", cases, "open_ms", " %10.2f |");
   PrintRow("  window Open / core scan", cases, "open_over_core", " %10.2f |", "<= 2");
   PrintRow("processor time: floor (ms)", cases, "floor_cpu_ms", " %10.2f |");
@@ -192,7 +197,14 @@ void PrintTargets(const std::vector<TCase>& cases) {
     std::printf("  at most 48 bytes per node, %s: core %.1f, window %.1f, %s\n", sample.Name, core, window,
                 Verdict(core <= 48 && window <= 48).c_str());
   }
+  for (const TCase& sample : cases)
+    std::printf("  a sound file gets no notes, %s: %.0f, %s\n", sample.Name, Value(sample, "notes"),
+                Verdict(Value(sample, "notes") == 0).c_str());
   const TCase& dense = cases.front();
+  const double damaged = Value(dense, "damaged_over_dense");
+  std::printf("  a damaged file's notes stay bounded: %.0f kept of %.0f, scan %.2fx the dense one, %s\n",
+              Value(dense, "damaged_notes_kept"), Value(dense, "damaged_notes"), damaged,
+              Verdict(Value(dense, "damaged_notes_kept") <= 4096 && damaged <= 2).c_str());
   const double calls = Value(dense, "scan_calls");
   if (std::isnan(calls))
     std::printf("  system calls of a dense scan: not counted (strace is not installed)\n");
@@ -232,6 +244,18 @@ void MeasureTools(TCase& dense, const TOptions& options, const std::string& fold
   dense.Samples["dump_text_calls"] = {CountSystemCalls(strace, folder, {dump, dense.File}).All};
 }
 
+// The dense file's shape with every chunk noted: notes must stay bounded
+// and the scan linear.
+void MeasureDamaged(TCase& dense, const TOptions& options, const std::string& folder) {
+  TCase damaged{"damaged", WriteDamaged, folder + "/damaged.riff", {}};
+  damaged.Write(damaged.File);
+  for (int run = 0; run < options.Runs; ++run) MeasureInChild(damaged, "core", damaged.File);
+  dense.Samples["damaged_core_ms"] = {Value(damaged, "core_ms")};
+  dense.Samples["damaged_over_dense"] = {Value(damaged, "core_ms") / Value(dense, "core_ms")};
+  dense.Samples["damaged_notes"] = {Value(damaged, "notes")};
+  dense.Samples["damaged_notes_kept"] = {Value(damaged, "notes_kept")};
+}
+
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
@@ -249,6 +273,7 @@ int RunBenchmark(const TOptions& options) {
     for (TCase& sample : cases)
       for (const char* mode : {"floor", "core", "window"}) MeasureInChild(sample, mode, tiny);
   }
+  MeasureDamaged(cases.front(), options, folder.Path());
   MeasureTools(cases.front(), options, folder.Path());
   PrintTable(cases, options.Runs);
   PrintTargets(cases);

@@ -93,6 +93,8 @@ TFigures MeasureCore(const std::string& file) {
   index.Record(figures, "index");
   const auto nodes = static_cast<double>(target.Tree.Count());
   figures["nodes"] = nodes;
+  figures["notes"] = static_cast<double>(target.Tree.Notes().Count());
+  figures["notes_kept"] = static_cast<double>(target.Tree.Notes().List().size());
   figures["core_bytes_per_node"] = static_cast<double>(after.Resident - before.Resident) / nodes;
   figures["view_core_us"] = ChunkViewMicroseconds(target.Tree, file);
   return figures;
