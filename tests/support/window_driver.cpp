@@ -71,6 +71,11 @@ void TWindowDriver::OpenAndCancel(TForm1& form) {
 void TWindowDriver::About(TForm1& form) { form.Info1->trigger(); }
 
 void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
+  // A user clicks in a window on the screen, laid out at its size.
+  if (!form.isVisible()) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) throw std::runtime_error("the window is not shown");
+  }
   QModelIndex index = form.Model()->index(0, 0);
   for (int row : rows) {
     form.TreeView1->expand(index);
@@ -81,6 +86,8 @@ void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
   form.TreeView1->doItemsLayout();
   QApplication::processEvents();
   QRect place = form.TreeView1->visualRect(index);
+  // A label may reach past the tree's right edge: click its visible part.
+  place &= form.TreeView1->viewport()->rect();
   if (place.isEmpty()) throw std::runtime_error("the node to select is not shown");
   QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
 }
