@@ -21,18 +21,17 @@ namespace {
 // icon starts its text at the same margin as its buttons end on the right.
 void CloseUpTheIconsPlace(QMessageBox& box) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (!grid) return;
-  for (int item = 0; item < grid->count(); ++item) {
+  auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!grid || !text) return;
+  for (int item = grid->count() - 1; item >= 0; --item) {
     int row, column, rows, columns;
     grid->getItemPosition(item, &row, &column, &rows, &columns);
-    if (QSpacerItem* spacer = grid->itemAt(item)->spacerItem(); spacer && column == 0 && row == 0)
-      spacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (grid->itemAt(item)->spacerItem() && row == 0 && column == 0) delete grid->takeAt(item);
   }
-  if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-    text->setIndent(0);
-    text->setContentsMargins(0, 0, 0, 0);
-  }
-  grid->invalidate();
+  grid->removeWidget(text);
+  grid->addWidget(text, 0, 0, 1, grid->columnCount());
+  text->setIndent(0);
+  text->setContentsMargins(0, 0, 0, 0);
 }
 
 }  // namespace

@@ -43,9 +43,18 @@ int TFileNameLabel::AvailableWidth() const {
 }
 
 QString TFileNameLabel::ShownText() const {
+  const QFontMetrics metrics = fontMetrics();
   const int room = AvailableWidth();
-  if (fontMetrics().horizontalAdvance(text()) <= room) return text();
-  return fontMetrics().elidedText(text(), Qt::ElideMiddle, room);
+  const QString name = text();
+  if (metrics.horizontalAdvance(name) <= room) return name;
+  // The folders give way at their end, the file's own name stays whole;
+  // a file name too wide for the room gives way in its own middle.
+  const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+  const QString own = name.mid(slash);
+  const int ownWidth = metrics.horizontalAdvance(own);
+  if (slash <= 0 || ownWidth + metrics.horizontalAdvance(QChar(0x2026)) * 4 > room)
+    return metrics.elidedText(name, Qt::ElideMiddle, room);
+  return metrics.elidedText(name.left(slash), Qt::ElideRight, room - ownWidth) + own;
 }
 
 bool TFileNameLabel::event(QEvent* event) {

@@ -60,8 +60,11 @@ class VirtualScreen:
     def __init__(self):
         need("Xvfb")
         read_end, write_end = os.pipe()
+        # By default the server resets whenever its last client leaves, and a
+        # client that connects meanwhile is turned away: each xdotool call
+        # that finds no other client there would race the viewer's start.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
