@@ -37,6 +37,9 @@ QFont TitleFont() {
   QFont font = WindowFont();
   font.setPixelSize(16);
   font.setBold(true);
+  // Crisp letters, so that their dark edge is a whole pixel all around
+  // rather than a blend with the light letter.
+  font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
 

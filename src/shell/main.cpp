@@ -23,6 +23,20 @@ bool HasDisplay() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+QtMessageHandler QtsOwnHandler = nullptr;
+
+// Qt aborts, leaving a core dump, when it cannot start on the display: no X
+// server answers there, or one turned the connection away (a server that
+// resets as its last client leaves does so). That is the machine's state,
+// not a fault of the program: say so and end with code 1.
+void EndWhenThePlatformFails(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  QtsOwnHandler(type, context, message);
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "ostrovane: the window cannot be shown on this display.\n");
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList arguments;
   for (int index = 1; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
@@ -59,7 +73,9 @@ int main(int argc, char** argv) {
                  "Start it from a desktop session, or under Xvfb: xvfb-run ostrovane\n");
     return 1;
   }
+  QtsOwnHandler = qInstallMessageHandler(EndWhenThePlatformFails);
   QApplication qt(argc, argv);
+  qInstallMessageHandler(QtsOwnHandler);
   // Qt has taken its own options out of argv; what is left is the program's.
   const ostrovane::TCommandLine line = ostrovane::ParseCommandLine(ArgumentsOf(argc, argv));
   if (const int code = Answer(line); code >= 0) return code;

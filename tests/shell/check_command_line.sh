@@ -32,4 +32,6 @@ run 0 "$out" "ostrovane " -style Fusion --version
 run 0 "$out" "usage: ostrovane" --help
 # Help and the version need no display.
 QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 0 "$out" "ostrovane " --version
+# A display where no X server answers: a message and code 1, not an abort.
+QT_QPA_PLATFORM=xcb DISPLAY=:4242 run 1 "$err" "cannot be shown on this display"
 echo "command line: usage errors end with 64 before any window; Qt's options are Qt's"
