@@ -1,6 +1,8 @@
 #include "shell/Unit1.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -9,15 +11,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "chunks/open_file.h"
 #include "inspect/chunk_view.h"
 #include "model/chunk_tree_model.h"
 #include "shell/application.h"
+#include "shell/look.h"
+#include "shell/widgets.h"
 #include "version.h"
 
 namespace ostrovane {
@@ -46,31 +54,6 @@ const QString kAboutText = QStringLiteral(
     "Made by the Ostrovane developers\n"
     "Free software, without any warranty");
 
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
-  return font;
-}
-
-QFont TitleFont() {
-  QFont font = WindowFont();
-  font.setPixelSize(16);
-  font.setBold(true);
-  return font;
-}
-
-// The dump lines up its columns by character count: the font must be fixed-pitch.
-QFont MemoFont() {
-  QFont font;
-  font.setFamilies({"Courier", "Liberation Mono", "DejaVu Sans Mono"});
-  font.setStyleHint(QFont::Monospace);
-  font.setFixedPitch(true);
-  font.setPixelSize(11);
-  return font;
-}
-
 QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
   auto* panel = new QFrame(parent);
   panel->setFrameShape(shape);
@@ -83,12 +66,19 @@ QFrame* NewPanel(QWidget* parent, QFrame::Shape shape) {
   return panel;
 }
 
-QLabel* NewLabel(QWidget* parent, int left, int top, const QString& text = {}) {
-  auto* label = new QLabel(text, parent);
+template <class TKind = QLabel>
+TKind* NewLabel(QWidget* parent, int left, int top, const QString& text = {}) {
+  auto* label = new TKind(parent);
   label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->move(left, top);
   label->adjustSize();
   return label;
+}
+
+// The Open command's refusal box: the name copy as its text.
+void ShowRefusal(const std::string& nameCopy, const char* caption) {
+  Application->MessageBox(QFile::decodeName(QByteArray::fromStdString(nameCopy)), caption, MB_OKCANCEL);
 }
 
 }  // namespace
@@ -110,8 +100,8 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   TOpenIntoWindow(TOpenIntoWindow&&) = delete;
   TOpenIntoWindow& operator=(TOpenIntoWindow&&) = delete;
 
-  void RefuseLocked(const std::string& nameCopy) override { Refuse(nameCopy, kLockedCaption); }
-  void RefuseNotRiff(const std::string& nameCopy) override { Refuse(nameCopy, kNotRiffCaption); }
+  void RefuseLocked(const std::string& nameCopy) override { ShowRefusal(nameCopy, kLockedCaption); }
+  void RefuseNotRiff(const std::string& nameCopy) override { ShowRefusal(nameCopy, kNotRiffCaption); }
   void ShowFile(bool msbFirst, const std::string& nameCopy) override {
     Form.MSBFirst = msbFirst;
     SetCaption(Form.LabelByteOrder, ByteOrderCaption(msbFirst));
@@ -122,14 +112,42 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   TChunkTree& ReplaceTree(const TFileOrigin& origin) override { return Form.FModel->BeginReplace(origin); }
 
  private:
-  void Refuse(const std::string& nameCopy, const char* caption) {
-    Application->MessageBox(QFile::decodeName(QByteArray::fromStdString(nameCopy)), caption, MB_OKCANCEL);
+  TForm1& Form;
+};
+
+// Files dropped anywhere on the window: the window takes the drop, whatever
+// lies under it, and opens the first file once the drop has ended.
+class TForm1::TDropOpener : public QObject {
+ public:
+  explicit TDropOpener(TForm1& form) : QObject(&form), Form(form) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.isEmpty()) return true;
+        drop->acceptProposedAction();
+        Form.OpenDropped(urls.first());
+        return true;
+      }
+      default: return false;
+    }
   }
+
+ private:
   TForm1& Form;
 };
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Form1 = this;
+  Application->SetMainForm(this);
   CreateComponents();
   BindHandlers();
   Application->Dispatch([this] { FormCreate(this); });
@@ -142,6 +160,8 @@ TForm1::~TForm1() {
 void TForm1::CreateComponents() {
   setWindowTitle(Application->Title());
   setFont(WindowFont());
+  setAcceptDrops(true);
+  installEventFilter(new TDropOpener(*this));
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
@@ -178,8 +198,7 @@ QFrame* TForm1::CreateHeaderPanel(QFrame* parent, QLabel*& title, const QString&
   header->setFixedHeight(kHeaderHeight);
   auto* layout = new QVBoxLayout(header);
   layout->setContentsMargins(0, 0, 0, 0);
-  title = new QLabel(titleText, header);
-  title->setTextFormat(Qt::PlainText);
+  title = new TEngravedTitle(titleText, header);
   title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   title->setFont(TitleFont());
   QPalette palette = title->palette();
@@ -196,7 +215,7 @@ QFrame* TForm1::CreateFileSide() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   PanelFileTop = CreateHeaderPanel(PanelFile, Label4, "File");
-  LabelFileName = NewLabel(PanelFileTop, 8, 24);
+  LabelFileName = NewLabel<TFileNameLabel>(PanelFileTop, 8, 24);
   LabelByteOrder = NewLabel(PanelFileTop, 8, 40);
   layout->addWidget(PanelFileTop);
   CreateTree(PanelFile);
@@ -214,7 +233,7 @@ QFrame* TForm1::CreateChunkSide() {
   Label1 = NewLabel(PanelChunkTop, 26, 24, "Chunk ID:");
   LabelChunkID = NewLabel(PanelChunkTop, 78, 24);
   Label3 = NewLabel(PanelChunkTop, 14, 40, "Chunk Data:");
-  LabelChunkPos = NewLabel(PanelChunkTop, 79, 40);
+  LabelChunkPos = NewLabel<TCaptionLabel>(PanelChunkTop, 79, 40);
   layout->addWidget(PanelChunkTop);
   CreateMemo(PanelChunk);
   layout->addWidget(Memo1, 1);
@@ -222,7 +241,7 @@ QFrame* TForm1::CreateChunkSide() {
 }
 
 void TForm1::CreateTree(QFrame* panel) {
-  TreeView1 = new QTreeView(panel);
+  TreeView1 = new TChunkTreeView(panel);
   FModel = new TChunkTreeModel(this);
   TreeView1->setModel(FModel);
   TreeView1->setHeaderHidden(true);
@@ -234,6 +253,11 @@ void TForm1::CreateTree(QFrame* panel) {
   TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
   TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   TreeView1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  // Labels are never cut: one wider than the tree gives a horizontal scroll bar.
+  TreeView1->setTextElideMode(Qt::ElideNone);
+  TreeView1->header()->setStretchLastSection(false);
+  TreeView1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  TreeView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The classic style draws the dotted lines that join the nodes.
   if (QStyle* lines = QStyleFactory::create("Windows")) {
     lines->setParent(TreeView1);
@@ -257,6 +281,9 @@ void TForm1::CreateMemo(QFrame* panel) {
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setTabChangesFocus(true);
   Memo1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  // Files are dropped on the window, not into the read-only dump.
+  Memo1->setAcceptDrops(false);
+  Memo1->viewport()->setAcceptDrops(false);
 }
 
 void TForm1::BindHandlers() {
@@ -299,6 +326,20 @@ void TForm1::OpenNamedFile(const QString& name) {
   OpenRiffFile(QFile::encodeName(name).toStdString(), target);
 }
 
+void TForm1::OpenWhenShown(const QString& name) {
+  QTimer::singleShot(0, this, [this, name] { Application->Dispatch([&] { OpenNamedFile(name); }); });
+}
+
+void TForm1::OpenDropped(const QUrl& url) {
+  if (url.isLocalFile()) {
+    OpenWhenShown(url.toLocalFile());
+    return;
+  }
+  // What cannot be opened by name is refused as a name that cannot be opened.
+  const std::string name = url.toString().toStdString();
+  QTimer::singleShot(0, this, [name] { Application->Dispatch([&] { ShowRefusal(NameCopy(name), kLockedCaption); }); });
+}
+
 void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   if (!Node.isValid() || FModel->Replacing()) return;
   const TInfo info = FModel->Tree().Info(FModel->Node(Node));
@@ -311,6 +352,9 @@ void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   // Read from the file that this tree was built from, by its whole name.
   for (const std::string& line : ReadDump(FModel->Origin().FileName, info, view.DumpLength))
     Memo1->appendPlainText(QString::fromStdString(line));
+  // Appending follows the end; the first bytes matter most.
+  Memo1->moveCursor(QTextCursor::Start);
+  Memo1->verticalScrollBar()->setValue(0);
 }
 
 void TForm1::SetMemoColour(bool buttonFace) {

@@ -17,6 +17,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QTreeView;
+class QUrl;
 
 namespace ostrovane {
 
@@ -68,6 +69,12 @@ class TForm1 : public QMainWindow {
   // through here, with the same boxes and refusals. A failed read raises
   // EInOutError, as in any handler.
   void OpenNamedFile(const QString& name);
+  // Opens the named file through OpenNamedFile once the window's loop runs:
+  // a file named on the command line, or dropped on the window.
+  void OpenWhenShown(const QString& name);
+  // A dropped file; a folder, or what is not a local file, is refused as a
+  // name that cannot be opened.
+  void OpenDropped(const QUrl& url);
 
   // True while the open file is RIFX.
   bool MSBFirst = false;
@@ -76,6 +83,7 @@ class TForm1 : public QMainWindow {
 
  private:
   class TOpenIntoWindow;
+  class TDropOpener;
 
   void CreateComponents();
   void CreateMenu();

@@ -2,7 +2,9 @@
 // and the error box for exceptions that leave an event handler.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <exception>
 #include <utility>
 
@@ -33,6 +35,9 @@ class TApplication {
   void SetTitle(const QString& title);
   const QString& Title() const { return FTitle; }
   void SetIcon(const QIcon& icon);
+  // The first window made; boxes open over it when no window is active.
+  void SetMainForm(QWidget* form);
+  QWidget* MainForm() const { return FMainForm; }
 
   // Modal to the whole application; the window that was active before is
   // active again afterwards.
@@ -63,6 +68,7 @@ class TApplication {
 
  private:
   QString FTitle;
+  QPointer<QWidget> FMainForm;
 };
 
 // The one application object, valid while the program runs.

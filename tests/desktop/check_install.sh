@@ -23,7 +23,7 @@ fi
 # The entry the menu reads must pass the freedesktop checks without a word.
 report="$(desktop-file-validate "$prefix/share/applications/ostrovane.desktop" 2>&1)" || fail "$report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-grep -qx 'Exec=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail "Exec is not the bare program name"
+grep -qx 'Exec=ostrovane %f' "$prefix/share/applications/ostrovane.desktop" || fail "Exec is not the program name with the file a file manager hands it"
 grep -qx 'Icon=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail "Icon is not the theme name"
 
 # The theme's 32-pixel slot holds a 32-pixel picture, and the scalable icon

@@ -9,6 +9,10 @@ the dialog, walk the tree with the keyboard.
   viewer_on_screen.py accessibility BUILD WORK
       opens the WAV and reads the tree's node labels and the window's labels
       back through AT-SPI, as a screen reader would.
+  viewer_on_screen.py file-manager BUILD WORK
+      has GIO launch the installed desktop entry with the WAV, as a file
+      manager does, and reads back through AT-SPI that the window opened it;
+      a second file on the command line ends the viewer before any window.
 
 Exit code 77 means the check could not run here (the reason is printed)."""
 import os
@@ -46,11 +50,14 @@ def install(build, prefix):
 
 
 def desktop_command(prefix):
-    """The command line of the installed desktop entry, resolved as a menu would."""
+    """The command line of the installed desktop entry, resolved as a menu
+    would: started from the menu, with no file, its %f stands for nothing."""
     entry = (prefix / "share/applications/ostrovane.desktop").read_text()
     line = next(l for l in entry.splitlines() if l.startswith("Exec="))
     argv = shlex.split(line[len("Exec="):])
-    assert not any(a.startswith("%") for a in argv), f"the viewer takes no arguments: {line}"
+    assert argv.count("%f") == 1, f"the entry does not take one file: {line}"
+    argv.remove("%f")
+    assert not any(a.startswith("%") for a in argv), f"unexpected field codes: {line}"
     program = shutil.which(argv[0], path=str(prefix / "bin"))
     assert program, f"{argv[0]} from the desktop entry is not in {prefix}/bin"
     return [program] + argv[1:]
@@ -60,8 +67,11 @@ class VirtualScreen:
     def __init__(self):
         need("Xvfb")
         read_end, write_end = os.pipe()
+        # By default the server resets whenever its last client leaves, and a
+        # client that connects meanwhile is turned away: each xdotool call
+        # that finds no other client there would race the viewer's start.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
@@ -216,11 +226,21 @@ def screenshot(build, work, out_png):
                        env=viewer.env, check=True)
         check_screenshot(out_png, viewer)
         viewer.exit_by_menu()
+        check_no_settings(work)
     finally:
         if viewer:
             viewer.kill()
         screen.close()
     print(f"screenshot: {out_png}")
+
+
+def check_no_settings(home):
+    """The program keeps no settings: after File, Open through the dialog,
+    nothing of Qt's is in the user's configuration."""
+    config = home / ".config"
+    written = [str(p.relative_to(config)) for p in config.rglob("*") if p.is_file()] if config.exists() else []
+    qt = [p for p in written if "QtProject" in p or "ostrovane" in p.lower()]
+    assert not qt, f"written to the user's configuration: {qt}"
 
 
 def read_accessible_texts(application_name, seconds=20):
@@ -310,6 +330,103 @@ def accessibility(build, work):
         screen.close()
 
 
+class EntryViewer(Viewer):
+    """The viewer as a file manager starts it: GIO reads the installed desktop
+    entry and runs its Exec line with the file for %f."""
+
+    def __init__(self, prefix, env, path):
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio
+        self.env = env
+        os.environ["PATH"] = env["PATH"]  # GIO takes an entry whose program it finds
+        info = Gio.DesktopAppInfo.new_from_filename(str(prefix / "share/applications/ostrovane.desktop"))
+        assert info, "GIO does not take the installed desktop entry"
+        context = Gio.AppLaunchContext()
+        for name in ("DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
+                     "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "PATH"):
+            context.setenv(name, env[name])
+        context.unsetenv("WAYLAND_DISPLAY")
+        assert info.launch([Gio.File.new_for_path(str(path))], context), "GIO could not launch the entry"
+        self.process = None
+        self.window = self.wait_for_window("^Ostrovane$")
+        geometry = dict(l.split("=", 1) for l in self.xdo("getwindowgeometry", "--shell", self.window).split())
+        self.left, self.top = int(geometry["X"]), int(geometry["Y"])
+        self.width, self.height = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
+
+    def wait_for_window(self, title, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            window = self.visible(title)
+            if window:
+                return window
+            time.sleep(0.1)
+        raise AssertionError(f"no window titled {title} within {seconds} s")
+
+    def exit_by_menu(self):
+        self.menu(MENU_EXIT)
+        self.wait_until_gone("^Ostrovane$")
+
+    def kill(self):
+        pid = subprocess.run(["xdotool", "getwindowpid", self.window], env=self.env, capture_output=True,
+                             text=True).stdout.strip()
+        if pid:
+            subprocess.run(["kill", pid])
+
+
+def refused_before_any_window(program, env, work):
+    """A second file on the command line: a usage line and code 64, and no window in between."""
+    process = subprocess.Popen([program, str(work / "a.wav"), str(work / "b.wav")], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    seen = False
+    while process.poll() is None:
+        seen = seen or bool(subprocess.run(["xdotool", "search", "--name", "^Ostrovane$"], env=env,
+                                           capture_output=True, text=True).stdout.strip())
+    _, errors = process.communicate()
+    assert process.returncode == 64, f"two files: exit code {process.returncode}"
+    assert "usage: ostrovane" in errors, f"two files: no usage line: {errors}"
+    assert not seen, "two files: a window showed before the viewer ended"
+
+
+def file_manager(build, work):
+    need("xdotool")
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        runner = need("dbus-run-session")
+        os.execv(runner, [runner, "--", sys.executable, *sys.argv])
+    try:
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio  # noqa: F401
+    except (ImportError, ValueError):
+        raise Skip("GIO's Python binding is not importable (package python3-gi)")
+    prefix = work / "prefix"
+    install(build, prefix)
+    wav, _ = write_sounds(work / "files")
+    screen = VirtualScreen()
+    os.environ["DISPLAY"] = screen.display
+    bus = viewer = None
+    try:
+        env = viewer_environment(screen.display, work)
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env["PATH"] = f"{prefix / 'bin'}:{os.environ.get('PATH', '')}"
+        bus = start_accessibility_bus(env)
+        refused_before_any_window(str(prefix / "bin/ostrovane"), env, work)
+        viewer = EntryViewer(prefix, env, wav)
+        items, labels, _ = read_accessible_texts("ostrovane")
+        assert str(wav) in labels, f"the window does not name {wav}; labels: {labels}"
+        assert items[:1] == ["RIFF:WAVE 200 bytes"], f"tree items: {items}"
+        print("opened from the desktop entry:", str(wav), items[:1])
+        viewer.exit_by_menu()
+        viewer = None
+    finally:
+        if viewer:
+            viewer.kill()
+        if bus:
+            bus.terminate()
+        screen.close()
+
+
 def main():
     mode, build = sys.argv[1], Path(sys.argv[2]).resolve()
     work = Path(sys.argv[3]).resolve()
@@ -320,6 +437,8 @@ def main():
             screenshot(build, work, Path(sys.argv[4]).resolve())
         elif mode == "accessibility":
             accessibility(build, work)
+        elif mode == "file-manager":
+            file_manager(build, work)
         else:
             sys.exit(__doc__)
     except Skip as reason:

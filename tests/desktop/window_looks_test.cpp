@@ -4,14 +4,21 @@
 // through the window's Open seam (the screen test types them into the dialog).
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTreeView>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -130,6 +137,121 @@ TEST_F(WindowLooks, TitlesAreCentredOnTheirPanels) {
     }
   }
   form->resize(designed);
+}
+
+// Relative luminance of a colour on the screen (sRGB), and the contrast
+// ratio of two luminances, as the accessibility guidelines define them.
+double Luminance(QRgb colour) {
+  auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+double Contrast(double lighter, double darker) { return (lighter + 0.05) / (darker + 0.05); }
+
+// The contrast between a title's letters (the pixels in its ink) and the
+// pixels that touch them.
+double LetterContrast(QLabel* title) {
+  const QImage picture = title->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb ink = title->palette().color(QPalette::WindowText).rgb();
+  auto letter = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < picture.width() && y < picture.height() && picture.pixel(x, y) == ink;
+  };
+  double around = 0;
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      if (letter(x, y)) continue;
+      bool touches = false;
+      for (int dy = -1; dy <= 1 && !touches; ++dy)
+        for (int dx = -1; dx <= 1 && !touches; ++dx) touches = letter(x + dx, y + dy);
+      if (touches) {
+        around += Luminance(picture.pixel(x, y));
+        ++count;
+      }
+    }
+  if (count == 0) return 0;
+  return Contrast(Luminance(ink), around / count);
+}
+
+// Light titles on the silver panels, legible: at least 4.5 to 1 between the
+// letters and what surrounds them.
+TEST_F(WindowLooks, TitlesContrastWithWhatSurroundsThem) {
+  for (QLabel* title : {form->Label4, form->Label2}) {
+    SCOPED_TRACE(title->text().toStdString());
+    EXPECT_GT(Luminance(title->palette().color(QPalette::WindowText).rgb()), Luminance(clBtnFace.rgb()))
+        << "the title is not light";
+    EXPECT_GE(LetterContrast(title), 4.5);
+  }
+}
+
+// The lowest row of a label's letters, in its own pixels, drawn on its own.
+int LowestInk(QLabel* label, double scale) {
+  QImage picture(label->size() * scale, QImage::Format_RGB32);
+  picture.setDevicePixelRatio(scale);
+  picture.fill(Qt::white);
+  label->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (int y = picture.height() - 1; y >= 0; --y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (qGray(picture.pixel(x, y)) < 128) return y;
+  return -1;
+}
+
+// A chunk of more than 1024 bytes: the range caption's second line, under
+// the first, must show whole above the dump box's border, at any scale.
+TEST_F(WindowLooks, RangeCaptionsSecondLineShowsWhole) {
+  QTemporaryFile file;
+  ASSERT_TRUE(file.open());
+  const QByteArray data(2000, 'x');
+  QByteArray bytes = "RIFF" + QByteArray(4, 0) + "WAVE" + "data" + QByteArray(4, 0) + data;
+  const auto put = [&](int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+  };
+  put(4, bytes.size() - 8);
+  put(16, data.size());
+  file.write(bytes);
+  file.flush();
+  TForm1 window;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  Application->Dispatch([&] { window.OpenNamedFile(file.fileName()); });
+  const QModelIndex root = window.TreeView1->model()->index(0, 0);
+  window.TreeView1->selectionModel()->select(window.TreeView1->model()->index(0, 0, root),
+                                             QItemSelectionModel::ClearAndSelect);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.LabelChunkPos->text(), "offset 20 to 2019\n(only first 1024 bytes shown)");
+  const double scale = window.devicePixelRatioF();
+  const int lowest = LowestInk(window.LabelChunkPos, scale);
+  ASSERT_GE(lowest, 0);
+  SCOPED_TRACE("at scale " + std::to_string(scale));
+  EXPECT_LT(lowest, std::lround(window.LabelChunkPos->height() * scale) - 1) << "the letters reach the label's edge";
+  EXPECT_LE(window.LabelChunkPos->y() + (lowest + 1) / scale, window.PanelChunkTop->height())
+      << "the letters run under the dump box's border";
+  EXPECT_GT(window.LabelChunkPos->height(), window.Label3->height()) << "two lines";
+}
+
+// Buttons of boxes and of the file dialog carry words, no icons.
+TEST_F(WindowLooks, DialogButtonsHaveNoIcons) {
+  for (QPushButton* button : form->OpenDialog1->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+    SCOPED_TRACE(button->text().toStdString());
+    EXPECT_TRUE(button->icon().isNull());
+  }
+  QStringList withIcons;
+  int seen = 0;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++seen;
+      for (QAbstractButton* button : box->buttons())
+        if (!button->icon().isNull()) withIcons << button->text();
+      box->reject();
+    }
+  });
+  answer.start(10);
+  Application->MessageBox("text", "caption", MB_OKCANCEL);
+  EXPECT_EQ(seen, 1);
+  EXPECT_TRUE(withIcons.isEmpty()) << withIcons.join(", ").toStdString();
 }
 
 // The x at which the character of a line with the given index is drawn,

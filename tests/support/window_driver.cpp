@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -42,11 +43,28 @@ void TWindowDriver::AnswerModal() {
     if (QCompleter* completer = field->completer()) completer->popup()->hide();
     QTest::keyClick(field, Qt::Key_Return);
   } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-    TBoxSeen seen{box->windowTitle(), box->text(), box->icon(), {}};
+    TBoxSeen seen;
+    seen.Caption = box->windowTitle();
+    seen.Text = box->text();
+    seen.Icon = box->icon();
     for (QAbstractButton* button : box->buttons()) seen.Buttons << ButtonText(button);
+    RecordLook(*box, seen);
     Boxes.push_back(seen);
     box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
   }
+}
+
+void TWindowDriver::RecordLook(QMessageBox& box, TBoxSeen& seen) {
+  seen.Font = box.font();
+  seen.Face = box.palette().color(QPalette::Window);
+  seen.Geometry = box.geometry();
+  if (auto* text = box.findChild<QLabel*>("qt_msgbox_label")) {
+    seen.TextLeft = text->mapTo(&box, text->contentsRect().topLeft()).x() + std::max(text->indent(), 0);
+  }
+  int right = 0;
+  for (QAbstractButton* button : box.buttons())
+    right = std::max(right, button->mapTo(&box, button->rect().topRight()).x());
+  seen.ButtonsRight = box.width() - 1 - right;
 }
 
 QString ButtonText(QAbstractButton* button) { return button->text().remove('&'); }
@@ -71,6 +89,11 @@ void TWindowDriver::OpenAndCancel(TForm1& form) {
 void TWindowDriver::About(TForm1& form) { form.Info1->trigger(); }
 
 void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
+  // A user clicks in a window on the screen, laid out at its size.
+  if (!form.isVisible()) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) throw std::runtime_error("the window is not shown");
+  }
   QModelIndex index = form.Model()->index(0, 0);
   for (int row : rows) {
     form.TreeView1->expand(index);
@@ -81,6 +104,8 @@ void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
   form.TreeView1->doItemsLayout();
   QApplication::processEvents();
   QRect place = form.TreeView1->visualRect(index);
+  // A label may reach past the tree's right edge: click its visible part.
+  place &= form.TreeView1->viewport()->rect();
   if (place.isEmpty()) throw std::runtime_error("the node to select is not shown");
   QTest::mouseClick(form.TreeView1->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
 }

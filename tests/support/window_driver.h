@@ -2,8 +2,11 @@
 // user would, and records what each box showed.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QMessageBox>
 #include <QObject>
+#include <QRect>
 #include <QStringList>
 #include <QTimer>
 #include <deque>
@@ -18,8 +21,15 @@ namespace ostrovane::testing {
 struct TBoxSeen {
   QString Caption;
   QString Text;
-  QMessageBox::Icon Icon;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
   QStringList Buttons;
+  // How it looked: its font, its face colour, where it stood, how far its
+  // text starts from its left edge and its buttons end from its right one.
+  QFont Font;
+  QColor Face;
+  QRect Geometry;
+  int TextLeft = 0;
+  int ButtonsRight = 0;
 };
 
 class TWindowDriver : public QObject {
@@ -44,6 +54,7 @@ class TWindowDriver : public QObject {
 
  private:
   void AnswerModal();
+  static void RecordLook(QMessageBox& box, TBoxSeen& seen);
   std::deque<QString> TypedNames;
   bool Cancel = false;
   QString Offered;
