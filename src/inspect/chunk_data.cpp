@@ -24,9 +24,11 @@ void StreamRange(const std::string& fileName, const TFileRange& range, const TBy
   TUntypedFile file;
   file.Reset(fileName);
   file.Seek(range.Start);
-  const auto block = std::make_unique_for_overwrite<unsigned char[]>(kStreamBlock);
+  // No larger than the range: most chunks are small.
+  const auto blockSize = static_cast<std::size_t>(std::min<std::int64_t>(range.Length, kStreamBlock));
+  const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
   for (std::int64_t left = range.Length; left > 0;) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kStreamBlock));
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, blockSize));
     const std::size_t got = file.ReadUpTo(block.get(), wanted);
     if (got > 0) sink(block.get(), got);
     if (got < wanted) throw EInOutError(kReadBeyondEndOfFile);
