@@ -169,6 +169,13 @@ void Verdict(const char* what, const TCase& sample, double figure, bool holds, c
   std::printf(", %s\n", holds ? "holds" : "DOES NOT HOLD");
 }
 
+// A format for Verdict with a second figure written into it.
+std::string FormatWith(const char* format, double figure) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, figure);
+  return text;
+}
+
 void PrintCoreTargets(const std::vector<TCase>& cases) {
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "core_over_floor");
@@ -221,7 +228,7 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
     const double large = Value(dense10M, key);
     const double small = Value(dense, key);
     Verdict((std::string(key) + " at ten million at most the million's").c_str(), dense10M, large, large <= small,
-            ("%.1f (a million: " + std::to_string(small) + ")").c_str());
+            FormatWith("%%.1f (a million: %.1f)", small).c_str());
   }
 }
 
