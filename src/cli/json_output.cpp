@@ -47,10 +47,11 @@ TJsonWriter::TJsonWriter(TOutputBuffer& out) : Out(out), Writers(std::make_uniqu
 
 TJsonWriter::~TJsonWriter() = default;
 
-void TJsonWriter::String(std::string_view text) {
-  const std::string_view valid = ValidUtf8(text, Scratch);
+void TJsonWriter::String(std::string_view text) { MadeString(ValidUtf8(text, Scratch)); }
+
+void TJsonWriter::MadeString(std::string_view utf8) {
   Writers->Compact.Reset(Writers->Stream);
-  Writers->Compact.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+  Writers->Compact.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
 }
 
 void TJsonWriter::StringOrNull(const std::optional<std::string>& text) {
@@ -76,6 +77,8 @@ void Text(TWriter& writer, std::string_view text, std::string& scratch) {
 
 // A million nodes make this the hot path. The keys are constants that need
 // no escaping and go out as they are; every value goes through the writer.
+// Identifiers and labels are made of the code page's characters, which are
+// valid UTF-8 whatever the file holds: they need no check of their own.
 void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
   const TInfo info = tree.Info(node);
   Label.clear();
@@ -87,9 +90,9 @@ void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth)
   writer.Reset(Writers->Stream);
   writer.Uint(depth);
   Frame(",\"id\":");
-  String(Id);
+  MadeString(Id);
   Frame(",\"label\":");
-  String(Label);
+  MadeString(Label);
   Frame(",\"pos\":");
   writer.Reset(Writers->Stream);
   writer.Int64(info.ChunkPos);

@@ -42,6 +42,9 @@ class TJsonWriter {
   void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error);
 
  private:
+  // A string this program made, valid UTF-8 by construction.
+  void MadeString(std::string_view utf8);
+
   struct TWriters;
   TOutputBuffer& Out;
   std::unique_ptr<TWriters> Writers;

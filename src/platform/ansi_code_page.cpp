@@ -1,7 +1,5 @@
 #include "platform/ansi_code_page.h"
 
-#include <array>
-
 namespace ostrovane {
 
 namespace {
@@ -45,18 +43,15 @@ constexpr const char* kCharacters[256] = {
 };
 // clang-format on
 
-// The same as views, their lengths counted once when compiling: labels and
-// dumps ask for a character per byte.
-constexpr auto kViews = [] {
+}  // namespace
+
+// The same as views, their lengths counted once when compiling.
+constexpr std::array<std::string_view, 256> kAnsiCharacters = [] {
   std::array<std::string_view, 256> views{};
   for (std::size_t byte = 0; byte < views.size(); ++byte)
     views[byte] = kCharacters[byte] ? std::string_view(kCharacters[byte]) : kPlaceholder;
   return views;
 }();
-
-}  // namespace
-
-std::string_view AnsiChar(unsigned char byte) { return kViews[byte]; }
 
 std::string AnsiToUtf8(std::string_view bytes) {
   std::string text;
