@@ -59,6 +59,12 @@ void WriteForm(const std::string& name, std::uint32_t contentSize, auto&& writeC
   out.Close();
 }
 
+void WriteDenseOf(const std::string& name, int chunks) {
+  WriteForm(name, static_cast<std::uint32_t>(chunks) * 8u, [chunks](TWriter& out) {
+    for (int i = 0; i < chunks; ++i) out.Header("node", 0);
+  });
+}
+
 }  // namespace
 
 TTempFolder::TTempFolder() {
@@ -73,9 +79,17 @@ TTempFolder::~TTempFolder() {
   std::filesystem::remove_all(FPath, ignored);
 }
 
-void WriteDense(const std::string& name) {
-  WriteForm(name, kDenseChunks * 8u, [](TWriter& out) {
-    for (int i = 0; i < kDenseChunks; ++i) out.Header("node", 0);
+void WriteDense(const std::string& name) { WriteDenseOf(name, kDenseChunks); }
+
+void WriteDense10M(const std::string& name) { WriteDenseOf(name, 10 * kDenseChunks); }
+
+void WriteGiant(const std::string& name) {
+  std::vector<unsigned char> block(1 << 20);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+  WriteForm(name, 8 + static_cast<std::uint32_t>(kGiantSize), [&](TWriter& out) {
+    out.Header("data", static_cast<std::uint32_t>(kGiantSize));
+    for (std::int64_t done = 0; done < kGiantSize; done += static_cast<std::int64_t>(block.size()))
+      out.Bytes(block.data(), block.size());
   });
 }
 

@@ -22,6 +22,12 @@ class TTempFolder {
 
 // One million empty chunks in one form: 8 MB of nothing but headers.
 void WriteDense(const std::string& name);
+// Ten million of them: 80 MB.
+void WriteDense10M(const std::string& name);
+// One chunk of 1 GiB of bytes that are not zero, as --extract copies them.
+void WriteGiant(const std::string& name);
+inline constexpr std::int64_t kGiantPos = 20;  // where the giant chunk's data begin
+inline constexpr std::int64_t kGiantSize = std::int64_t{1} << 30;
 // A thousand lists of a thousand empty chunks each.
 void WriteNested(const std::string& name);
 // A hundred thousand chunks of 4 KiB of zeros each: the walk skips their data.

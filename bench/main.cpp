@@ -1,45 +1,27 @@
-// Speed and memory of opening files of a million chunks, side by side with
-// the bare walk over the mapped file, the window, the command-line dump and
-// showriff. Run with no arguments; it prints one table and what it means.
+// Speed and memory of opening files of a million chunks (and ten million),
+// side by side with the bare walk over the mapped file, the window, the
+// command-line dump, showriff and dd. Run with no arguments; it prints one
+// table and what it means.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_files.h"
+#include "cases.h"
 #include "measure.h"
 #include "process.h"
+#include "tools.h"
 
 namespace ostrovane::bench {
 
 namespace {
 
-struct TCase {
-  const char* Name;
-  std::function<void(const std::string&)> Write;
-  std::string File;
-  std::map<std::string, std::vector<double>> Samples;
-};
-
-struct TOptions {
-  int Runs = 5;
-  std::string Dump;
-};
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return NAN;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+constexpr double kMiB = 1 << 20;
 
 TFigures ParseFigures(const std::string& output) {
   TFigures figures;
@@ -60,55 +42,11 @@ void MeasureInChild(TCase& sample, const char* mode, const std::string& warmUpFi
   for (const auto& [name, value] : ParseFigures(run.Output)) sample.Samples[name].push_back(value);
 }
 
-// System calls as strace -c -f counts them: all of them, and the reads alone.
-struct TCalls {
-  double All = NAN;
-  double Reads = NAN;
-};
-
-TCalls CountSystemCalls(const std::string& strace, const std::string& folder, std::vector<std::string> command) {
-  if (strace.empty()) return {};
-  const std::string summary = folder + "/strace.txt";
-  std::vector<std::string> traced{strace, "-f", "-c", "-o", summary};
-  traced.insert(traced.end(), command.begin(), command.end());
-  if (!RunProcess(traced, false).Succeeded) return {};
-  std::ifstream in(summary);
-  TCalls calls{0, 0};
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    // "% time  seconds  usecs/call  calls  [errors]  syscall"
-    if (words.size() < 5 || words.back() == "total" || !std::isdigit(static_cast<unsigned char>(words[0][0]))) continue;
-    const double count = std::stod(words[3]);
-    calls.All += count;
-    if (words.back().rfind("read", 0) == 0 || words.back().rfind("pread", 0) == 0) calls.Reads += count;
-  }
-  return calls;
-}
-
-double MedianRunMilliseconds(const std::vector<std::string>& command, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const TRun run = RunProcess(command, false);
-    if (!run.Succeeded) return NAN;
-    times.push_back(run.Milliseconds);
-  }
-  return Median(times);
-}
-
-std::string FindDump(const TOptions& options) {
-  if (!options.Dump.empty()) return options.Dump;
-  const std::string besideUs = ThisProgram().substr(0, ThisProgram().rfind('/')) + "/../src/cli/ostrovane-dump";
-  return IsExecutable(besideUs) ? besideUs : FindInPath("ostrovane-dump");
-}
-
 void PrintRow(const char* label, const std::vector<TCase>& cases, const char* key, const char* format,
               const char* target = "") {
   std::printf("| %-40s |", label);
   for (const TCase& sample : cases) {
-    const auto found = sample.Samples.find(key);
-    const double value = found == sample.Samples.end() ? NAN : Median(found->second);
+    const double value = Value(sample, key);
     if (std::isnan(value))
       std::printf(" %10s |", "-");
     else
@@ -117,34 +55,54 @@ void PrintRow(const char* label, const std::vector<TCase>& cases, const char* ke
   std::printf(" %-14s |\n", target);
 }
 
+void Set(TCase& sample, const char* key, double value) {
+  if (!std::isnan(value)) sample.Samples[key] = {value};
+}
+
 void AddRatio(std::vector<TCase>& cases, const char* key, const char* over, const char* under) {
-  for (TCase& sample : cases) {
-    auto top = sample.Samples.find(over);
-    auto bottom = sample.Samples.find(under);
-    if (top != sample.Samples.end() && bottom != sample.Samples.end())
-      sample.Samples[key] = {Median(top->second) / Median(bottom->second)};
+  for (TCase& sample : cases) Set(sample, key, Value(sample, over) / Value(sample, under));
+}
+
+// What ostrovane-dump holds beyond the tree that the core scan grows by and
+// beyond what it needs for a file of three chunks.
+void AddDumpMemory(TCase& sample) {
+  const double nodes = Value(sample, "nodes");
+  const double tree = Value(sample, "core_bytes_per_node") * nodes / kMiB;
+  for (const char* kind : {"text", "json"}) {
+    const double growth = Value(sample, "dump_" + std::string(kind) + "_peak_mb") - Value(sample, "dump_tiny_peak_mb");
+    Set(sample, ("dump_" + std::string(kind) + "_beyond_mb").c_str(), growth - tree);
+    Set(sample, ("dump_" + std::string(kind) + "_bytes_per_node").c_str(), growth * kMiB / nodes);
   }
 }
 
-std::string Verdict(bool holds) { return holds ? "holds" : "DOES NOT HOLD"; }
+void AddGrowth(TCase& large, const TCase& small) {
+  for (const char* key : {"core_ms", "dump_text_ms", "dump_json_ms"})
+    Set(large, (std::string(key) + "_growth").c_str(), Value(large, key) / Value(small, key));
+}
 
-void PrintTable(std::vector<TCase>& cases, int runs) {
+void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "core_over_floor", "core_ms", "floor_ms");
   AddRatio(cases, "open_over_core", "open_ms", "core_ms");
   AddRatio(cases, "core_over_floor_cpu", "core_cpu_ms", "floor_cpu_ms");
   AddRatio(cases, "open_over_core_cpu", "open_cpu_ms", "core_cpu_ms");
-  std::printf("Medians of %d runs, each measurement in a fresh process; files in the page cache.\n\n", runs);
-  std::printf("| %-40s |", "");
-  for (const TCase& sample : cases) std::printf(" %10s |", sample.Name);
-  std::printf(" %-14s |\n|%s|", "target", std::string(42, '-').c_str());
-  for (std::size_t i = 0; i < cases.size(); ++i) std::printf("%s|", std::string(12, '-').c_str());
-  std::printf("%s|\n", std::string(16, '-').c_str());
+  AddRatio(cases, "dump_over_showriff", "dump_text_ms", "showriff_ms");
+  AddRatio(cases, "json_over_text", "dump_json_ms", "dump_text_ms");
+  AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
+  for (TCase& sample : cases) {
+    AddDumpMemory(sample);
+    Set(sample, "extract_growth_mb", Value(sample, "extract_peak_mb") - Value(sample, "dump_tiny_peak_mb"));
+  }
+  AddGrowth(cases[1], cases[0]);
+}
+
+void PrintCoreRows(const std::vector<TCase>& cases) {
   PrintRow("file size (MB)", cases, "file_mb", " %10.1f |");
   PrintRow("nodes", cases, "nodes", " %10.0f |");
   PrintRow("floor: header walk, mapped (ms)", cases, "floor_ms", " %10.2f |");
   PrintRow("  walk alone, pages mapped before (ms)", cases, "walk_alone_ms", " %10.2f |");
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
+  PrintRow("  ten million / a million", cases, "core_ms_growth", " %10.2f |", "<= 11");
   PrintRow("child index, rebuilt (ms)", cases, "index_ms", " %10.2f |");
   PrintRow("notes of the scan", cases, "notes", " %10.0f |", "0");
   PrintRow("damaged: every chunk noted, core (ms)", cases, "damaged_core_ms", " %10.2f |");
@@ -158,7 +116,7 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("  core / floor", cases, "core_over_floor_cpu", " %10.2f |", "<= 3");
   PrintRow("processor time: window Open (ms)", cases, "open_cpu_ms", " %10.2f |");
   PrintRow("  window Open / core scan", cases, "open_over_core_cpu", " %10.2f |", "<= 2");
-  PrintRow("core tree, bytes per node", cases, "core_bytes_per_node", " %10.1f |", "<= 48");
+  PrintRow("core tree, bytes per node", cases, "core_bytes_per_node", " %10.1f |", "<= 48, 10M<=1M");
   PrintRow("window growth, bytes per node", cases, "window_bytes_per_node", " %10.1f |", "<= 48");
   PrintRow("window peak RSS (MB)", cases, "window_peak_mb", " %10.1f |");
   PrintRow("expand the root in the window (ms)", cases, "expand_ms", " %10.1f |");
@@ -167,81 +125,124 @@ void PrintTable(std::vector<TCase>& cases, int runs) {
   PrintRow("chunk view, window: select+dump (us)", cases, "view_window_us", " %10.1f |");
   PrintRow("syscalls of a core scan (strace -c -f)", cases, "scan_calls", " %10.0f |", "<< chunks");
   PrintRow("  of which reads", cases, "scan_reads", " %10.0f |");
-  PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
+}
+
+void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump, text tree (ms)", cases, "dump_text_ms", " %10.1f |");
+  PrintRow("  ten million / a million", cases, "dump_text_ms_growth", " %10.2f |", "<= 11");
   PrintRow("showriff, same file (ms)", cases, "showriff_ms", " %10.1f |");
-  PrintRow("  ostrovane-dump / showriff", cases, "dump_over_showriff", " %10.3f |", "<= 1.05");
+  PrintRow("  text tree / showriff", cases, "dump_over_showriff", " %10.3f |", "<= 0.03");
+  PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
+  PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
+  PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
+  PrintRow("ostrovane-dump peak RSS, 3 chunks (MiB)", cases, "dump_tiny_peak_mb", " %10.1f |");
+  PrintRow("  text tree (MiB)", cases, "dump_text_peak_mb", " %10.1f |");
+  PrintRow("    beyond the core's tree (MiB)", cases, "dump_text_beyond_mb", " %10.1f |", "<= 8");
+  PrintRow("    growth, bytes per node", cases, "dump_text_bytes_per_node", " %10.1f |", "10M <= 1M");
+  PrintRow("  JSON tree (MiB)", cases, "dump_json_peak_mb", " %10.1f |");
+  PrintRow("    beyond the core's tree (MiB)", cases, "dump_json_beyond_mb", " %10.1f |", "<= 8");
+  PrintRow("    growth, bytes per node", cases, "dump_json_bytes_per_node", " %10.1f |", "10M <= 1M");
   PrintRow("syscalls of ostrovane-dump, text", cases, "dump_text_calls", " %10.0f |");
+  PrintRow("syscalls of ostrovane-dump, JSON", cases, "dump_json_calls", " %10.0f |");
+  PrintRow("--extract of 1 GiB to /dev/null (ms)", cases, "extract_ms", " %10.1f |");
+  PrintRow("dd bs=1M, the same bytes (ms)", cases, "dd_ms", " %10.1f |");
+  PrintRow("  --extract / dd", cases, "extract_over_dd", " %10.2f |", "<= 1.5");
+  PrintRow("  --extract peak RSS (MiB)", cases, "extract_peak_mb", " %10.1f |");
+  PrintRow("    beyond extracting 0 bytes (MiB)", cases, "extract_growth_mb", " %10.1f |", "<= 4");
 }
 
-double Value(const TCase& sample, const char* key) {
-  const auto found = sample.Samples.find(key);
-  return found == sample.Samples.end() ? NAN : Median(found->second);
+void PrintTable(const std::vector<TCase>& cases, int runs) {
+  std::printf("Medians of %d runs, each measurement in a fresh process; files in the page cache.\n\n", runs);
+  std::printf("| %-40s |", "");
+  for (const TCase& sample : cases) std::printf(" %10s |", sample.Name);
+  std::printf(" %-14s |\n|%s|", "target", std::string(42, '-').c_str());
+  for (std::size_t i = 0; i < cases.size(); ++i) std::printf("%s|", std::string(12, '-').c_str());
+  std::printf("%s|\n", std::string(16, '-').c_str());
+  PrintCoreRows(cases);
+  PrintDumpRows(cases);
 }
 
-void PrintTargets(const std::vector<TCase>& cases) {
-  std::printf("\nTargets:\n");
+// A target is checked only where its figures were measured; each verdict
+// compares the figure with the very limit the target states.
+void Verdict(const char* what, const TCase& sample, double figure, bool holds, const char* format = "%.2f") {
+  std::printf("  %s, %s: ", what, sample.Name);
+  if (std::isnan(figure)) {
+    std::printf("not measured\n");
+    return;
+  }
+  std::printf(format, figure);
+  std::printf(", %s\n", holds ? "holds" : "DOES NOT HOLD");
+}
+
+// A format for Verdict with a second figure written into it.
+std::string FormatWith(const char* format, double figure) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, figure);
+  return text;
+}
+
+void PrintCoreTargets(const std::vector<TCase>& cases) {
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "core_over_floor");
-    std::printf("  core scan within 3x of the floor, %s: %.2fx (processor time %.2fx), %s\n", sample.Name, ratio,
-                Value(sample, "core_over_floor_cpu"), Verdict(ratio <= 3).c_str());
+    if (!std::isnan(ratio)) Verdict("core scan within 3x of the floor", sample, ratio, ratio <= 3, "%.2fx");
   }
   for (const TCase& sample : cases) {
     const double ratio = Value(sample, "open_over_core");
-    std::printf("  window Open within 2x of the core scan, %s: %.2fx (processor time %.2fx), %s\n", sample.Name, ratio,
-                Value(sample, "open_over_core_cpu"), Verdict(ratio <= 2).c_str());
+    if (!std::isnan(ratio)) Verdict("window Open within 2x of the core scan", sample, ratio, ratio <= 2, "%.2fx");
   }
   for (const TCase& sample : cases) {
     const double core = Value(sample, "core_bytes_per_node");
     const double window = Value(sample, "window_bytes_per_node");
-    std::printf("  at most 48 bytes per node, %s: core %.1f, window %.1f, %s\n", sample.Name, core, window,
-                Verdict(core <= 48 && window <= 48).c_str());
+    if (!std::isnan(core))
+      Verdict("at most 48 bytes per node (core; window where measured)", sample, std::max(core, window),
+              core <= 48 && (std::isnan(window) || window <= 48), "%.1f");
   }
-  for (const TCase& sample : cases)
-    std::printf("  a sound file gets no notes, %s: %.0f, %s\n", sample.Name, Value(sample, "notes"),
-                Verdict(Value(sample, "notes") == 0).c_str());
-  const TCase& dense = cases.front();
+  const TCase& dense = cases[0];
+  for (const TCase& sample : cases) {
+    const double notes = Value(sample, "notes");
+    if (!std::isnan(notes)) Verdict("a sound file gets no notes", sample, notes, notes == 0, "%.0f");
+  }
   const double damaged = Value(dense, "damaged_over_dense");
-  std::printf("  a damaged file's notes stay bounded: %.0f kept of %.0f, scan %.2fx the dense one, %s\n",
-              Value(dense, "damaged_notes_kept"), Value(dense, "damaged_notes"), damaged,
-              Verdict(Value(dense, "damaged_notes_kept") <= 4096 && damaged <= 2).c_str());
+  Verdict("a file with every chunk noted: scan within 2x of the sound one", dense, damaged, damaged <= 2, "%.2fx");
+  const double kept = Value(dense, "damaged_notes_kept");
+  Verdict("a file with every chunk noted: at most 4096 notes kept", dense, kept, kept <= 4096, "%.0f");
   const double calls = Value(dense, "scan_calls");
-  if (std::isnan(calls))
-    std::printf("  system calls of a dense scan: not counted (strace is not installed)\n");
-  else
-    std::printf("  system calls of a dense scan: %.0f in all (%.0f reads) for %.0f chunks, %.4f per chunk, %s\n", calls,
-                Value(dense, "scan_reads"), Value(dense, "nodes"), calls / Value(dense, "nodes"),
-                Verdict(calls < Value(dense, "nodes") / 100).c_str());
-  const double toShowriff = Value(dense, "dump_over_showriff");
-  if (std::isnan(toShowriff))
-    std::printf("  ostrovane-dump within 5%% of showriff: not measured (%s)\n",
-                std::isnan(Value(dense, "dump_text_ms")) ? "no ostrovane-dump" : "no showriff");
-  else
-    std::printf("  ostrovane-dump text tree within 5%% of showriff, dense: %.3fx, %s\n", toShowriff,
-                Verdict(toShowriff <= 1.05).c_str());
+  Verdict("system calls of a core scan, under one per hundred chunks", dense, calls,
+          calls < Value(dense, "nodes") / 100, "%.0f");
 }
 
-void MeasureTools(TCase& dense, const TOptions& options, const std::string& folder) {
-  const std::string strace = FindInPath("strace");
-  const TCalls scan = CountSystemCalls(strace, folder, {ThisProgram(), "--measure", "scan", dense.File});
-  dense.Samples["scan_calls"] = {scan.All};
-  dense.Samples["scan_reads"] = {scan.Reads};
-  const std::string dump = FindDump(options);
-  const std::string showriff = FindInPath("showriff");
-  if (IsExecutable(dump)) {
-    std::fprintf(stderr, "timing %s\n", dump.c_str());
-    dense.Samples["dump_json_ms"] = {MedianRunMilliseconds({dump, "--json", dense.File}, options.Runs)};
+void PrintDumpTargets(const std::vector<TCase>& cases) {
+  const TCase& dense = cases[0];
+  const TCase& dense10M = cases[1];
+  const TCase& giant = cases[4];
+  const double toShowriff = Value(dense, "dump_over_showriff");
+  Verdict("ostrovane-dump text tree within 3% of showriff's time", dense, toShowriff, toShowriff <= 0.03, "%.3fx");
+  for (const TCase* sample : {&dense, &dense10M}) {
+    const double ratio = Value(*sample, "json_over_text");
+    Verdict("JSON tree within 2x of the text tree", *sample, ratio, ratio <= 2, "%.2fx");
+    for (const char* kind : {"text", "json"}) {
+      const double beyond = Value(*sample, "dump_" + std::string(kind) + "_beyond_mb");
+      Verdict(kind == std::string("text") ? "text tree: memory beyond the tree within 8 MiB"
+                                          : "JSON tree: memory beyond the tree within 8 MiB",
+              *sample, beyond, beyond <= 8, "%.1f MiB");
+    }
   }
-  if (!IsExecutable(dump) || showriff.empty()) return;
-  std::fprintf(stderr, "timing %s against %s\n", dump.c_str(), showriff.c_str());
-  for (int i = 0; i < options.Runs; ++i) {
-    dense.Samples["dump_text_ms"].push_back(MedianRunMilliseconds({dump, dense.File}, 1));
-    dense.Samples["showriff_ms"].push_back(MedianRunMilliseconds({showriff, dense.File}, 1));
+  const double toDd = Value(giant, "extract_over_dd");
+  Verdict("--extract within 1.5x of dd bs=1M", giant, toDd, toDd <= 1.5, "%.2fx");
+  const double extractGrowth = Value(giant, "extract_growth_mb");
+  Verdict("--extract memory flat: within 4 MiB of extracting nothing", giant, extractGrowth, extractGrowth <= 4,
+          "%.1f MiB");
+  for (const char* key : {"core_ms_growth", "dump_text_ms_growth", "dump_json_ms_growth"}) {
+    const double growth = Value(dense10M, key);
+    Verdict((std::string(key) + ": ten million chunks within 11x of a million").c_str(), dense10M, growth, growth <= 11,
+            "%.2fx");
   }
-  dense.Samples["dump_over_showriff"] = {Median(dense.Samples["dump_text_ms"]) / Median(dense.Samples["showriff_ms"])};
-  // showriff is left out: it seeks with a system call per chunk, and strace
-  // makes its million calls take minutes.
-  dense.Samples["dump_text_calls"] = {CountSystemCalls(strace, folder, {dump, dense.File}).All};
+  for (const char* key : {"core_bytes_per_node", "dump_text_bytes_per_node", "dump_json_bytes_per_node"}) {
+    const double large = Value(dense10M, key);
+    const double small = Value(dense, key);
+    Verdict((std::string(key) + " at ten million at most the million's").c_str(), dense10M, large, large <= small,
+            FormatWith("%%.1f (a million: %.1f)", small).c_str());
+  }
 }
 
 // The dense file's shape with every chunk noted: notes must stay bounded
@@ -259,24 +260,34 @@ void MeasureDamaged(TCase& dense, const TOptions& options, const std::string& fo
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
+                           {"dense 10M", WriteDense10M, folder.Path() + "/dense10m.riff", {}},
                            {"nested", WriteNested, folder.Path() + "/nested.riff", {}},
-                           {"sparse", WriteSparse, folder.Path() + "/sparse.riff", {}}};
+                           {"sparse", WriteSparse, folder.Path() + "/sparse.riff", {}},
+                           {"1 GiB chunk", WriteGiant, folder.Path() + "/giant.riff", {}}};
   const std::string tiny = folder.Path() + "/tiny.riff";
   WriteTiny(tiny);
-  for (TCase& sample : cases) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    TCase& sample = cases[i];
     std::fprintf(stderr, "writing %s\n", sample.File.c_str());
     sample.Write(sample.File);
     sample.Samples["file_mb"] = {static_cast<double>(FileSize(sample.File)) / 1e6};
   }
   for (int run = 1; run <= options.Runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run, options.Runs);
-    for (TCase& sample : cases)
-      for (const char* mode : {"floor", "core", "window"}) MeasureInChild(sample, mode, tiny);
+    for (std::size_t i = 0; i < 4; ++i) {
+      MeasureInChild(cases[i], "floor", tiny);
+      MeasureInChild(cases[i], "core", tiny);
+      // The window at ten million chunks is not among the targets.
+      if (i != 1) MeasureInChild(cases[i], "window", tiny);
+    }
   }
-  MeasureDamaged(cases.front(), options, folder.Path());
-  MeasureTools(cases.front(), options, folder.Path());
+  MeasureDamaged(cases[0], options, folder.Path());
+  MeasureTools({cases[0], cases[1], cases[4], tiny, folder.Path()}, options);
+  AddDerived(cases);
   PrintTable(cases, options.Runs);
-  PrintTargets(cases);
+  std::printf("\nTargets:\n");
+  PrintCoreTargets(cases);
+  PrintDumpTargets(cases);
   return 0;
 }
 

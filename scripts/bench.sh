@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark and prints its table: the speed and memory of opening
-# files of a million chunks (README, "Speed and memory"). Not a test: it
-# asserts nothing and takes about a minute. Options go to the benchmark
+# files of a million and ten million chunks, ostrovane-dump and --extract of a
+# 1 GiB chunk (README, "Speed and memory"). Not a test: it
+# asserts nothing and takes a minute or two. Options go to the benchmark
 # (--runs N, --dump PATH).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

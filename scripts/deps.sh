@@ -3,7 +3,7 @@
 # Usage: deps.sh run|test|bench
 set -euo pipefail
 
-run_packages=(build-essential cmake qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
+run_packages=(build-essential cmake qt6-base-dev rapidjson-dev libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14-dev clang-format
   python3 sox webp desktop-file-utils dpkg-dev file
   xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon

@@ -1,8 +1,10 @@
 #include "chunks/chunk_tree.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/ansi_code_page.h"
 
@@ -105,28 +107,45 @@ bool TChunkTree::IsList(NodeId node) const { return At(node).Kind == TKind::List
 
 bool TChunkTree::HasError(NodeId node) const { return At(node).Error; }
 
-std::string TChunkTree::Label(NodeId node) const { return GeneratedLabel(At(node)); }
-
-std::string TChunkTree::Name(NodeId node) const { return GeneratedName(At(node)); }
-
-std::string TChunkTree::GeneratedName(const TNode& node) const {
-  switch (node.Kind) {
-    case TKind::Root: return "RIFF:" + AnsiToUtf8(UpToNul(node.Type));
-    case TKind::List: return "LIST:" + AnsiToUtf8(UpToNul(node.Type));
-    case TKind::Plain: break;
-  }
-  return AnsiToUtf8(UpToNul(node.Type));
+std::string TChunkTree::Label(NodeId node) const {
+  std::string label;
+  AppendLabel(node, label);
+  return label;
 }
 
-std::string TChunkTree::GeneratedLabel(const TNode& node) const {
-  switch (node.Kind) {
-    case TKind::Root: return GeneratedName(node) + " " + std::to_string(node.Size) + " bytes";
+std::string TChunkTree::Name(NodeId node) const {
+  const TNode& record = At(node);
+  std::string name = record.Kind == TKind::Root ? "RIFF:" : record.Kind == TKind::List ? "LIST:" : "";
+  for (std::size_t i = 0; i < 4 && record.Type[i] != 0; ++i) name += AnsiChar(record.Type[i]);
+  return name;
+}
+
+void TChunkTree::AppendLabel(NodeId node, std::string& out) const {
+  const TNode& record = At(node);
+  std::int64_t size = record.Size;
+  std::string_view prefix;
+  switch (record.Kind) {
+    case TKind::Root: prefix = "RIFF:"; break;
     case TKind::List:
-      return GeneratedName(node) + " " + std::to_string(std::int64_t{node.Size} - 4) + " bytes" +
-             (node.Error ? "  !ERROR!" : "");
+      prefix = "LIST:";
+      size -= 4;  // the list's type is shown, not counted
+      break;
     case TKind::Plain: break;
   }
-  return GeneratedName(node) + " " + std::to_string(node.Size) + " bytes";
+  // Made in place and added at once, by plain byte copies: a listing makes
+  // a million labels. The longest is "LIST:", four characters of three
+  // bytes, the size, " bytes" and "  !ERROR!".
+  char label[64];
+  char* end = label;
+  const auto add = [&end](std::string_view text) {
+    for (char character : text) *end++ = character;
+  };
+  add(prefix);
+  for (std::size_t i = 0; i < 4 && record.Type[i] != 0; ++i) add(AnsiChar(record.Type[i]));
+  *end++ = ' ';
+  end = std::to_chars(end, label + sizeof label, size).ptr;
+  add(record.Kind == TKind::List && record.Error ? " bytes  !ERROR!" : " bytes");
+  out.append(label, end);
 }
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }

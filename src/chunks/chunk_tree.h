@@ -52,6 +52,9 @@ class TChunkTree {
   // What the walk found wrong with the file.
   TWalkNotes& Notes() { return FNotes; }
   const TWalkNotes& Notes() const { return FNotes; }
+  // The same label added to the end of out: listing a million labels this
+  // way makes no string of its own for each.
+  void AppendLabel(NodeId node, std::string& out) const;
 
   // The walk adds nodes in file order, not grouped by parent; once it has
   // ended, this groups them so that children can be found by row.
@@ -87,8 +90,6 @@ class TChunkTree {
   TNode& At(NodeId node);
   const TNode& At(NodeId node) const;
   const TNode& Indexed(NodeId node) const;
-  std::string GeneratedName(const TNode& node) const;
-  std::string GeneratedLabel(const TNode& node) const;
   const NodeId* ChildIndexEntries() const { return static_cast<const NodeId*>(ChildIndex.get()); }
 
   TPagedStore<TNode> Nodes;

@@ -2,16 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "inspect/chunk_data.h"
+
 namespace ostrovane {
 
+enum class TDumpAction {
+  Tree,       // the tree of every file named, as text or JSON
+  ChunkView,  // --chunk N: what the window shows for node N
+  Hex,        // --hex N: every byte of node N's data as dump lines
+  Extract,    // --extract N: node N's data bytes as they are
+};
+
 struct TDumpRequest {
-  std::string FileName;  // the argument's bytes, as the file system knows the name
+  TDumpAction Action = TDumpAction::Tree;
+  // Each argument's bytes, as the file system knows the name.
+  std::vector<std::string> FileNames;
   bool Json = false;
-  bool ShowChunk = false;  // --chunk N: the chunk view of node N instead of the tree
-  std::uint64_t ChunkNode = 0;
+  std::uint64_t Node = 0;                 // the node of --chunk, --hex and --extract
+  TDataWindow Window;                     // --offset and --length, for --hex and --extract
+  std::optional<std::string> OutputName;  // --extract -o OUT
+  bool Force = false;                     // --extract --force: binary to a terminal too
 };
 
 enum class TCommandLineOutcome { Run, Help, Version, UsageError };
@@ -30,5 +44,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string UsageLines();
 // The synopsis, what the program does, its exit codes and its options.
 std::string HelpText();
+// A usage error's text: the message (escaped for the terminal) and the synopsis.
+std::string UsageErrorText(const std::string& message);
 
 }  // namespace ostrovane

@@ -1,5 +1,5 @@
-// ostrovane-dump's work once its arguments are known: open the file as the
-// window's Open command does, then write the tree or one chunk's view.
+// ostrovane-dump's work once its arguments are known: open the files as the
+// window's Open command does, then write their trees or one node's data.
 #pragma once
 
 #include <iosfwd>
@@ -7,22 +7,22 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/exit_codes.h"
 
 namespace ostrovane {
 
-enum TDumpExitCode : int {
-  kExitSuccess = 0,
-  kExitIOError = 1,  // a read failed; what was read before is written
-  kExitLocked = 2,   // the file cannot be opened
-  kExitNotRiff = 3,  // the file does not begin with "RIFF" or "RIFX"
-  kExitUsage = 64,   // wrong arguments, or no node of that number
+// Where the output goes. Binary data are not written to a terminal unless
+// forced: they could drive it like escape sequences.
+struct TOutputTarget {
+  bool IsTerminal = false;
 };
 
 // Writes the result to out and every message to err; returns the exit code.
-int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err);
+int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err, const TOutputTarget& target = {});
 
 // The whole program short of its streams: arguments as in argv, help and
 // version on out, usage errors on err.
-int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   const TOutputTarget& target = {});
 
 }  // namespace ostrovane

@@ -1,5 +1,8 @@
-// ostrovane-dump: the chunk tree or one chunk's view of a RIFF or RIFX file,
-// as text or JSON, for terminals, scripts and CI jobs.
+// ostrovane-dump: the chunk trees of RIFF and RIFX files, or one chunk's
+// view, dump lines or raw data, as text or JSON, for terminals, scripts and
+// CI jobs.
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <string>
@@ -12,7 +15,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   int code = kExitIOError;
   try {
-    code = RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    const TOutputTarget target{::isatty(STDOUT_FILENO) == 1};
+    code = RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr, target);
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "ostrovane-dump: " << error.what() << '\n';

@@ -12,4 +12,9 @@ namespace ostrovane {
 // "\u009B". Printable text, non-ASCII included, passes unchanged.
 std::string EscapeForTerminal(std::string_view utf8);
 
+// Printable ASCII only (0x20 to 0x7E): what passes EscapeForTerminal
+// unchanged without being decoded. Checks eight bytes at a time: a listing
+// asks it of a million labels.
+bool IsPrintableAscii(std::string_view text);
+
 }  // namespace ostrovane

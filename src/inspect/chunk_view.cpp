@@ -18,7 +18,6 @@ std::string RangeCaption(const TInfo& info) {
   return range + " to " + std::to_string(info.ChunkPos + info.ChunkSize - 1);
 }
 
-constexpr std::size_t kBytesPerLine = 8;
 constexpr std::size_t kHexColumnWidth = 24;
 
 std::string_view DumpChar(unsigned char byte) { return byte < 0x20 ? std::string_view(".") : AnsiChar(byte); }
@@ -39,21 +38,22 @@ TChunkView DescribeChunk(const TInfo& info) {
   return view;
 }
 
-std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length) {
+void AppendDumpLine(std::string& out, const unsigned char* data, std::size_t count) {
   static const char kHex[] = "0123456789ABCDEF";
+  count = std::min(count, kDumpBytesPerLine);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char hex[3] = {kHex[data[i] >> 4], kHex[data[i] & 0xF], ' '};
+    out.append(hex, 3);
+  }
+  out.append(kHexColumnWidth - 3 * count, ' ');
+  for (std::size_t i = 0; i < count; ++i) out += DumpChar(data[i]);
+}
+
+std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length) {
   std::vector<std::string> lines;
-  for (std::size_t start = 0; start < length; start += kBytesPerLine) {
-    std::size_t count = std::min(kBytesPerLine, length - start);
-    std::string hex;
-    std::string characters;
-    for (std::size_t i = start; i < start + count; ++i) {
-      hex += kHex[data[i] >> 4];
-      hex += kHex[data[i] & 0xF];
-      hex += ' ';
-      characters += DumpChar(data[i]);
-    }
-    hex.resize(kHexColumnWidth, ' ');
-    lines.push_back(hex + characters);
+  for (std::size_t start = 0; start < length; start += kDumpBytesPerLine) {
+    lines.emplace_back();
+    AppendDumpLine(lines.back(), data + start, length - start);
   }
   return lines;
 }

@@ -24,8 +24,12 @@ struct TChunkView {
 // The captions and the dump's length, without touching the file.
 TChunkView DescribeChunk(const TInfo& info);
 
+inline constexpr std::size_t kDumpBytesPerLine = 8;
+
 // Eight bytes a line: hex digits, then characters from the 25th column.
 std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length);
+// One such line of 1 to 8 bytes added to the end of out, without a line break.
+void AppendDumpLine(std::string& out, const unsigned char* data, std::size_t count);
 
 // Reads length bytes at the chunk's data with one positioning and one read,
 // and returns its dump; raises EInOutError with the file closed.

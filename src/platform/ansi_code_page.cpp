@@ -45,10 +45,13 @@ constexpr const char* kCharacters[256] = {
 
 }  // namespace
 
-std::string_view AnsiChar(unsigned char byte) {
-  const char* character = kCharacters[byte];
-  return character ? std::string_view(character) : kPlaceholder;
-}
+// The same as views, their lengths counted once when compiling.
+constexpr std::array<std::string_view, 256> kAnsiCharacters = [] {
+  std::array<std::string_view, 256> views{};
+  for (std::size_t byte = 0; byte < views.size(); ++byte)
+    views[byte] = kCharacters[byte] ? std::string_view(kCharacters[byte]) : kPlaceholder;
+  return views;
+}();
 
 std::string AnsiToUtf8(std::string_view bytes) {
   std::string text;

@@ -132,6 +132,15 @@ std::size_t TUntypedFile::ReadAt(std::int64_t position, unsigned char* into, std
   return got;
 }
 
+std::size_t TUntypedFile::ReadUpTo(void* buffer, std::size_t n) {
+  if (Descriptor < 0) ThrowNotOpen();
+  // The block may hold older bytes of this range: read what the file holds now.
+  BufferLength = 0;
+  const std::size_t got = ReadAt(Position, static_cast<unsigned char*>(buffer), n);
+  Position += static_cast<std::int64_t>(got);
+  return got;
+}
+
 void TUntypedFile::Seek(std::int64_t position) {
   if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
   if (position < 0) throw IOErrorFromErrno(EINVAL);

@@ -36,6 +36,10 @@ class TUntypedFile {
     }
     BlockReadThroughBuffer(buffer, n);
   }
+  // Reads up to n bytes at the current position straight into the buffer
+  // and returns how many: fewer only where the file ends. For streaming
+  // large ranges, where the block would only add a copy.
+  std::size_t ReadUpTo(void* buffer, std::size_t n);
   // Any position at or past the end is accepted; negative ones are not.
   void Seek(std::int64_t position);
   std::int64_t FilePos() const {

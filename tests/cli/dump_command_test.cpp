@@ -3,16 +3,14 @@
 #include "cli/dump_command.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "dump_runner.h"
 #include "platform/utf8.h"
 #include "riff_builder.h"
 #include "version.h"
@@ -22,33 +20,14 @@ namespace {
 
 using namespace std::string_literals;
 using testing::Chunk;
+using testing::Dump;
 using testing::Form;
 using testing::FormHeader;
 using testing::Header;
 using testing::List;
+using testing::ParseJson;
+using testing::TRun;
 using testing::TTempFile;
-
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
-
-TRun Dump(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "ostrovane-dump");
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunCommandLine(arguments, out, err);
-  return {code, out.str(), err.str()};
-}
-
-QJsonObject ParseJson(const std::string& text) {
-  QJsonParseError error{};
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-  EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-  EXPECT_TRUE(document.isObject()) << text;
-  return document.object();
-}
 
 QJsonObject Node(const QJsonObject& tree, qsizetype index) { return tree["nodes"].toArray()[index].toObject(); }
 
@@ -66,7 +45,7 @@ TEST(DumpUsage, WrongArgumentsAreUsageErrorsWithTheSynopsisOnStderr) {
   const TTempFile file(SmallWave());
   const std::vector<std::vector<std::string>> cases = {
       {},
-      {file.Path(), file.Path()},
+      {"--chunk", "1", file.Path(), file.Path()},
       {"--bogus", file.Path()},
       {"--chunk"},
       {"--chunk", "one", file.Path()},
@@ -77,6 +56,25 @@ TEST(DumpUsage, WrongArgumentsAreUsageErrorsWithTheSynopsisOnStderr) {
       {"--chunk", "99999999999999999999999", file.Path()},
       {"--chunk", "5", file.Path()},  // the file has nodes 0 to 4
       {"--chunk", "5", "--json", file.Path()},
+      {"--hex", "5", file.Path()},
+      {"--extract", "5", "--force", file.Path()},
+      {"--hex", "x", file.Path()},
+      {"--extract", "1", "--chunk", "1", file.Path()},
+      {"--hex", "1", "--extract", "1", file.Path()},
+      {"--extract", "1", file.Path(), file.Path()},
+      {"--json", "--hex", "1", file.Path()},
+      {"--json", "--extract", "1", "--force", file.Path()},
+      {"--offset", "1", file.Path()},
+      {"--chunk", "1", "--length", "1", file.Path()},
+      {"--hex", "1", "--offset", "-1", file.Path()},
+      {"--hex", "1", "--length", "1k", file.Path()},
+      {"--hex", "1", "--offset", "17", file.Path()},  // past the 16 bytes of data
+      {"-o", "out", file.Path()},
+      {"--force", file.Path()},
+      {"--hex", "1", "-o", "out", file.Path()},
+      {"-"},
+      {file.Path(), "-"},
+      {"--extract", "1", "-o", "-", file.Path()},
   };
   for (const auto& arguments : cases) {
     const TRun run = Dump(arguments);
@@ -91,7 +89,8 @@ TEST(DumpUsage, HelpAndVersionGoToStdout) {
   const TRun help = Dump({"--help"});
   EXPECT_EQ(help.Code, kExitSuccess);
   EXPECT_EQ(help.Err, "");
-  for (const char* part : {"Usage: ostrovane-dump", "--chunk <N>", "--json", "--version", "64"})
+  for (const char* part : {"Usage: ostrovane-dump", "--chunk <N>", "--hex <N>", "--extract <N>", "--offset <N>",
+                           "--length <N>", "-o, --output <OUT>", "--force", "--json", "--version", "64", "FILE..."})
     EXPECT_NE(help.Out.find(part), std::string::npos) << part;
 
   const TRun version = Dump({"--version"});

@@ -2,15 +2,19 @@
 """The built ostrovane-dump as a script calls it, on the real files of tests/fixtures/real.
 
 What only this test checks: the built program's exit codes and outputs on a
-damaged file of each failure kind, and its chunk lists against parsers that
-share no code with it: a plain reader of the container written here from
-the format's description, and webpmux -info for what it reports of WebP
-files. The output's contract itself is checked in process (cli_tests).
+damaged file of each failure kind, several files in one run, a terminal (a
+pseudo-terminal) and a sparse file of more than 2 GiB; and its chunk lists
+and the bytes that --extract and --hex give against parsers that share no
+code with it: a plain reader of the container written here from the
+format's description, and webpmux -info for what it reports of WebP files.
+The output's contract itself is checked in process (cli_tests).
 
 Usage: dump_real_files_test.py OSTROVANE_DUMP FIXTURE_FOLDER
 """
 import json
 import os
+import pty
+import select
 import shutil
 import subprocess
 import sys
@@ -55,6 +59,13 @@ def plain_walk(path):
 
     walk(12, 8 + form_size, 1)
     return nodes
+
+
+def plain_chunk_data(path):
+    """The data of every chunk the plain reader finds, keyed by its data position."""
+    with open(path, "rb") as file:
+        data = file.read()
+    return {pos: data[pos:pos + size] for depth, name, pos, size, list_type in plain_walk(path)[1:]}
 
 
 def webpmux_info(path):
@@ -130,6 +141,174 @@ class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
                         first = file.read(min(node["size"], 8))
                     if view["dump"]:
                         self.assertEqual(view["dump"][0][:3 * len(first)].split(), [f"{b:02X}" for b in first])
+
+
+class ChunkDataOfRealFiles(unittest.TestCase):
+    def test_extract_gives_the_bytes_the_plain_reader_finds(self):
+        for name in REAL_FILES:
+            nodes = json.loads(run("--json", fixture(name)).stdout)["nodes"]
+            expected = plain_chunk_data(fixture(name))
+            for index, node in enumerate(nodes[1:], start=1):
+                with self.subTest(name=name, node=index):
+                    result = run("--extract", str(index), fixture(name))
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(result.stdout, expected[node["pos"]])
+
+    def test_hex_lines_show_every_byte_after_its_offset(self):
+        path = fixture("ffmpeg-info.wav")
+        result = run("--hex", "6", path)  # the data chunk, past the 1024 bytes of the view
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("utf-8").splitlines()
+        with open(path, "rb") as file:
+            file.seek(118)
+            data = file.read(1600)
+        self.assertEqual(len(lines), 200)
+        for number, line in enumerate(lines):
+            offset, dump = line.split(": ", 1)
+            self.assertEqual(int(offset), 118 + 8 * number)
+            self.assertEqual(len(offset), 4)  # right-aligned to "1710"
+            self.assertEqual(dump[:24].split(), [f"{b:02X}" for b in data[8 * number:8 * number + 8]])
+
+    def test_several_files_in_one_run(self):
+        names = [fixture(name) for name in REAL_FILES]
+        lines = run("--json", *names).stdout.decode("utf-8").splitlines()
+        self.assertEqual(len(lines), len(names))
+        for name, line in zip(names, lines):
+            self.assertEqual(json.loads(line), json.loads(run("--json", name).stdout))
+        text = run(*names).stdout.decode("utf-8")
+        self.assertEqual(text, "\n".join(f"==> {name} <==\n" + run(name).stdout.decode("utf-8") for name in names))
+
+
+def read_all(descriptor):
+    """What a pseudo-terminal's other end got, until the program has closed it."""
+    got = b""
+    while select.select([descriptor], [], [], 10)[0]:
+        try:
+            block = os.read(descriptor, 65536)
+        except OSError:  # the other end is closed
+            break
+        if not block:
+            break
+        got += block
+    return got
+
+
+class ToATerminal(unittest.TestCase):
+    def run_on_terminal(self, *arguments):
+        controller, terminal = pty.openpty()
+        try:
+            process = subprocess.Popen([DUMP, *arguments], stdout=terminal, stderr=subprocess.PIPE)
+            os.close(terminal)
+            shown = read_all(controller)
+            with process.stderr:
+                return process.wait(timeout=60), shown, process.stderr.read()
+        finally:
+            os.close(controller)
+
+    def test_binary_is_refused_unless_forced_or_sent_to_a_file(self):
+        path = fixture("sox-u8.wav")
+        code, shown, errors = self.run_on_terminal("--extract", "2", path)
+        self.assertEqual(code, 64)
+        self.assertEqual(shown, b"")
+        self.assertIn(b"not written to a terminal", errors)
+        code, shown, errors = self.run_on_terminal("--extract", "1", "--force", path)
+        self.assertEqual(code, 0, errors)
+        self.assertEqual(len(shown), 16 + shown.count(b"\r"))  # the terminal may add carriage returns
+        with tempfile.TemporaryDirectory() as folder:
+            output = os.path.join(folder, "data.raw")
+            code, shown, errors = self.run_on_terminal("--extract", "2", "-o", output, path)
+            self.assertEqual((code, shown), (0, b""), errors)
+            with open(output, "rb") as file:
+                self.assertEqual(len(file.read()), 400)
+
+    def test_text_goes_to_a_terminal(self):
+        code, shown, errors = self.run_on_terminal("--hex", "1", fixture("sox-u8.wav"))
+        self.assertEqual(code, 0, errors)
+        self.assertIn(b"20: 01 00 01 00 40 1F 00 00", shown)
+
+
+GIB = 1 << 30
+
+
+class ASparseFileOfMoreThan2GiB(unittest.TestCase):
+    """A chunk of almost 2 GiB, then one that lies across the 2 GiB mark, in a
+    file of holes: the data are streamed whatever their size, in constant
+    memory, and positions past 2 GiB are read and shown as they are."""
+
+    BIG = 0x7FFF0000  # node 1's size
+    SPAN = 0x20000  # node 2's size
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="ostrovane-dump-sparse-")
+        cls.path = os.path.join(cls.folder, "sparse.riff")
+        cls.span_pos = 20 + cls.BIG + 8
+        with open(cls.path, "wb") as file:
+            # The form claims the most a size field can; the walk stops after node 2.
+            file.write(b"RIFF" + (0x7FFFFFFF).to_bytes(4, "little") + b"BNCH")
+            file.write(b"big " + cls.BIG.to_bytes(4, "little") + b"head")
+            file.seek(20 + cls.BIG - 4)
+            file.write(b"tail" + b"span" + cls.SPAN.to_bytes(4, "little") + b"from")
+            file.seek(cls.span_pos + cls.SPAN - 2)
+            file.write(b"to")
+        info = os.stat(cls.path)
+        cls.sparse = info.st_blocks * 512 < 64 << 20
+        cls.size = info.st_size
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def setUp(self):
+        if not self.sparse:
+            self.skipTest("this file system keeps no holes")
+
+    def stream(self, *arguments):
+        """Reads the output as it comes; returns its length, its first and last bytes, and the peak memory."""
+        process = subprocess.Popen([DUMP, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        length, head, tail = 0, b"", b""
+        while block := process.stdout.read(1 << 20):
+            length += len(block)
+            head = head or block[:8]
+            tail = (tail + block)[-8:]
+        errors = process.stderr.read()
+        process.stdout.close()
+        process.stderr.close()
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        return process.returncode, length, head, tail, usage.ru_maxrss * 1024, errors
+
+    def test_the_file_is_larger_than_2_gib(self):
+        self.assertGreater(self.size, 2 * GIB)
+        tree = run(self.path).stdout.decode()
+        self.assertEqual(tree, f"RIFF:BNCH 2147483643 bytes\n  big  {self.BIG} bytes\n  span {self.SPAN} bytes\n")
+
+    def test_a_chunk_of_almost_2_gib_streams_in_constant_memory(self):
+        code, length, head, tail, peak, errors = self.stream("--extract", "1", self.path)
+        self.assertEqual(code, 0, errors)
+        self.assertEqual((length, head[:4], tail[-4:]), (self.BIG, b"head", b"tail"))
+        self.assertLess(peak, 64 << 20)  # the block, not the chunk
+
+    def test_a_chunk_across_2_gib_is_read_where_it_lies(self):
+        code, length, head, tail, peak, errors = self.stream("--extract", "2", self.path)
+        self.assertEqual(code, 0, errors)
+        self.assertEqual((length, head[:4], tail[-2:]), (self.SPAN, b"from", b"to"))
+        hex_lines = run("--hex", "2", "--offset", str(self.SPAN - 8), self.path).stdout.decode()
+        end = self.span_pos + self.SPAN - 8
+        self.assertGreater(end, 2 * GIB)
+        self.assertEqual(hex_lines, f"{end}: 00 00 00 00 00 00 74 6F ......to\n")
+
+    def test_a_chunk_past_the_end_writes_what_is_there(self):
+        cut = os.path.join(self.folder, "cut.riff")
+        with open(self.path, "rb") as source, open(cut, "wb") as file:
+            file.write(source.read(64))
+            file.truncate(20 + GIB // 4)  # the big chunk ends past this
+        code, length, head, _, peak, errors = self.stream("--extract", "1", cut)
+        self.assertEqual(code, 1)
+        self.assertEqual((length, head[:4]), (GIB // 4, b"head"))
+        self.assertIn(b"Read beyond end of file.", errors)
+        self.assertLess(peak, 64 << 20)
+        os.remove(cut)
 
 
 class ExitCodesAndDamagedFiles(unittest.TestCase):

@@ -31,5 +31,24 @@ TEST(EscapeForTerminal, ControlsAndBrokenUtf8BecomeVisibleEscapes) {
   for (const TCase& c : cases) EXPECT_EQ(EscapeForTerminal(c.Text), c.Shown) << c.Shown;
 }
 
+// Checked eight bytes at a time: every place in and around a word, with the
+// bytes on either side of each edge of the printable range.
+TEST(IsPrintableAscii, EveryByteOutsideTheRangeAnywhereIsFound) {
+  for (std::size_t length = 1; length <= 19; ++length) {
+    for (unsigned char fill : {0x20, 0x7E, 0x41}) {
+      std::string text(length, static_cast<char>(fill));
+      EXPECT_TRUE(IsPrintableAscii(text)) << length;
+      for (std::size_t at = 0; at < length; ++at) {
+        for (unsigned char outside : {0x00, 0x1F, 0x7F, 0x80, 0xFF}) {
+          text[at] = static_cast<char>(outside);
+          EXPECT_FALSE(IsPrintableAscii(text)) << length << " " << at << " " << int{outside};
+        }
+        text[at] = static_cast<char>(fill);
+      }
+    }
+  }
+  EXPECT_TRUE(IsPrintableAscii(""));
+}
+
 }  // namespace
 }  // namespace ostrovane

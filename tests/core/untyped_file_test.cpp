@@ -84,6 +84,32 @@ TEST(UntypedFile, ShortReadIsCode100AndSeekPastTheEndIsNot) {
   file.BlockRead(buffer, 0);
 }
 
+TEST(UntypedFile, ReadUpToStopsAtTheEndAndBypassesTheBlock) {
+  TTempFile temp("0123456789");
+  TUntypedFile file;
+  ASSERT_EQ(file.Open(temp.Path()), 0);
+  char byte;
+  file.BlockRead(&byte, 1);  // the block now holds the whole file
+  const int writer = ::open(temp.Path().c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::pwrite(writer, "ABCD", 4, 2), 4);
+  ::close(writer);
+  char buffer[16] = {};
+  file.Seek(1);
+  EXPECT_EQ(file.ReadUpTo(buffer, 5), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "1ABCD");  // what the file holds now
+  EXPECT_EQ(file.FilePos(), 6);
+  EXPECT_EQ(file.ReadUpTo(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.ReadUpTo(buffer, sizeof buffer), 0u);
+  file.Seek(1000);
+  EXPECT_EQ(file.ReadUpTo(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(file.FilePos(), 1000);
+  file.Seek(0);
+  file.BlockRead(buffer, 3);  // the block is read afresh after it
+  EXPECT_EQ(std::string(buffer, 3), "01A");
+}
+
 TEST(UntypedFile, ReadsWhatTheFileHoldsNowNotWhatWasBuffered) {
   TTempFile temp(std::string(100, 'a'));
   TUntypedFile file;

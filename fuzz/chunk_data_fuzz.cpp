@@ -1,0 +1,89 @@
+// A chunk's whole data streamed for the nodes of any walked tree, whole and
+// through windows: the bytes handed over are the input's, the stream fails
+// only where the data reach past its end, and the dump lines after their
+// offsets show those bytes and nothing a terminal would act on.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "inspect/chunk_data.h"
+#include "inspect/chunk_view.h"
+#include "platform/io_error.h"
+#include "platform/utf8.h"
+
+namespace {
+
+using namespace ostrovane;
+using fuzz::Require;
+
+// Each stream opens the file and takes a block of its own.
+constexpr NodeId kMaxStreamedNodes = 64;
+
+void CheckOffsetDump(const std::string& bytes, const TFileRange& range) {
+  TOffsetDump dump({range.Start, static_cast<std::int64_t>(bytes.size())});
+  std::string text;
+  // Uneven pieces: lines must not depend on where the blocks end.
+  for (std::size_t done = 0, piece = 1; done < bytes.size(); done += piece, piece = piece * 3 % 11 + 1)
+    dump.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + done, std::min(piece, bytes.size() - done), text);
+  dump.Finish(text);
+  Require(IsDisplaySafe(text, true), "dump lines hold no control characters");
+  const std::vector<std::string> lines = DumpLines(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t end = text.find('\n', at);
+    Require(end != std::string::npos, "a line for every eight bytes");
+    const std::string line = text.substr(at, end - at);
+    const std::string offset = std::to_string(range.Start + static_cast<std::int64_t>(8 * i)) + ": ";
+    const std::size_t start = line.find_first_not_of(' ');
+    Require(line.compare(start, std::string::npos, offset + lines[i]) == 0, "each line is its offset and the dump's");
+    at = end + 1;
+  }
+  Require(at == text.size(), "no line more");
+}
+
+void StreamNode(const std::string& name, const TInfo& info, const TDataWindow& window, const std::uint8_t* data,
+                std::size_t size) {
+  const std::optional<TFileRange> range = WindowRange(info, window);
+  const std::uint64_t available = static_cast<std::uint64_t>(std::max(info.ChunkSize, 0));
+  Require(range.has_value() == (window.Offset <= available), "a window begins inside the data or at their end");
+  if (!range) return;
+  Require(
+      range->Length >= 0 && range->Start + range->Length <= info.ChunkPos + std::int64_t{std::max(info.ChunkSize, 0)},
+      "a window ends inside the data");
+  std::string got;
+  bool failed = false;
+  try {
+    StreamRange(name, *range, [&](const unsigned char* bytes, std::size_t length) {
+      got.append(reinterpret_cast<const char*>(bytes), length);
+    });
+  } catch (const EInOutError& error) {
+    Require(error.ErrorCode == kReadBeyondEndOfFile, "a stream fails only as a short read");
+    failed = true;
+  }
+  const auto fileSize = static_cast<std::int64_t>(size);
+  Require(failed == (range->Length > 0 && range->Start + range->Length > fileSize),
+          "a stream fails exactly when the data reach past the end of the file");
+  const std::int64_t there = std::clamp<std::int64_t>(fileSize - range->Start, 0, range->Length);
+  Require(got.size() == static_cast<std::size_t>(there), "every byte there is handed over");
+  Require(got.empty() || std::memcmp(got.data(), data + range->Start, got.size()) == 0, "the bytes are the file's");
+  CheckOffsetDump(got, *range);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static fuzz::TInputFile file;
+  file.Write(data, size);
+  TOpenIntoTree record;
+  fuzz::OpenAndCheck(file, data, size, record);
+  const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxStreamedNodes));
+  for (NodeId node = 0; node < count; ++node) {
+    const TInfo info = record.Tree.Info(node);
+    StreamNode(file.Name(), info, {}, data, size);
+    // A window taken from the input's own bytes, so the fuzzer can steer it.
+    const std::uint8_t steer = size > 0 ? data[(node * 7u) % size] : 0;
+    StreamNode(file.Name(), info, {steer * 3u, std::uint64_t{steer} % 37}, data, size);
+  }
+  return 0;
+}

@@ -1,0 +1,247 @@
+#include "cli/chunk_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string_view>
+
+#include "cli/dump_files.h"
+#include "cli/json_output.h"
+#include "cli/terminal_text.h"
+#include "inspect/chunk_data.h"
+#include "inspect/chunk_view.h"
+#include "platform/io_error.h"
+
+namespace ostrovane {
+
+namespace {
+
+// A usage error that shows only once the file is read, such as an offset
+// past the chunk's data.
+class EUsage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writing the output failed: the message says what and why.
+class EOutput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a node's writer ends with: nothing, or the message of a failed read.
+using TReadError = std::optional<std::string>;
+using TNodeWriter = std::function<TReadError(const TOpenedFile& file, NodeId node)>;
+
+int NoSuchNode(const TDumpRequest& request, const TOpenedFile& file, std::ostream& err) {
+  err << "ostrovane-dump: no node " << request.Node << " in " << EscapeForTerminal(file.Name)
+      << ", which has nodes 0 to " << file.Tree().Count() - 1 << "\n"
+      << UsageLines();
+  return kExitUsage;
+}
+
+// Opens the one file, finds the node and runs the writer on it; reports the
+// walk's failure and the writer's after the output. A walk that failed may
+// have ended before the node: then the read, not the number, is to blame.
+int OnNode(const TDumpRequest& request, TOutputBuffer* out, std::ostream& err, const TNodeWriter& write) {
+  const TOpenedFile file(request.FileNames.front());
+  if (file.Refused() || (file.Error && request.Node >= file.Tree().Count())) {
+    Report(err, file.Name, *file.Error);
+    return file.ExitCode;
+  }
+  if (request.Node >= file.Tree().Count()) return NoSuchNode(request, file, err);
+  TReadError failure;
+  try {
+    failure = write(file, static_cast<NodeId>(request.Node));
+  } catch (const EUsage& error) {
+    err << UsageErrorText(error.what());
+    return kExitUsage;
+  } catch (const EOutput& error) {
+    failure = error.what();
+  }
+  if (out != nullptr) out->Flush();
+  for (const TReadError& error : {file.Error, failure})
+    if (error) Report(err, file.Name, *error);
+  return file.Error || failure ? kExitIOError : kExitSuccess;
+}
+
+struct TChunkDump {
+  TChunkView View;
+  std::vector<std::string> Lines;
+  TReadError Error;
+};
+
+// What the window shows when the node is selected, read afresh from the file.
+TChunkDump ViewChunk(const TOpenedFile& file, NodeId node) {
+  const TInfo info = file.Tree().Info(node);
+  TChunkDump dump{DescribeChunk(info), {}, std::nullopt};
+  if (dump.View.DumpLength == 0) return dump;
+  try {
+    dump.Lines = ReadDump(file.Target.Origin.FileName, info, dump.View.DumpLength);
+  } catch (const EInOutError& error) {
+    dump.Error = ErrorBoxText(error.Message);
+  }
+  return dump;
+}
+
+void WriteChunkText(const TChunkDump& dump, TOutputBuffer& out) {
+  std::string range = dump.View.RangeCaption;
+  for (char& character : range)
+    if (character == '\r') character = '\n';
+  std::string lines = dump.View.IdCaption + '\n' + range + '\n';
+  for (const std::string& line : dump.Lines) lines += line + '\n';
+  // Escaped line by line, so that only the breaks put here stay breaks.
+  std::size_t start = 0;
+  for (std::size_t end = lines.find('\n'); end != std::string::npos; start = end + 1, end = lines.find('\n', start)) {
+    out.Append(EscapeForTerminal(std::string_view(lines).substr(start, end - start)));
+    out.Put('\n');
+  }
+}
+
+// The window of the node's data in the file. A negative size has no data;
+// a window that begins past their end is a usage error.
+TFileRange DataRange(const TDumpRequest& request, const TOpenedFile& file, NodeId node, TReadError& noData) {
+  const TInfo info = file.Tree().Info(node);
+  if (info.ChunkSize < 0) noData = "Chunk size " + std::to_string(info.ChunkSize) + " is negative: no data.";
+  const std::optional<TFileRange> range = WindowRange(info, request.Window);
+  if (!range)
+    throw EUsage("offset " + std::to_string(request.Window.Offset) + " is past the end of node " +
+                 std::to_string(node) + "'s " + std::to_string(std::max(info.ChunkSize, 0)) + " bytes of data");
+  return *range;
+}
+
+// Streams the range to the sink; a file that ends inside it gives what it
+// holds and the message.
+TReadError StreamData(const TOpenedFile& file, const TFileRange& range, const TByteSink& sink) {
+  try {
+    StreamRange(file.Target.Origin.FileName, range, sink);
+  } catch (const EInOutError& error) {
+    return ErrorBoxText(error.Message);
+  }
+  return std::nullopt;
+}
+
+// Splitting the blocks keeps the text made of each piece small.
+constexpr std::size_t kHexPiece = 64 * 1024;
+
+TReadError WriteHex(const TDumpRequest& request, const TOpenedFile& file, NodeId node, TOutputBuffer& out) {
+  TReadError noData;
+  const TFileRange range = DataRange(request, file, node, noData);
+  if (noData) return noData;
+  TOffsetDump dump(range);
+  std::string lines;
+  const TReadError failure = StreamData(file, range, [&](const unsigned char* data, std::size_t length) {
+    for (std::size_t done = 0; done < length; done += kHexPiece) {
+      lines.clear();
+      dump.Add(data + done, std::min(kHexPiece, length - done), lines);
+      out.Append(lines);
+      out.EndPiece();
+    }
+  });
+  lines.clear();
+  dump.Finish(lines);
+  out.Append(lines);
+  return failure;
+}
+
+std::string SystemError(const std::string& what, const std::string& name, int error) {
+  return "cannot " + what + " " + name + ": " + std::strerror(error);
+}
+
+// The file -o names, written with plain system calls so that a failure
+// tells why.
+class TOutputFile {
+ public:
+  explicit TOutputFile(const std::string& name) : Name(name) {
+    Descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (Descriptor < 0) throw EOutput(SystemError("create", name, errno));
+  }
+  ~TOutputFile() {
+    if (Descriptor >= 0) ::close(Descriptor);
+  }
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  void Write(const unsigned char* data, std::size_t length) {
+    while (length > 0) {
+      const ssize_t written = ::write(Descriptor, data, length);
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) throw EOutput(SystemError("write", Name, errno));
+      data += written;
+      length -= static_cast<std::size_t>(written);
+    }
+  }
+  void Close() {
+    const int descriptor = Descriptor;
+    Descriptor = -1;
+    if (::close(descriptor) != 0 && errno != EINTR) throw EOutput(SystemError("write", Name, errno));
+  }
+
+ private:
+  std::string Name;
+  int Descriptor = -1;
+};
+
+// Truncating the output before reading would destroy the very bytes asked for.
+void RefuseOutputOverInput(const std::string& output, const std::string& input) {
+  struct stat outputInfo {};
+  struct stat inputInfo {};
+  if (::stat(output.c_str(), &outputInfo) == 0 && ::stat(input.c_str(), &inputInfo) == 0 &&
+      outputInfo.st_dev == inputInfo.st_dev && outputInfo.st_ino == inputInfo.st_ino)
+    throw EUsage("the output " + output + " is the file being read");
+}
+
+TReadError WriteData(const TDumpRequest& request, const TOpenedFile& file, NodeId node, std::ostream& out) {
+  TReadError noData;
+  const TFileRange range = DataRange(request, file, node, noData);
+  if (!request.OutputName) {
+    if (noData) return noData;
+    const TReadError failure = StreamData(file, range, [&](const unsigned char* data, std::size_t length) {
+      if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length)))
+        throw EOutput("cannot write the output");
+    });
+    out.flush();
+    return failure;
+  }
+  RefuseOutputOverInput(*request.OutputName, file.Name);
+  TOutputFile output(*request.OutputName);
+  const TReadError failure =
+      noData
+          ? noData
+          : StreamData(file, range, [&](const unsigned char* data, std::size_t length) { output.Write(data, length); });
+  output.Close();
+  return failure;
+}
+
+}  // namespace
+
+int DumpChunkView(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  return OnNode(request, &out, err, [&](const TOpenedFile& file, NodeId node) -> TReadError {
+    const TChunkDump dump = ViewChunk(file, node);
+    if (request.Json) {
+      TJsonWriter json(out);
+      json.ChunkView(dump.View, dump.Lines, dump.Error ? dump.Error : file.Error);
+    } else {
+      WriteChunkText(dump, out);
+    }
+    return dump.Error;
+  });
+}
+
+int DumpHex(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  return OnNode(request, &out, err,
+                [&](const TOpenedFile& file, NodeId node) { return WriteHex(request, file, node, out); });
+}
+
+int ExtractChunk(const TDumpRequest& request, std::ostream& out, std::ostream& err) {
+  return OnNode(request, nullptr, err,
+                [&](const TOpenedFile& file, NodeId node) { return WriteData(request, file, node, out); });
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,130 @@
+#include "cli/json_output.h"
+
+#include <cstring>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/writer.h>
+
+#include "platform/ansi_code_page.h"
+#include "platform/utf8.h"
+
+namespace ostrovane {
+
+namespace {
+
+// Eight bytes at a time: every label of a listing passes here.
+bool IsAscii(std::string_view text) {
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    high |= word;
+  }
+  for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
+}  // namespace
+
+std::string_view ValidUtf8(std::string_view text, std::string& scratch) {
+  if (IsAscii(text) || CodePointCount(text)) return text;
+  scratch.clear();
+  while (!text.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = DecodeUtf8(text, codePoint);
+    scratch += length == 0 ? kPlaceholder : text.substr(0, length);
+    text.remove_prefix(std::max<std::size_t>(length, 1));
+  }
+  return scratch;
+}
+
+struct TJsonWriter::TWriters {
+  rapidjson::StringBuffer& Stream;
+  rapidjson::Writer<rapidjson::StringBuffer> Compact{Stream};
+};
+
+TJsonWriter::TJsonWriter(TOutputBuffer& out) : Out(out), Writers(std::make_unique<TWriters>(out.Json())) {}
+
+TJsonWriter::~TJsonWriter() = default;
+
+void TJsonWriter::String(std::string_view text) { MadeString(ValidUtf8(text, Scratch)); }
+
+void TJsonWriter::MadeString(std::string_view utf8) {
+  Writers->Compact.Reset(Writers->Stream);
+  Writers->Compact.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
+void TJsonWriter::StringOrNull(const std::optional<std::string>& text) {
+  if (text) return String(*text);
+  Writers->Compact.Reset(Writers->Stream);
+  Writers->Compact.Null();
+}
+
+namespace {
+
+template <typename TWriter>
+void Key(TWriter& writer, std::string_view key) {
+  writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+template <typename TWriter>
+void Text(TWriter& writer, std::string_view text, std::string& scratch) {
+  const std::string_view valid = ValidUtf8(text, scratch);
+  writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+}  // namespace
+
+// A million nodes make this the hot path. The keys are constants that need
+// no escaping and go out as they are; every value goes through the writer.
+// Identifiers and labels are made of the code page's characters, which are
+// valid UTF-8 whatever the file holds: they need no check of their own.
+void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
+  const TInfo info = tree.Info(node);
+  Label.clear();
+  tree.AppendLabel(node, Label);
+  Id.clear();
+  for (char byte : info.ChunkID) Id += AnsiChar(static_cast<unsigned char>(byte));
+  auto& writer = Writers->Compact;
+  Frame("{\"depth\":");
+  writer.Reset(Writers->Stream);
+  writer.Uint(depth);
+  Frame(",\"id\":");
+  MadeString(Id);
+  Frame(",\"label\":");
+  MadeString(Label);
+  Frame(",\"pos\":");
+  writer.Reset(Writers->Stream);
+  writer.Int64(info.ChunkPos);
+  Frame(",\"size\":");
+  writer.Reset(Writers->Stream);
+  writer.Int(info.ChunkSize);
+  Frame("}");
+  Out.EndPiece();
+}
+
+void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::string>& dump,
+                            const std::optional<std::string>& error) {
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
+  writer.SetIndent(' ', 4);
+  writer.StartObject();
+  Key(writer, "dump");
+  writer.StartArray();
+  for (const std::string& line : dump) Text(writer, line, Scratch);
+  writer.EndArray();
+  Key(writer, "error");
+  if (error)
+    Text(writer, *error, Scratch);
+  else
+    writer.Null();
+  Key(writer, "grey");
+  writer.Bool(view.Grey);
+  Key(writer, "id");
+  Text(writer, view.IdCaption, Scratch);
+  Key(writer, "range");
+  Text(writer, view.RangeCaption, Scratch);
+  writer.EndObject();
+  Out.Put('\n');
+}
+
+}  // namespace ostrovane

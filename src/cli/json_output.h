@@ -1,0 +1,57 @@
+// JSON as ostrovane-dump writes it, through RapidJSON's streaming writer:
+// its escaping for every string and its numbers, straight into the output
+// block, with nothing gathered in memory beyond the value being written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chunks/chunk_tree.h"
+#include "cli/output_buffer.h"
+#include "inspect/chunk_view.h"
+
+namespace ostrovane {
+
+// Text as JSON may carry it. Names of files can hold any bytes: each byte
+// that is not part of valid UTF-8 becomes U+FFFD, as the window shows bytes
+// that have no character. Returns text itself when it is valid, otherwise
+// the replacement, built in scratch.
+std::string_view ValidUtf8(std::string_view text, std::string& scratch);
+
+class TJsonWriter {
+ public:
+  explicit TJsonWriter(TOutputBuffer& out);
+  ~TJsonWriter();
+  TJsonWriter(const TJsonWriter&) = delete;
+  TJsonWriter& operator=(const TJsonWriter&) = delete;
+
+  // The fixed keys and punctuation around the values, as they are.
+  template <std::size_t N>
+  void Frame(const char (&json)[N]) {
+    Out.Append(std::string_view(json, N - 1));
+  }
+  void String(std::string_view text);
+  void StringOrNull(const std::optional<std::string>& text);
+  // One node of a tree: {"depth","id","label","pos","size"}, on one line.
+  void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth);
+  // The chunk view, indented: {"dump","error","grey","id","range"}.
+  void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error);
+
+ private:
+  // A string this program made, valid UTF-8 by construction.
+  void MadeString(std::string_view utf8);
+
+  struct TWriters;
+  TOutputBuffer& Out;
+  std::unique_ptr<TWriters> Writers;
+  // Reused: no strings of their own per node.
+  std::string Label;
+  std::string Id;
+  std::string Scratch;
+};
+
+}  // namespace ostrovane

@@ -1,0 +1,23 @@
+#include "cli/output_buffer.h"
+
+#include <ostream>
+
+namespace ostrovane {
+
+// Room for a full block and the piece that fills it, so that it never grows
+// for ordinary lines.
+TOutputBuffer::TOutputBuffer(std::ostream& out) : Out(out), Block(nullptr, kBlockSize + 64 * 1024) {}
+
+TOutputBuffer::~TOutputBuffer() { WriteOut(); }
+
+void TOutputBuffer::Flush() {
+  WriteOut();
+  Out.flush();
+}
+
+void TOutputBuffer::WriteOut() {
+  if (Block.GetSize() > 0) Out.write(Block.GetString(), static_cast<std::streamsize>(Block.GetSize()));
+  Block.Clear();
+}
+
+}  // namespace ostrovane

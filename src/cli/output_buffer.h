@@ -1,0 +1,51 @@
+// Standard output gathered into one large block and written a block at a
+// time: a listing of a million lines takes a few dozen system calls, and
+// the memory stays about one block whatever the output's size. The block is
+// RapidJSON's string buffer, so that its writer puts JSON straight into it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <iosfwd>
+#include <rapidjson/stringbuffer.h>
+#include <string_view>
+
+namespace ostrovane {
+
+class TOutputBuffer {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+  explicit TOutputBuffer(std::ostream& out);
+  // Writes what is left; a failure then shows on the stream's state.
+  ~TOutputBuffer();
+  TOutputBuffer(const TOutputBuffer&) = delete;
+  TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+  void Put(char character) { Block.Put(character); }
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Block.Push(text.size()), text.data(), text.size());
+  }
+  void Append(std::size_t count, char character) {
+    if (count > 0) std::memset(Block.Push(count), character, count);
+  }
+  // Called after each line or value: writes the block once it is full. A
+  // piece larger than the block, such as a very long name, grows it.
+  void EndPiece() {
+    if (Block.GetSize() >= kBlockSize) WriteOut();
+  }
+  // Hands everything to the stream and flushes it, so that a message on
+  // standard error comes after the output it belongs to.
+  void Flush();
+
+  // For RapidJSON's writer.
+  rapidjson::StringBuffer& Json() { return Block; }
+
+ private:
+  void WriteOut();
+
+  std::ostream& Out;
+  rapidjson::StringBuffer Block;
+};
+
+}  // namespace ostrovane

@@ -1,0 +1,86 @@
+#include "cli/tree_output.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/dump_files.h"
+#include "cli/json_output.h"
+#include "cli/terminal_text.h"
+
+namespace ostrovane {
+
+namespace {
+
+// Nodes come in file order, each parent before its children: the path from
+// the root to the current node gives each node's depth without a number
+// kept per node.
+template <typename TVisit>
+void ForEachNodeWithDepth(const TChunkTree& tree, TVisit&& visit) {
+  std::vector<NodeId> path;
+  for (NodeId node = 0; node < tree.Count(); ++node) {
+    const NodeId parent = tree.Parent(node);
+    while (!path.empty() && path.back() != parent) path.pop_back();
+    visit(node, static_cast<std::uint32_t>(path.size()));
+    path.push_back(node);
+  }
+}
+
+void AppendForTerminal(TOutputBuffer& out, std::string_view text) {
+  if (IsPrintableAscii(text))
+    out.Append(text);
+  else
+    out.Append(EscapeForTerminal(text));
+}
+
+void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TOutputBuffer& out) {
+  if (several) {
+    if (index > 0) out.Put('\n');
+    out.Append("==> ");
+    AppendForTerminal(out, file.Name);
+    out.Append(" <==\n");
+  }
+  std::string label;
+  ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
+    label.clear();
+    file.Tree().AppendLabel(node, label);
+    out.Append(2 * std::size_t{depth}, ' ');
+    AppendForTerminal(out, label);
+    out.Put('\n');
+    out.EndPiece();
+  });
+}
+
+// One file's document. Alone, its nodes go one a line, as a reader scrolls
+// them; among several, the whole document is one line of JSON Lines.
+void WriteJsonTree(const TOpenedFile& file, bool oneLine, TJsonWriter& json) {
+  json.Frame("{\"file\":");
+  json.String(file.Name);
+  json.Frame(",\"byteOrder\":");
+  json.StringOrNull(file.Target.Shown ? std::optional<std::string>(ByteOrderCaption(file.Target.Origin.MSBFirst))
+                                      : std::nullopt);
+  json.Frame(",\"nodes\":[");
+  ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
+    if (node > 0) json.Frame(",");
+    if (!oneLine) json.Frame("\n");
+    json.Node(file.Tree(), node, depth);
+  });
+  if (!oneLine) json.Frame("\n");
+  json.Frame("],\"error\":");
+  json.StringOrNull(file.Error);
+  json.Frame("}\n");
+}
+
+}  // namespace
+
+int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  const bool several = request.FileNames.size() > 1;
+  TJsonWriter json(out);
+  return ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t index) {
+    if (!request.Json) return WriteTextTree(file, several, index, out);
+    // A file refused alone writes nothing; among several it keeps its line.
+    if (several || !file.Refused()) WriteJsonTree(file, several, json);
+  });
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,17 @@
+// The chunk trees of the named files, as indented text or as JSON.
+#pragma once
+
+#include <iosfwd>
+
+#include "cli/command_line.h"
+#include "cli/output_buffer.h"
+
+namespace ostrovane {
+
+// Writes the tree of each file in turn: the text tree with a header line
+// before each file when there are several, or one JSON document per file,
+// node by node, one a line when there are several. Returns the highest of
+// the files' exit codes.
+int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
+
+}  // namespace ostrovane

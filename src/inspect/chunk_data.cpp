@@ -1,0 +1,86 @@
+#include "inspect/chunk_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "inspect/chunk_view.h"
+#include "platform/io_error.h"
+#include "platform/untyped_file.h"
+
+namespace ostrovane {
+
+std::optional<TFileRange> WindowRange(const TInfo& info, const TDataWindow& window) {
+  const auto size = static_cast<std::uint64_t>(std::max(info.ChunkSize, 0));
+  if (window.Offset > size) return std::nullopt;
+  const std::uint64_t left = size - window.Offset;
+  const std::uint64_t length = window.Length ? std::min(*window.Length, left) : left;
+  return TFileRange{info.ChunkPos + static_cast<std::int64_t>(window.Offset), static_cast<std::int64_t>(length)};
+}
+
+void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink) {
+  if (range.Length <= 0) return;
+  TUntypedFile file;
+  file.Reset(fileName);
+  file.Seek(range.Start);
+  // No larger than the range: most chunks are small.
+  const auto blockSize = static_cast<std::size_t>(std::min<std::int64_t>(range.Length, kStreamBlock));
+  const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+  for (std::int64_t left = range.Length; left > 0;) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, blockSize));
+    const std::size_t got = file.ReadUpTo(block.get(), wanted);
+    if (got > 0) sink(block.get(), got);
+    if (got < wanted) throw EInOutError(kReadBeyondEndOfFile);
+    left -= static_cast<std::int64_t>(got);
+  }
+  file.Close();
+}
+
+namespace {
+
+int DecimalWidth(std::int64_t value) {
+  char digits[24];
+  return static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+}
+
+}  // namespace
+
+TOffsetDump::TOffsetDump(const TFileRange& range)
+    : LineStart(range.Start),
+      OffsetWidth(DecimalWidth(range.Start + std::max<std::int64_t>(range.Length - 1, 0) / 8 * 8)) {}
+
+void TOffsetDump::Add(const unsigned char* data, std::size_t length, std::string& out) {
+  if (PendingCount > 0) {
+    const std::size_t take = std::min(length, kDumpBytesPerLine - PendingCount);
+    std::memcpy(Pending + PendingCount, data, take);
+    PendingCount += take;
+    data += take;
+    length -= take;
+    if (PendingCount < kDumpBytesPerLine) return;
+    AppendLine(Pending, kDumpBytesPerLine, out);
+    PendingCount = 0;
+  }
+  for (; length >= kDumpBytesPerLine; data += kDumpBytesPerLine, length -= kDumpBytesPerLine)
+    AppendLine(data, kDumpBytesPerLine, out);
+  std::memcpy(Pending, data, length);
+  PendingCount = length;
+}
+
+void TOffsetDump::Finish(std::string& out) {
+  if (PendingCount > 0) AppendLine(Pending, PendingCount, out);
+  PendingCount = 0;
+}
+
+void TOffsetDump::AppendLine(const unsigned char* data, std::size_t count, std::string& out) {
+  char digits[24];
+  const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, LineStart).ptr - digits);
+  out.append(static_cast<std::size_t>(std::max(OffsetWidth - length, 0)), ' ');
+  out.append(digits, static_cast<std::size_t>(length));
+  out += ": ";
+  AppendDumpLine(out, data, count);
+  out += '\n';
+  LineStart += static_cast<std::int64_t>(count);
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,67 @@
+// The JSON writer: any bytes in, valid UTF-8 JSON out.
+#include "cli/json_output.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/utf8.h"
+
+namespace ostrovane {
+namespace {
+
+TEST(ValidUtf8, EveryByteOutsideValidUtf8BecomesOneReplacementCharacter) {
+  struct TCase {
+    const char* Text;
+    const char* Valid;
+  } cases[] = {
+      {"plain.riff", "plain.riff"},
+      {"\xE2\x82\xAC.wav", "\xE2\x82\xAC.wav"},  // the euro sign stays
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                                                     // a byte alone
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short: one for each byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong "/"
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"12345678\xFF"
+       "9",
+       "12345678\xEF\xBF\xBD"
+       "9"},  // past the first eight bytes
+  };
+  for (const TCase& c : cases) {
+    std::string scratch;
+    const std::string_view valid = ValidUtf8(c.Text, scratch);
+    EXPECT_EQ(valid, c.Valid) << c.Valid;
+    EXPECT_TRUE(CodePointCount(valid)) << c.Valid;
+  }
+}
+
+// Identifiers may hold quotes, backslashes and controls: the node object must
+// still parse and give the label back.
+TEST(JsonWriter, ANodeWithAnyIdentifierIsOneLineOfValidJson) {
+  TChunkTree tree;
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'};
+  const unsigned char type[4] = {'W', 'A', 'V', 'E'};
+  const unsigned char hostile[4] = {'"', '\\', 0x0A, 0x7F};
+  tree.AddRoot(riff, 12, 100, type);
+  tree.AddChunk(0, 20, 3, hostile);
+  std::ostringstream text;
+  {
+    TOutputBuffer out(text);
+    TJsonWriter json(out);
+    json.Node(tree, 1, 1);
+  }
+  EXPECT_EQ(text.str().find('\n'), std::string::npos) << text.str();
+  const QJsonObject node = QJsonDocument::fromJson(QByteArray::fromStdString(text.str())).object();
+  EXPECT_EQ(node["label"].toString().toStdString(), tree.Label(1));
+  EXPECT_EQ(node["id"].toString().toStdString(), "\"\\\xEF\xBF\xBD\xEF\xBF\xBD");  // controls as the placeholder
+  EXPECT_EQ(node["pos"].toInteger(), 20);
+  EXPECT_EQ(node["size"].toInteger(), 3);
+  EXPECT_EQ(node["depth"].toInteger(), 1);
+}
+
+}  // namespace
+}  // namespace ostrovane
