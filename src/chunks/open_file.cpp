@@ -54,10 +54,12 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   } catch (...) {
     tree.BuildChildIndex();
     NoteFormIfReadable(file, tree, formSize);
+    tree.Notes().SortByOffset();
     throw;
   }
   tree.BuildChildIndex();
   NoteFormAgainstFile(file, tree, formSize);
+  tree.Notes().SortByOffset();
 }
 
 }  // namespace

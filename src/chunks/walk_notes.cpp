@@ -1,5 +1,6 @@
 #include "chunks/walk_notes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ostrovane {
@@ -30,6 +31,10 @@ void TWalkNotes::Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint
     return;
   }
   Notes.push_back({node, offset, kind, hint, std::move(text)});
+}
+
+void TWalkNotes::SortByOffset() {
+  std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& a, const TNote& b) { return a.Offset < b.Offset; });
 }
 
 void TWalkNotes::Clear() {

@@ -51,6 +51,9 @@ class TWalkNotes {
   // Whether a note would still be kept: callers skip building its text otherwise.
   bool Full() const { return Notes.size() >= kKept; }
   void CountDropped() { ++Dropped; }
+  // In the order of their offsets, as a reader goes through the file; notes
+  // at one offset keep the order the walk gave them.
+  void SortByOffset();
   void Clear();
 
   const std::vector<TNote>& List() const { return Notes; }

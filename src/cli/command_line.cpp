@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "Usage: ostrovane-dump [--json] FILE...\n"
+    "       ostrovane-dump --check FILE...\n"
     "       ostrovane-dump --chunk N [--json] FILE\n"
     "       ostrovane-dump --hex N [--offset N] [--length N] FILE\n"
     "       ostrovane-dump --extract N [--offset N] [--length N] [-o OUT | --force] FILE\n"
@@ -23,13 +24,16 @@ constexpr const char* kDescription =
     "one file, its identifier, data range and dump, every byte of its data as dump\n"
     "lines, or its data bytes as they are. Nodes are numbered in file order; the\n"
     "root is 0. With several files, text puts a line \"==> FILE <==\" before each\n"
-    "file's tree and JSON is one document a line (JSON Lines).\n"
+    "file's tree and JSON is one document a line (JSON Lines). --check writes what\n"
+    "is wrong with each file and where, one note a line.\n"
     "Exit codes: 0 done, 1 a read failed or a chunk's data are not all in the file\n"
     "(what was read is written), 2 the file cannot be opened, 3 not a RIFF or RIFX\n"
-    "file, 64 wrong usage or no such node. With several files: the highest of theirs.\n";
+    "file, 4 --check found something wrong, 64 wrong usage or no such node. With\n"
+    "several files: the highest of theirs.\n";
 
 struct TOptions {
   QCommandLineOption Json{"json", "Write JSON instead of text; with several files, one document a line."};
+  QCommandLineOption Check{"check", "Write what is wrong with each file: offset, node, what the walk noted."};
   QCommandLineOption Chunk{"chunk", "Show the chunk view of node N.", "N"};
   QCommandLineOption Hex{"hex", "Show every byte of node N's data as dump lines, each after its file offset.", "N"};
   QCommandLineOption Extract{"extract", "Write node N's data bytes as they are, without the pad byte.", "N"};
@@ -43,8 +47,8 @@ struct TOptions {
 };
 
 void AddOptions(QCommandLineParser& parser, const TOptions& options) {
-  parser.addOptions({options.Json, options.Chunk, options.Hex, options.Extract, options.Offset, options.Length,
-                     options.Output, options.Force, options.Help, options.Version});
+  parser.addOptions({options.Json, options.Check, options.Chunk, options.Hex, options.Extract, options.Offset,
+                     options.Length, options.Output, options.Force, options.Help, options.Version});
   parser.addPositionalArgument("FILE", "The RIFF or RIFX files; the node options take one.", "FILE...");
 }
 
@@ -122,9 +126,13 @@ std::optional<std::string> ReadNodeAction(const QCommandLineParser& parser, cons
       {{&options.Chunk, TDumpAction::ChunkView},
        {&options.Hex, TDumpAction::Hex},
        {&options.Extract, TDumpAction::Extract}}};
+  if (parser.isSet(options.Check)) {
+    if (request.Json) return "--check writes text; the JSON tree holds the same notes";
+    request.Action = TDumpAction::Check;
+  }
   for (const auto& [option, action] : actions) {
     if (!parser.isSet(*option)) continue;
-    if (request.Action != TDumpAction::Tree) return "--chunk, --hex and --extract go one at a time";
+    if (request.Action != TDumpAction::Tree) return "--check, --chunk, --hex and --extract go one at a time";
     request.Action = action;
     const QString value = parser.value(*option);
     if (!ParseCount(value, request.Node)) return "the node number must be a number from 0 up: " + ToArgument(value);
@@ -166,7 +174,8 @@ std::optional<std::string> ReadOutput(const QCommandLineParser& parser, const TO
 std::optional<std::string> ReadFiles(const QCommandLineParser& parser, TDumpRequest& request) {
   const QStringList files = parser.positionalArguments();
   if (files.isEmpty()) return "no file given";
-  if (files.size() > 1 && request.Action != TDumpAction::Tree) return "--chunk, --hex and --extract take one file";
+  const bool manyFiles = request.Action == TDumpAction::Tree || request.Action == TDumpAction::Check;
+  if (files.size() > 1 && !manyFiles) return "--chunk, --hex and --extract take one file";
   for (const QString& file : files) {
     if (file == "-") return kDashIsNoName;
     request.FileNames.push_back(ToArgument(file));

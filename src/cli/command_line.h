@@ -12,6 +12,7 @@ namespace ostrovane {
 
 enum class TDumpAction {
   Tree,       // the tree of every file named, as text or JSON
+  Check,      // --check: what the walk noted about every file named
   ChunkView,  // --chunk N: what the window shows for node N
   Hex,        // --hex N: every byte of node N's data as dump lines
   Extract,    // --extract N: node N's data bytes as they are

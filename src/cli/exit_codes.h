@@ -9,6 +9,7 @@ enum TDumpExitCode : int {
   kExitIOError = 1,  // a read or write failed, or the data are not all there; what was read is written
   kExitLocked = 2,   // the file cannot be opened
   kExitNotRiff = 3,  // the file does not begin with "RIFF" or "RIFX"
+  kExitNotes = 4,    // --check: the walk noted what is wrong with the file
   kExitUsage = 64,   // wrong arguments, or no node of that number
 };
 

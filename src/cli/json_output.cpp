@@ -103,6 +103,32 @@ void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth)
   Out.EndPiece();
 }
 
+void TJsonWriter::Note(const TNote& note) {
+  auto& writer = Writers->Compact;
+  writer.Reset(Writers->Stream);
+  writer.StartObject();
+  Key(writer, "node");
+  if (note.Node == kNoNode)
+    writer.Null();
+  else
+    writer.Uint(note.Node);
+  Key(writer, "offset");
+  writer.Int64(note.Offset);
+  Key(writer, "kind");
+  writer.String(NoteKindName(note.Kind));
+  Key(writer, "hint");
+  writer.Bool(note.Hint);
+  Key(writer, "text");
+  Text(writer, note.Text, Scratch);
+  writer.EndObject();
+  Out.EndPiece();
+}
+
+void TJsonWriter::Count(std::uint64_t count) {
+  Writers->Compact.Reset(Writers->Stream);
+  Writers->Compact.Uint64(count);
+}
+
 void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::string>& dump,
                             const std::optional<std::string>& error) {
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);

@@ -38,6 +38,10 @@ class TJsonWriter {
   void StringOrNull(const std::optional<std::string>& text);
   // One node of a tree: {"depth","id","label","pos","size"}, on one line.
   void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth);
+  // One of the walk's notes: {"node","offset","kind","hint","text"}; the
+  // node is null for a note about the file as a whole.
+  void Note(const TNote& note);
+  void Count(std::uint64_t count);
   // The chunk view, indented: {"dump","error","grey","id","range"}.
   void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error);
 

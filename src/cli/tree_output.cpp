@@ -1,5 +1,6 @@
 #include "cli/tree_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,13 +34,16 @@ void AppendForTerminal(TOutputBuffer& out, std::string_view text) {
     out.Append(EscapeForTerminal(text));
 }
 
+// "==> NAME <==", after a blank line unless it is the first thing written.
+void WriteFileHeader(const TOpenedFile& file, bool first, TOutputBuffer& out) {
+  if (!first) out.Put('\n');
+  out.Append("==> ");
+  AppendForTerminal(out, file.Name);
+  out.Append(" <==\n");
+}
+
 void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TOutputBuffer& out) {
-  if (several) {
-    if (index > 0) out.Put('\n');
-    out.Append("==> ");
-    AppendForTerminal(out, file.Name);
-    out.Append(" <==\n");
-  }
+  if (several) WriteFileHeader(file, index == 0, out);
   std::string label;
   ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
     label.clear();
@@ -68,10 +72,56 @@ void WriteJsonTree(const TOpenedFile& file, bool oneLine, TJsonWriter& json) {
   if (!oneLine) json.Frame("\n");
   json.Frame("],\"error\":");
   json.StringOrNull(file.Error);
+  json.Frame(",\"notes\":[");
+  const TWalkNotes& notes = file.Tree().Notes();
+  for (std::size_t i = 0; i < notes.List().size(); ++i) {
+    if (i > 0) json.Frame(",");
+    if (!oneLine) json.Frame("\n");
+    json.Note(notes.List()[i]);
+  }
+  if (!oneLine && !notes.List().empty()) json.Frame("\n");
+  json.Frame("],\"notesNotKept\":");
+  json.Count(notes.DroppedCount());
   json.Frame("}\n");
 }
 
+void WriteNotes(const TOpenedFile& file, TOutputBuffer& out) {
+  const TChunkTree& tree = file.Tree();
+  std::string label;
+  for (const TNote& note : tree.Notes().List()) {
+    label.clear();
+    if (note.Node == kNoNode)
+      label = "(file)";
+    else
+      tree.AppendLabel(note.Node, label);
+    out.Append(std::to_string(note.Offset));
+    out.Append(": ");
+    AppendForTerminal(out, label);
+    out.Append(note.Hint ? ": hint: " : ": ");
+    AppendForTerminal(out, note.Text);
+    out.Put('\n');
+  }
+  if (const std::size_t dropped = tree.Notes().DroppedCount(); dropped > 0)
+    out.Append(std::to_string(dropped) + " more notes were counted but not kept\n");
+}
+
 }  // namespace
+
+int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  const bool several = request.FileNames.size() > 1;
+  int worst = kExitSuccess;
+  bool first = true;
+  const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t) {
+    const bool noted = !file.Tree().Notes().Empty();
+    if (several && (noted || file.Error)) {
+      WriteFileHeader(file, first, out);
+      first = false;
+    }
+    WriteNotes(file, out);
+    if (file.ExitCode == kExitSuccess && noted) worst = std::max<int>(worst, kExitNotes);
+  });
+  return std::max(worst, failed);
+}
 
 int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
   const bool several = request.FileNames.size() > 1;

@@ -14,4 +14,10 @@ namespace ostrovane {
 // the files' exit codes.
 int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
 
+// Writes what the walk noted about each file, one note a line: its offset,
+// the label of its node ("(file)" for the file as a whole) and its sentence,
+// hints marked as such. A sound file writes nothing. A file with notes exits
+// with kExitNotes, unless it failed otherwise; returns the highest code.
+int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
+
 }  // namespace ostrovane

@@ -341,6 +341,24 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
         self.assertEqual(parsed["error"], "Read beyond end of file.")
         self.assertEqual(len(parsed["nodes"]), len(lines))
 
+    def test_check_exits_with_its_own_code_when_something_is_wrong(self):
+        with open(fixture("ffmpeg-mjpeg.avi"), "rb") as file:
+            whole = file.read()
+        two_forms = self.damaged("two-forms.avi", whole + whole.replace(b"AVI ", b"AVIX", 1))
+        cases = [
+            (fixture("ffmpeg-mjpeg.avi"), 0, ""),
+            (two_forms, 4, f"{len(whole)}: (file): {len(whole)} bytes after the form (from offset {len(whole)}) "
+                           "were not walked; another form starts there, RIFF:AVIX, which is not walked\n"),
+            (self.damaged("cut.avi", whole[:5000]), 1, None),
+        ]
+        for path, code, out in cases:
+            with self.subTest(path=path):
+                result = run("--check", path)
+                self.assertEqual(result.returncode, code, result.stderr)
+                if out is not None:
+                    self.assertEqual(result.stdout.decode("utf-8"), out)
+        self.assertEqual(run("--check", fixture("sox-u8.wav"), two_forms).returncode, 4)
+
     def test_refusals_and_usage_errors(self):
         not_riff = self.damaged("not-riff.wav", b"RIFX"[::-1] + bytes(40))
         missing = os.path.join(self.folder, "missing.wav")

@@ -87,10 +87,10 @@ std::vector<TNotesCase> Cases() {
         "file @8 trailing-data: 28 bytes after the form (from offset 8) were not walked; they hold unknown data"}},
       {"a missing pad byte",
        Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd")),
-       {"ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
-        "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
-        "ata\xEF\xBF\xBD @23 missing-pad-byte hint: the bytes one before read as the identifier \"data\": the pad byte "
+       {"ata\xEF\xBF\xBD @23 missing-pad-byte hint: the bytes one before read as the identifier \"data\": the pad byte "
         "after the odd-sized chunk before seems to be missing",
+        "ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
+        "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
         "ata\xEF\xBF\xBD @35 past-form: its data reach 1627389949 bytes past the end of the form (offset 35)",
         "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the file (offset 35)"}},
       {"a chunk past its list",
@@ -199,7 +199,7 @@ TEST(WalkNotesOnRealFiles, CutShortAtSeveralPoints) {
 TEST(WalkNotesOnRealFiles, StreamedThroughAPipe) {
   const auto sox = Open(Fixture("streamed/sox-pipe.wav"));
   EXPECT_EQ(Kinds(sox->Target.Tree),
-            (std::vector<std::string>{"past-file", "unknown-length hint", "unknown-length hint", "form-short"}));
+            (std::vector<std::string>{"unknown-length hint", "unknown-length hint", "past-file", "form-short"}));
   const auto ffmpeg = Open(Fixture("streamed/ffmpeg-pipe.wav"));
   EXPECT_EQ(Kinds(ffmpeg->Target.Tree),
             (std::vector<std::string>{"negative-size", "unknown-length hint", "form-short"}));

@@ -1,0 +1,98 @@
+// --check and the JSON tree's notes: what the walk found wrong with each
+// file, one note a line, and the exit code that tells a script.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "cli/exit_codes.h"
+#include "dump_runner.h"
+#include "riff_builder.h"
+
+namespace ostrovane {
+namespace {
+
+using namespace std::string_literals;
+using testing::Chunk;
+using testing::Dump;
+using testing::Form;
+using testing::FormHeader;
+using testing::Header;
+using testing::List;
+using testing::ParseJson;
+using testing::TRun;
+using testing::TTempFile;
+
+// A LIST INFO whose size counts two bytes after its item, then the data.
+std::string ListWithSlack() {
+  return Form("WAVE", Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + "\0\0"s + Chunk("data", "abcd"));
+}
+
+TEST(DumpCheck, ASoundFileWritesNothingAndExitsZero) {
+  const TTempFile sound(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", "abcd")));
+  const TRun run = Dump({"--check", sound.Path()});
+  EXPECT_EQ(run.Code, kExitSuccess);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(DumpCheck, EachNoteIsOneLineOfOffsetLabelAndSentence) {
+  const TTempFile damaged(ListWithSlack() + "tail");
+  const TRun run = Dump({"--check", damaged.Path()});
+  EXPECT_EQ(run.Code, kExitNotes);
+  EXPECT_EQ(
+      run.Out,
+      "36:  287092 bytes: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was read across "
+      "its end and is no real chunk\n"
+      "38: LIST:INFO 14 bytes  !ERROR!: its chunks end 2 bytes before its declared end (offset 38)\n"
+      "50: (file): 4 bytes after the form (from offset 50) were not walked; they hold unknown data\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(DumpCheck, AReadErrorStillExitsOneAfterTheNotes) {
+  const TTempFile cut(FormHeader("WAVE", 100) + Chunk("fmt ", std::string(16, 'f')) + "da");
+  const TRun run = Dump({"--check", cut.Path()});
+  EXPECT_EQ(run.Code, kExitIOError);
+  EXPECT_NE(run.Out.find("36: RIFF:WAVE 96 bytes: the file ends inside a chunk header at offset 36"), std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("Read beyond end of file."), std::string::npos);
+}
+
+TEST(DumpCheck, SeveralFilesHeadTheirNotesAndExitWithTheWorst) {
+  const TTempFile sound(Form("WAVE", Chunk("data", "abcd")));
+  const TTempFile damaged(ListWithSlack());
+  const TTempFile text("not a RIFF file");
+  const TRun run = Dump({"--check", sound.Path(), damaged.Path(), text.Path()});
+  EXPECT_EQ(run.Code, kExitNotes);
+  EXPECT_EQ(run.Out.find("==> " + sound.Path()), std::string::npos) << "a sound file has no heading";
+  EXPECT_EQ(run.Out.rfind("==> " + damaged.Path() + " <==\n36: ", 0), 0u) << run.Out;
+  EXPECT_NE(run.Out.find("\n\n==> " + text.Path() + " <==\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Err.find("This is not a RIFF file"), std::string::npos);
+  EXPECT_EQ(Dump({"--check", "--json", damaged.Path()}).Code, kExitUsage);
+}
+
+TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
+  const TTempFile damaged(ListWithSlack());
+  const TRun run = Dump({"--json", damaged.Path()});
+  EXPECT_EQ(run.Code, kExitSuccess) << "the tree's own exit code does not change";
+  EXPECT_EQ(run.Out.find("],\"error\":null,\"notes\":["), run.Out.rfind("],\"error\":null,\"notes\":[")) << run.Out;
+  const QJsonObject tree = ParseJson(run.Out);
+  const QJsonArray notes = tree["notes"].toArray();
+  ASSERT_EQ(notes.size(), 2);
+  const QJsonObject listEnd = notes[1].toObject();
+  EXPECT_EQ(listEnd["node"].toInt(), 1);
+  EXPECT_EQ(listEnd["offset"].toInteger(), 38);
+  EXPECT_EQ(listEnd["kind"].toString(), "list-end");
+  EXPECT_FALSE(listEnd["hint"].toBool());
+  EXPECT_EQ(listEnd["text"].toString(), "its chunks end 2 bytes before its declared end (offset 38)");
+  EXPECT_EQ(tree["notesNotKept"].toInteger(), 0);
+
+  const TTempFile trailing(Form("AVI ", Chunk("avih", "")) + Form("AVIX", Chunk("data", "")));
+  const QJsonObject file = ParseJson(Dump({"--json", trailing.Path()}).Out)["notes"].toArray()[0].toObject();
+  EXPECT_TRUE(file["node"].isNull());
+  EXPECT_EQ(file["kind"].toString(), "trailing-data");
+}
+
+}  // namespace
+}  // namespace ostrovane
