@@ -67,7 +67,8 @@ TEST_F(SeveralFiles, JsonIsOneDocumentALineForEveryFileNamed) {
                   {Good.Path(), 2, QJsonValue()}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const QJsonObject document = ParseJson(lines[i]);
-    EXPECT_EQ(document.keys(), (QStringList{"byteOrder", "error", "file", "nodes", "notes", "notesNotKept"})) << lines[i];
+    EXPECT_EQ(document.keys(), (QStringList{"byteOrder", "error", "file", "nodes", "notes", "notesNotKept"}))
+        << lines[i];
     EXPECT_EQ(document["file"].toString().toStdString(), expected[i].Name);
     EXPECT_EQ(document["nodes"].toArray().size(), expected[i].Nodes) << lines[i];
     EXPECT_EQ(document["error"], expected[i].Error) << lines[i];
