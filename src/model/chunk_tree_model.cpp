@@ -1,6 +1,20 @@
 #include "model/chunk_tree_model.h"
 
+#include <QStringList>
+
+#include "decode/decode_chunk.h"
+#include "platform/io_error.h"
+
 namespace ostrovane {
+
+namespace {
+
+// A tooltip holds the summary and this many fields; the rest are counted.
+constexpr std::size_t kToolTipFields = 30;
+// Decoded nodes kept at most; hovering over a whole big file starts afresh.
+constexpr std::size_t kDescribedLimit = 1024;
+
+}  // namespace
 
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -9,6 +23,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FReplacing = true;
   FTree.Clear();
   FEditedLabels.clear();
+  FDescribed.clear();
   FOrigin = origin;
   return FTree;
 }
@@ -56,7 +71,42 @@ bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowC
 QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
+  if (FReplacing) return {};
+  if (role == Qt::ToolTipRole) return ToolTip(Node(index));
+  if (role == Qt::AccessibleDescriptionRole) return AccessibleDescription(Node(index));
   return {};
+}
+
+std::vector<std::string> TChunkTreeModel::ToolTipLines(NodeId node) const {
+  try {
+    return DescriptionLines(DecodeChunk(FTree, node, FOrigin), kToolTipFields);
+  } catch (const EInOutError& error) {
+    return {"The chunk's data could not be read: " + error.Message + "."};
+  }
+}
+
+const std::vector<std::string>& TChunkTreeModel::Described(NodeId node) const {
+  const auto known = FDescribed.find(node);
+  if (known != FDescribed.end()) return known->second;
+  if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
+  return FDescribed.emplace(node, ToolTipLines(node)).first->second;
+}
+
+QString TChunkTreeModel::ToolTip(NodeId node) const {
+  const std::vector<std::string>& lines = Described(node);
+  if (lines.empty()) return {};
+  // Rich text, so that a text from the file is never taken for markup: the
+  // first line in bold, every line escaped.
+  QStringList escaped;
+  for (const std::string& line : lines) escaped << QString::fromStdString(line).toHtmlEscaped();
+  escaped.front() = "<b>" + escaped.front() + "</b>";
+  return "<qt>" + escaped.join("<br>") + "</qt>";
+}
+
+QString TChunkTreeModel::AccessibleDescription(NodeId node) const {
+  QStringList lines;
+  for (const std::string& line : Described(node)) lines << QString::fromStdString(line);
+  return lines.join('\n');
 }
 
 QString TChunkTreeModel::Label(NodeId node) const {

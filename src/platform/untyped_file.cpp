@@ -131,6 +131,13 @@ void TUntypedFile::Seek(std::int64_t position) {
   Position = position;
 }
 
+std::int64_t TUntypedFile::FileSize() const {
+  if (Descriptor < 0) ThrowNotOpen();
+  struct stat info {};
+  if (::fstat(Descriptor, &info) != 0) throw IOErrorFromErrno(errno);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 void TUntypedFile::Close() {
   if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
   int fd = Descriptor;

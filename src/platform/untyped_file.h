@@ -38,6 +38,9 @@ class TUntypedFile {
   }
   // Any position at or past the end is accepted; negative ones are not.
   void Seek(std::int64_t position);
+  // The file's size as it is now: a reader of a chunk's data takes what is
+  // there instead of failing on a chunk that the file cuts short.
+  std::int64_t FileSize() const;
   std::int64_t FilePos() const {
     if (Descriptor < 0) ThrowNotOpen();
     return Position;
