@@ -68,7 +68,7 @@ void ReadFrameChunks(TFieldReader& reader) {
 
 void DecodeWebpExtended(TFieldReader& reader) {
   const auto flags = reader.U8("Flags");
-  if (flags) reader.Explain(FeatureNames(*flags));
+  if (flags) reader.SetValue(Hex(*flags, 2) + " (" + FeatureNames(*flags) + ")");
   reader.Skip(3);
   const auto width = OneLess(reader, "Canvas width");
   const auto height = OneLess(reader, "Canvas height");
@@ -109,6 +109,7 @@ void DecodeWebpFrame(TFieldReader& reader) {
   const auto height = OneLess(reader, "Height");
   const auto duration = reader.U24("Duration", "ms");
   const auto flags = reader.U8("Flags");
+  if (flags) reader.SetValue(Hex(*flags, 2));
   if (flags)
     reader.Explain(std::string(*flags & 2 ? "no blending" : "alpha blending") +
                    (*flags & 1 ? ", disposed to background" : ", kept"));
