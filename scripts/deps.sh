@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, when missing.
+# The tests compare what the program reads of real files with what other
+# tools read of them: soxi (sox), webpinfo (webp), ffprobe (ffmpeg),
+# exiftool, sndfile-info (sndfile-programs), sf2dump (gigtools), identify
+# (imagemagick) and file.
 # Usage: deps.sh run|test|bench
 set -euo pipefail
 
 run_packages=(build-essential cmake qt6-base-dev libgl-dev fonts-liberation fonts-dejavu-core)
 test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14-dev
   python3 sox webp desktop-file-utils dpkg-dev file
-  xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon)
+  xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon
+  ffmpeg libimage-exiftool-perl sndfile-programs gigtools)
 
 # The benchmark counts system calls with strace and times showriff (xawtv-tools) beside ostrovane-dump.
 bench_packages=("${test_packages[@]}" strace xawtv-tools)
