@@ -72,9 +72,11 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
   if (FReplacing) return {};
-  if (role == Qt::ToolTipRole) return ToolTip(Node(index));
-  if (role == Qt::AccessibleDescriptionRole) return AccessibleDescription(Node(index));
-  return {};
+  // Nothing is shown for a chunk nothing is known of.
+  QString text;
+  if (role == Qt::ToolTipRole) text = ToolTip(Node(index));
+  if (role == Qt::AccessibleDescriptionRole) text = AccessibleDescription(Node(index));
+  return text.isEmpty() ? QVariant() : text;
 }
 
 std::vector<std::string> TChunkTreeModel::ToolTipLines(NodeId node) const {
