@@ -16,6 +16,7 @@
 
 #include "bench_files.h"
 #include "measure.h"
+#include "measure_decode.h"
 #include "process.h"
 
 namespace ostrovane::bench {
@@ -232,6 +233,30 @@ void MeasureTools(TCase& dense, const TOptions& options, const std::string& fold
   dense.Samples["dump_text_calls"] = {CountSystemCalls(strace, folder, {dump, dense.File}).All};
 }
 
+// Decoding one chunk of each kind, in a fresh process: a table of its own,
+// since it does not depend on the big files.
+void MeasureAndPrintDecoding(const std::string& folder) {
+  const TRun run = RunProcess({ThisProgram(), "--measure", "decode", folder}, true);
+  if (!run.Succeeded) {
+    std::fprintf(stderr, "the decode measurement failed\n");
+    return;
+  }
+  const TFigures figures = ParseFigures(run.Output);
+  std::printf(
+      "\nDecoding a chunk when it is asked for (tooltip): each kind at its heaviest, median of 101 decodes,\n"
+      "each reading the file again (us)\n\n| %-40s | %10s |\n|%s|%s|\n",
+      "form/chunk", "us", std::string(42, '-').c_str(), std::string(12, '-').c_str());
+  double slowest = 0;
+  std::string slowestName;
+  for (const auto& [key, value] : figures) {
+    const std::string name = key.substr(key.find(':') + 1);
+    std::printf("| %-40s | %10.1f |\n", name.c_str(), value);
+    if (value > slowest) slowest = value, slowestName = name;
+  }
+  std::printf("\n  decoding a chunk well under a millisecond: slowest %.1f us (%s), %s\n", slowest, slowestName.c_str(),
+              Verdict(slowest < 1000).c_str());
+}
+
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
@@ -252,6 +277,7 @@ int RunBenchmark(const TOptions& options) {
   MeasureTools(cases.front(), options, folder.Path());
   PrintTable(cases, options.Runs);
   PrintTargets(cases);
+  MeasureAndPrintDecoding(folder.Path());
   return 0;
 }
 
@@ -266,6 +292,8 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureCore(file));
   else if (mode == "scan")
     PrintFigures(MeasureScanOnly(file));
+  else if (mode == "decode")
+    PrintFigures(MeasureDecode(WriteDecodeFiles(file)));
   else if (mode == "window" && argc > 4)
     PrintFigures(MeasureWindow(file, argv[4], 1, argv));
   else

@@ -136,7 +136,7 @@ void DecodeInfoList(TFieldReader& reader) {
     const std::uint32_t size = *reader.PeekU32(header + 4);
     const std::size_t start = header + 8;
     const std::string_view bytes = reader.PeekBytes(start, size);
-    if ((id == "ifil" || id == "iver") && size == 4) {
+    if ((id == "ifil" || id == "iver") && size == 4 && bytes.size() == 4) {
       reader.AddField(InfoFieldName(id), start, 4, VersionText(*reader.PeekU16(start), *reader.PeekU16(start + 2)));
     } else {
       reader.AddField(InfoFieldName(id), start, bytes.size(), ShownText(bytes, TCharset::Utf8OrAnsi));
