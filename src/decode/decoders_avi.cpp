@@ -113,8 +113,11 @@ void DecodeStreamHeader(TFieldReader& reader) {
   const auto type = reader.FourCC("Type");
   if (type) reader.Explain(StreamKind(*type));
   const auto handler = reader.FourCC("Handler");
-  if (const auto flags = reader.Hex32("Flags"); flags && *flags)
-    reader.Explain(std::string(*flags & 1 ? "disabled" : "") + (*flags & 0x10000 ? " palette changes" : ""));
+  if (const auto flags = reader.Hex32("Flags"); flags && (*flags & 0x10001)) {
+    const bool disabled = *flags & 1;
+    const bool palette = *flags & 0x10000;
+    reader.Explain(disabled && palette ? "disabled, palette changes" : disabled ? "disabled" : "palette changes");
+  }
   reader.U16("Priority");
   reader.U16("Language");
   reader.U32("Initial frames");
