@@ -14,6 +14,7 @@
 #include "bench_files.h"
 #include "cases.h"
 #include "measure.h"
+#include "measure_decode.h"
 #include "process.h"
 #include "tools.h"
 
@@ -257,6 +258,30 @@ void MeasureDamaged(TCase& dense, const TOptions& options, const std::string& fo
   dense.Samples["damaged_notes_kept"] = {Value(damaged, "notes_kept")};
 }
 
+// Decoding one chunk of each kind, in a fresh process: a table of its own,
+// since it does not depend on the big files.
+void MeasureAndPrintDecoding(const std::string& folder) {
+  const TRun run = RunProcess({ThisProgram(), "--measure", "decode", folder}, true);
+  if (!run.Succeeded) {
+    std::fprintf(stderr, "the decode measurement failed\n");
+    return;
+  }
+  const TFigures figures = ParseFigures(run.Output);
+  std::printf(
+      "\nDecoding a chunk when it is asked for (tooltip): each kind at its heaviest, median of 101 decodes,\n"
+      "each reading the file again (us)\n\n| %-40s | %10s |\n|%s|%s|\n",
+      "form/chunk", "us", std::string(42, '-').c_str(), std::string(12, '-').c_str());
+  double slowest = 0;
+  std::string slowestName;
+  for (const auto& [key, value] : figures) {
+    const std::string name = key.substr(key.find(':') + 1);
+    std::printf("| %-40s | %10.1f |\n", name.c_str(), value);
+    if (value > slowest) slowest = value, slowestName = name;
+  }
+  std::printf("\n  decoding a chunk well under a millisecond: slowest %.1f us (%s), %s\n", slowest, slowestName.c_str(),
+              slowest < 1000 ? "holds" : "DOES NOT HOLD");
+}
+
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
@@ -288,6 +313,7 @@ int RunBenchmark(const TOptions& options) {
   std::printf("\nTargets:\n");
   PrintCoreTargets(cases);
   PrintDumpTargets(cases);
+  MeasureAndPrintDecoding(folder.Path());
   return 0;
 }
 
@@ -302,6 +328,8 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureCore(file));
   else if (mode == "scan")
     PrintFigures(MeasureScanOnly(file));
+  else if (mode == "decode")
+    PrintFigures(MeasureDecode(WriteDecodeFiles(file)));
   else if (mode == "window" && argc > 4)
     PrintFigures(MeasureWindow(file, argv[4], 1, argv));
   else

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running or testing needs, when missing.
+# The tests compare what the program reads of real files with what other
+# tools read of them: soxi (sox), webpinfo (webp), ffprobe (ffmpeg),
+# exiftool, sndfile-info (sndfile-programs), sf2dump (gigtools), identify
+# (imagemagick) and file.
 # Usage: deps.sh run|test|bench
 set -euo pipefail
 
@@ -7,7 +11,8 @@ run_packages=(build-essential cmake qt6-base-dev rapidjson-dev libgl-dev fonts-l
 test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14-dev clang-format
   python3 sox webp desktop-file-utils dpkg-dev file
   xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon
-  shared-mime-info python3-gi gir1.2-glib-2.0)
+  shared-mime-info python3-gi gir1.2-glib-2.0
+  ffmpeg libimage-exiftool-perl sndfile-programs gigtools)
 
 # The benchmark counts system calls with strace and times showriff (xawtv-tools) beside ostrovane-dump.
 bench_packages=("${test_packages[@]}" strace xawtv-tools)

@@ -103,6 +103,11 @@ const unsigned char* TChunkTree::Identifier(NodeId node, const TNode& record) co
   return record.Type;
 }
 
+std::array<unsigned char, 4> TChunkTree::Type(NodeId node) const {
+  const TNode& record = At(node);
+  return {record.Type[0], record.Type[1], record.Type[2], record.Type[3]};
+}
+
 bool TChunkTree::IsList(NodeId node) const { return At(node).Kind == TKind::List; }
 
 bool TChunkTree::HasError(NodeId node) const { return At(node).Error; }

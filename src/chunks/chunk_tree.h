@@ -44,6 +44,9 @@ class TChunkTree {
   TInfo Info(NodeId node) const;
   bool IsList(NodeId node) const;
   bool HasError(NodeId node) const;
+  // A plain chunk's identifier, a list's type or the form type of a root:
+  // the four bytes as stored.
+  std::array<unsigned char, 4> Type(NodeId node) const;
   // The label as the file gives it, UTF-8.
   std::string Label(NodeId node) const;
   // The label's first word: "RIFF:WAVE", "LIST:INFO", "data".

@@ -2,7 +2,19 @@
 
 #include <QStringList>
 
+#include "decode/decode_chunk.h"
+#include "platform/io_error.h"
+
 namespace ostrovane {
+
+namespace {
+
+// A tooltip holds the summary and this many fields; the rest are counted.
+constexpr std::size_t kToolTipFields = 30;
+// Decoded nodes kept at most; hovering over a whole big file starts afresh.
+constexpr std::size_t kDescribedLimit = 1024;
+
+}  // namespace
 
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
@@ -11,6 +23,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FReplacing = true;
   FTree.Clear();
   FEditedLabels.clear();
+  FDescribed.clear();
   FOrigin = origin;
   return FTree;
 }
@@ -58,29 +71,61 @@ bool TChunkTreeModel::hasChildren(const QModelIndex& parent) const { return rowC
 QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
-  // What the walk noted about the node, for its tooltip and for assistive technology.
-  if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
-    const QString notes = NotesText(Node(index));
-    return notes.isEmpty() ? QVariant() : QVariant(notes);
-  }
-  return {};
+  if (FReplacing) return {};
+  // Nothing is shown for a chunk nothing is known of.
+  QString text;
+  if (role == Qt::ToolTipRole) text = ToolTip(Node(index));
+  if (role == Qt::AccessibleDescriptionRole) text = AccessibleDescription(Node(index));
+  return text.isEmpty() ? QVariant() : text;
 }
 
-// One line per note: its offset, then the sentence; hints are marked as
-// such. The root also carries the notes about the file as a whole.
-QString TChunkTreeModel::NotesText(NodeId node) const {
+std::vector<std::string> TChunkTreeModel::ToolTipLines(NodeId node) const {
+  std::vector<std::string> lines;
+  try {
+    lines = DescriptionLines(DecodeChunk(FTree, node, FOrigin), kToolTipFields);
+  } catch (const EInOutError& error) {
+    lines = {"The chunk's data could not be read: " + error.Message + "."};
+  }
+  for (std::string& note : NoteLines(node)) lines.push_back(std::move(note));
+  return lines;
+}
+
+// What the walk noted, a line a note with its offset, hints marked as such;
+// the root also carries the notes about the file as a whole.
+std::vector<std::string> TChunkTreeModel::NoteLines(NodeId node) const {
   const TWalkNotes& notes = FTree.Notes();
-  QStringList lines;
+  std::vector<std::string> lines;
   for (const TNote& note : notes.List()) {
     if (note.Node != node && !(node == 0 && note.Node == kNoNode)) continue;
-    lines << QStringLiteral("%1offset %2: %3")
-                 .arg(note.Hint ? QStringLiteral("Hint, ") : QString())
-                 .arg(note.Offset)
-                 .arg(QString::fromStdString(note.Text));
+    lines.push_back((note.Hint ? "Hint, offset " : "Offset ") + std::to_string(note.Offset) + ": " + note.Text);
   }
   if (node == 0 && notes.DroppedCount() > 0)
-    lines << QStringLiteral("%1 more notes were counted but not kept").arg(notes.DroppedCount());
-  return lines.join(QLatin1Char('\n'));
+    lines.push_back(std::to_string(notes.DroppedCount()) + " more notes were counted but not kept");
+  return lines;
+}
+
+const std::vector<std::string>& TChunkTreeModel::Described(NodeId node) const {
+  const auto known = FDescribed.find(node);
+  if (known != FDescribed.end()) return known->second;
+  if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
+  return FDescribed.emplace(node, ToolTipLines(node)).first->second;
+}
+
+QString TChunkTreeModel::ToolTip(NodeId node) const {
+  const std::vector<std::string>& lines = Described(node);
+  if (lines.empty()) return {};
+  // Rich text, so that a text from the file is never taken for markup: the
+  // first line in bold, every line escaped.
+  QStringList escaped;
+  for (const std::string& line : lines) escaped << QString::fromStdString(line).toHtmlEscaped();
+  escaped.front() = "<b>" + escaped.front() + "</b>";
+  return "<qt>" + escaped.join("<br>") + "</qt>";
+}
+
+QString TChunkTreeModel::AccessibleDescription(NodeId node) const {
+  QStringList lines;
+  for (const std::string& line : Described(node)) lines << QString::fromStdString(line);
+  return lines.join('\n');
 }
 
 QString TChunkTreeModel::Label(NodeId node) const {

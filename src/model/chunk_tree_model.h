@@ -5,7 +5,9 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "chunks/chunk_tree.h"
 
@@ -26,6 +28,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   const TChunkTree& Tree() const { return FTree; }
   // The file the shown tree was read from.
   const TFileOrigin& Origin() const { return FOrigin; }
+  // What the node's chunk says, a line each: its summary, fields and notes.
+  // The tooltip and the accessible description show these lines.
+  std::vector<std::string> ToolTipLines(NodeId node) const;
   NodeId Node(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -39,11 +44,17 @@ class TChunkTreeModel : public QAbstractItemModel {
 
  private:
   QString Label(NodeId node) const;
-  QString NotesText(NodeId node) const;
+  const std::vector<std::string>& Described(NodeId node) const;
+  QString ToolTip(NodeId node) const;
+  QString AccessibleDescription(NodeId node) const;
+  std::vector<std::string> NoteLines(NodeId node) const;
 
   TChunkTree FTree;
   TFileOrigin FOrigin;
   std::unordered_map<NodeId, QString> FEditedLabels;
+  // Decoded chunks, kept until the next file: a tooltip is asked for again
+  // and again while the pointer rests on a node.
+  mutable std::unordered_map<NodeId, std::vector<std::string>> FDescribed;
   bool FReplacing = false;
 };
 

@@ -34,6 +34,7 @@ constexpr int kInvalidFilename = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kFileAccessDenied = 5;
 constexpr int kReadBeyondEndOfFile = 100;
+constexpr int kFileNotOpen = 103;
 constexpr int kDiskFull = 101;
 constexpr int kInvalidNumericInput = 106;
 

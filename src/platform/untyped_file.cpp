@@ -54,13 +54,6 @@ int OpenRegularFile(const std::string& name, int& descriptor) {
 
 TUntypedFile::TUntypedFile() = default;
 
-std::int64_t TUntypedFile::FileSize() const {
-  if (Descriptor < 0) ThrowNotOpen();
-  struct stat info {};
-  if (::fstat(Descriptor, &info) != 0) throw IOErrorFromErrno(errno);
-  return info.st_size;
-}
-
 TUntypedFile::~TUntypedFile() {
   if (Descriptor >= 0) ::close(Descriptor);
 }
@@ -85,7 +78,7 @@ void TUntypedFile::Reset(const std::string& name) {
   if (int error = OpenErrno(name)) throw IOErrorFromErrno(error);
 }
 
-void TUntypedFile::ThrowNotOpen() { throw EInOutError(103, "I/O error 103"); }
+void TUntypedFile::ThrowNotOpen() { throw EInOutError(kFileNotOpen, "I/O error 103"); }
 
 void TUntypedFile::BlockReadThroughBuffer(void* buffer, std::size_t n) {
   if (Descriptor < 0) ThrowNotOpen();
@@ -142,13 +135,20 @@ std::size_t TUntypedFile::ReadUpTo(void* buffer, std::size_t n) {
 }
 
 void TUntypedFile::Seek(std::int64_t position) {
-  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  if (Descriptor < 0) throw EInOutError(kFileNotOpen, "I/O error 103");
   if (position < 0) throw IOErrorFromErrno(EINVAL);
   Position = position;
 }
 
+std::int64_t TUntypedFile::FileSize() const {
+  if (Descriptor < 0) ThrowNotOpen();
+  struct stat info {};
+  if (::fstat(Descriptor, &info) != 0) throw IOErrorFromErrno(errno);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 void TUntypedFile::Close() {
-  if (Descriptor < 0) throw EInOutError(103, "I/O error 103");
+  if (Descriptor < 0) throw EInOutError(kFileNotOpen, "I/O error 103");
   int fd = Descriptor;
   Descriptor = -1;
   BufferLength = 0;

@@ -42,12 +42,14 @@ class TUntypedFile {
   std::size_t ReadUpTo(void* buffer, std::size_t n);
   // Any position at or past the end is accepted; negative ones are not.
   void Seek(std::int64_t position);
+  // The file's size as it is now (the file may change while it is open): a
+  // reader of a chunk's data takes what is there instead of failing on a
+  // chunk that the file cuts short, and the walk's notes measure against it.
+  std::int64_t FileSize() const;
   std::int64_t FilePos() const {
     if (Descriptor < 0) ThrowNotOpen();
     return Position;
   }
-  // The file's length now; the file may change while it is open.
-  std::int64_t FileSize() const;
   void Close();
   bool IsOpen() const { return Descriptor >= 0; }
 

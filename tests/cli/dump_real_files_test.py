@@ -75,8 +75,8 @@ def webpmux_info(path):
 
 class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
     def test_there_is_a_file_of_each_kind(self):
-        self.assertEqual(len(REAL_FILES), 9)
-        for suffix in (".wav", ".avi", ".webp"):
+        self.assertEqual(len(REAL_FILES), 23)
+        for suffix in (".wav", ".avi", ".webp", ".sf2", ".ani"):
             self.assertTrue(any(name.endswith(suffix) for name in REAL_FILES), suffix)
 
     def test_every_chunk_as_a_plain_reader_finds_it(self):

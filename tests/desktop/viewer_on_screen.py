@@ -7,8 +7,8 @@ the dialog, walk the tree with the keyboard.
       opens a WAV and a RIFX file, selects the RIFX file's data chunk, saves
       the window as OUT.png and checks what the picture shows.
   viewer_on_screen.py accessibility BUILD WORK
-      opens the WAV and reads the tree's node labels and the window's labels
-      back through AT-SPI, as a screen reader would.
+      opens the WAV and reads the tree's node labels and descriptions and the
+      window's labels back through AT-SPI, as a screen reader would.
   viewer_on_screen.py file-manager BUILD WORK
       has GIO launch the installed desktop entry with the WAV, as a file
       manager does, and reads back through AT-SPI that the window opened it;
@@ -244,8 +244,8 @@ def check_no_settings(home):
 
 
 def read_accessible_texts(application_name, seconds=20):
-    """The tree items' and the labels' names and the text boxes' texts, as a
-    screen reader gets them over AT-SPI."""
+    """The tree items' names and descriptions, the labels' names and the text
+    boxes' texts, as a screen reader gets them over AT-SPI."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -263,11 +263,13 @@ def read_accessible_texts(application_name, seconds=20):
             for app in pyatspi.Registry.getDesktop(0):
                 if app is not None and app.name.lower() == application_name.lower():
                     nodes = list(walk(app))
-                    items = [n.name for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
+                    cells = [n for n in nodes if n.getRole() in (pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_TABLE_CELL)]
+                    items = [n.name for n in cells]
+                    descriptions = {n.name: n.description for n in cells}
                     labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
                     texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
                     if items:
-                        return items, labels, texts
+                        return items, descriptions, labels, texts
         except GLib.GError:
             pass  # an object went away while the window was still settling: read again
         time.sleep(0.5)
@@ -309,9 +311,15 @@ def accessibility(build, work):
         viewer.open_file(wav)
         # The root shows its children; the data chunk after fmt and the list.
         viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
-        items, labels, texts = read_accessible_texts("ostrovane")
+        items, descriptions, labels, texts = read_accessible_texts("ostrovane")
         expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
         assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
+        # What each chunk holds, as its tooltip says it, is the item's description.
+        for item, description in (("fmt  16 bytes", "PCM, 1 channel, 8000 Hz, 16 bits\nFormat: 1 (PCM)"),
+                                  ("LIST:INFO 28 bytes", "1 text, title: Ostrovane test tone"),
+                                  ("data 128 bytes", "64 sample frames, 0.008 s")):
+            assert descriptions[item].startswith(description), \
+                f"description of {item} over AT-SPI: {descriptions[item]!r}"
         sound = wav.read_bytes()
         data = sound.index(b"data") + 8
         for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)",
@@ -320,6 +328,7 @@ def accessibility(build, work):
         first_bytes = " ".join(f"{b:02X}" for b in sound[data:data + 8])
         assert any(first_bytes in t for t in texts), f"the dump's {first_bytes} is not exposed; texts: {texts}"
         print("tree items over AT-SPI:", items[:4])
+        print("fmt's description over AT-SPI:", descriptions["fmt  16 bytes"].splitlines()[0])
         print("dump over AT-SPI starts:", first_bytes)
         viewer.exit_by_menu()
     finally:
@@ -413,7 +422,7 @@ def file_manager(build, work):
         bus = start_accessibility_bus(env)
         refused_before_any_window(str(prefix / "bin/ostrovane"), env, work)
         viewer = EntryViewer(prefix, env, wav)
-        items, labels, _ = read_accessible_texts("ostrovane")
+        items, _, labels, _ = read_accessible_texts("ostrovane")
         assert str(wav) in labels, f"the window does not name {wav}; labels: {labels}"
         assert items[:1] == ["RIFF:WAVE 200 bytes"], f"tree items: {items}"
         print("opened from the desktop entry:", str(wav), items[:1])

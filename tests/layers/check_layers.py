@@ -13,9 +13,10 @@ USES = {
     "platform": set(),
     "chunks": {"platform"},
     "inspect": {"chunks", "platform"},
-    "model": {"chunks", "platform"},
-    "shell": {"model", "inspect", "chunks", "platform"},
-    "cli": {"inspect", "chunks", "platform"},
+    "decode": {"chunks", "platform"},
+    "model": {"decode", "chunks", "platform"},
+    "shell": {"model", "decode", "inspect", "chunks", "platform"},
+    "cli": {"decode", "inspect", "chunks", "platform"},
 }
 QT_MODULES = {"model": {"QtCore"}, "cli": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
 OUR_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

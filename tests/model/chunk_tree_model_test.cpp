@@ -82,14 +82,61 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
   const QModelIndex root = model.index(0, 0);
   const QModelIndex info = model.index(0, 0, root);
   EXPECT_EQ(info.data().toString(), "LIST:INFO 14 bytes  !ERROR!");
-  EXPECT_EQ(info.data(Qt::ToolTipRole).toString(),
-            "offset 38: its chunks end 2 bytes before its declared end (offset 38)");
-  EXPECT_EQ(info.data(Qt::AccessibleDescriptionRole), info.data(Qt::ToolTipRole));
-  EXPECT_TRUE(
-      model.index(1, 0, info).data(Qt::ToolTipRole).toString().startsWith("offset 36: only 2 bytes of LIST:INFO"));
-  EXPECT_EQ(root.data(Qt::ToolTipRole).toString(),
-            "offset 50: 4 bytes after the form (from offset 50) were not walked; they hold unknown data");
-  EXPECT_FALSE(model.index(1, 0, root).data(Qt::ToolTipRole).isValid()) << "data is sound";
+  // After what the chunk holds: its notes.
+  const QString listNotes = info.data(Qt::AccessibleDescriptionRole).toString();
+  EXPECT_TRUE(listNotes.endsWith("\nOffset 38: its chunks end 2 bytes before its declared end (offset 38)"))
+      << listNotes.toStdString();
+  EXPECT_TRUE(info.data(Qt::ToolTipRole).toString().contains("Offset 38: its chunks end 2 bytes before"));
+  EXPECT_TRUE(model.index(1, 0, info)
+                  .data(Qt::AccessibleDescriptionRole)
+                  .toString()
+                  .endsWith("Offset 36: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header "
+                            "was read across its end and is no real chunk"));
+  EXPECT_TRUE(root.data(Qt::AccessibleDescriptionRole)
+                  .toString()
+                  .endsWith("\nOffset 50: 4 bytes after the form (from offset 50) were not walked; they hold "
+                            "unknown data"));
+  EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
+      << "data is sound";
+}
+
+// 16-bit mono PCM at 8000 Hz, as a format chunk stores it.
+const std::string kPcmFormat("\x01\x00\x01\x00\x40\x1F\x00\x00\x80\x3E\x00\x00\x02\x00\x10\x00", 16);
+
+TEST(ChunkTreeModel, TooltipAndAccessibleDescriptionSayWhatTheChunkHolds) {
+  TChunkTreeModel model;
+  TTempFile wave(Form("WAVE", Chunk("fmt ", kPcmFormat) + List("INFO", Chunk("INAM", "<b>Song</b> & co")) +
+                                  Chunk("data", "0123") + Chunk("blob", "\x01\x02")));
+  ASSERT_EQ(OpenIntoModel(model, wave.Path()), "");
+  const QModelIndex root = model.index(0, 0);
+  const QModelIndex fmt = model.index(0, 0, root);
+  EXPECT_TRUE(fmt.data(Qt::ToolTipRole)
+                  .toString()
+                  .startsWith("<qt><b>PCM, 1 channel, 8000 Hz, 16 bits</b><br>Format: 1 (PCM)<br>Channels: 1<br>"));
+  EXPECT_EQ(model.index(2, 0, root).data(Qt::AccessibleDescriptionRole).toString(),
+            "2 sample frames, 0.000 s\nSample frames: 2\nDuration: 0.000 s");
+  // Text from the file is never taken for markup.
+  const QModelIndex title = model.index(0, 0, model.index(1, 0, root));
+  EXPECT_EQ(title.data(Qt::ToolTipRole).toString(), "<qt><b>Title: &lt;b&gt;Song&lt;/b&gt; &amp; co</b></qt>");
+  EXPECT_EQ(title.data(Qt::AccessibleDescriptionRole).toString(), "Title: <b>Song</b> & co");
+  // A chunk nothing is known of has no tooltip; its label stays as it is.
+  const QModelIndex blob = model.index(3, 0, root);
+  EXPECT_FALSE(blob.data(Qt::ToolTipRole).isValid());
+  EXPECT_EQ(blob.data().toString(), "blob 2 bytes");
+}
+
+TEST(ChunkTreeModel, TooltipOfAFileThatWentAwaySaysSoAndTheNextFileStartsAfresh) {
+  TChunkTreeModel model;
+  auto wave = std::make_unique<TTempFile>(Form("WAVE", Chunk("fmt ", kPcmFormat)));
+  TTempFile rifx(Form("WAVE", Chunk("fact", std::string("\0\0\0\7", 4), true), true));
+  ASSERT_EQ(OpenIntoModel(model, wave->Path()), "");
+  wave.reset();
+  const QModelIndex fmt = model.index(0, 0, model.index(0, 0));
+  EXPECT_EQ(model.ToolTipLines(model.Node(fmt)),
+            std::vector<std::string>{"The chunk's data could not be read: File not found."});
+  ASSERT_EQ(OpenIntoModel(model, rifx.Path()), "");
+  EXPECT_EQ(model.index(0, 0, model.index(0, 0)).data(Qt::AccessibleDescriptionRole).toString(),
+            "7 sample frames\nSample frames: 7");
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Each decoder on arbitrary bytes, and every node of any walked tree
+// decoded from its file: what they give must stay inside the bytes read,
+// be safe to show, one line a text, and bounded by what was read.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "decode/decode_chunk.h"
+#include "decode/decoder_table.h"
+#include "fuzz_support.h"
+#include "platform/utf8.h"
+
+namespace {
+
+using namespace ostrovane;
+using fuzz::Require;
+
+// Enough nodes to reach every kind of chunk; each decode may reopen the file.
+constexpr NodeId kMaxDecodedNodes = 300;
+// Longer than any value, name or summary a decoder makes.
+constexpr std::size_t kMaxTextBytes = 4096;
+
+void CheckText(const std::string& text, const char* what) {
+  Require(IsDisplaySafe(text), what);
+  Require(text.size() <= kMaxTextBytes, "texts are bounded");
+}
+
+// Fields and texts of one decoded chunk whose read bytes are [pos, pos + read).
+void CheckDecoded(const TDecodedChunk& decoded, std::int64_t pos, std::size_t read, std::size_t children) {
+  const std::int64_t end = pos + static_cast<std::int64_t>(read);
+  CheckText(decoded.Summary, "the summary is one display-safe line");
+  Require(decoded.Fields.size() <= 2 * read + 64 + children, "fields are bounded by the bytes read");
+  Require(decoded.Notes.size() <= 8, "a few notes at most");
+  for (const TField& field : decoded.Fields) {
+    CheckText(field.Name, "a field's name is one display-safe line");
+    CheckText(field.Value, "a field's value is one display-safe line");
+    Require(field.Size >= 0, "a field's size is not negative");
+    if (field.Size > 0)
+      Require(field.Offset >= pos && field.Offset + field.Size <= end, "a read field lies inside the bytes read");
+    else
+      Require(field.Offset >= pos, "a worked-out field stands at or after the chunk's data");
+  }
+  for (const std::string& note : decoded.Notes) CheckText(note, "a note is one display-safe line");
+  for (const std::string& line : DescriptionLines(decoded, 30)) CheckText(line, "description lines are display-safe");
+}
+
+std::uint32_t Take32(const std::uint8_t*& data, std::size_t& size) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4 && size > 0; ++i, ++data, --size) value |= std::uint32_t{*data} << (8 * i);
+  return value;
+}
+
+// The context a decoder could meet, made from the input's first bytes:
+// byte order, the chunk's size field, a wave format, a stream type and a
+// few children.
+TDecodeContext ContextFrom(const std::uint8_t*& data, std::size_t& size) {
+  TDecodeContext context;
+  const std::uint32_t flags = Take32(data, size);
+  context.MSBFirst = flags & 1;
+  context.Pos = 12 + (flags >> 8 & 0xFFFF);
+  context.ChunkSize = static_cast<std::int32_t>(Take32(data, size));
+  if (flags & 2) {
+    const std::uint32_t format = Take32(data, size);
+    const std::uint32_t shape = Take32(data, size);
+    context.Format = TWaveFormat{static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(format >> 16), shape,
+                                 static_cast<std::uint16_t>(shape >> 8), static_cast<std::uint16_t>(shape >> 16)};
+  }
+  static const char* const kStreamTypes[] = {"", "vids", "auds", "txts"};
+  context.StreamType = kStreamTypes[flags >> 2 & 3];
+  static const char* const kChildIds[] = {"phdr", "pbag", "inst", "shdr", "icon", "labl", "note", "ltxt"};
+  for (std::uint32_t i = 0; i < (flags >> 4 & 15); ++i) {
+    const std::uint32_t child = Take32(data, size);
+    context.Children.push_back(
+        {kChildIds[child & 7], context.Pos + (child >> 3 & 0xFFFF), static_cast<std::int32_t>(child >> 8)});
+  }
+  context.ChildCount = context.Children.size();
+  return context;
+}
+
+std::string Concrete(std::string_view pattern, const char* otherwise) {
+  return pattern == kAny ? otherwise : std::string(pattern);
+}
+
+// One decoder per input, chosen by its first byte: the fuzzer learns which
+// byte reaches which decoder, and each run stays short.
+void DecodeWithOneEntry(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const auto table = DecoderTable();
+  const TDecoderEntry& entry = table[data[0] % table.size()];
+  ++data;
+  --size;
+  TDecodeContext context = ContextFrom(data, size);
+  context.FormType = Concrete(entry.Form, "XYZW");
+  context.ParentType = Concrete(entry.Parent, "INFO");
+  context.Id = Concrete(entry.Id, "ABCD");
+  context.IsRoot = entry.Kind == TNodeKind::Root;
+  context.IsList = entry.Kind == TNodeKind::List;
+  const std::size_t read = std::min(size, static_cast<std::size_t>(entry.ReadLimit));
+  const TDecodedChunk decoded = DecodeWith(entry, context, {data, read});
+  CheckDecoded(decoded, context.Pos, read, context.Children.size());
+  // The lookup finds an entry for the same place, maybe a more specific one.
+  Require(FindDecoder(context) != nullptr, "an entry's own context finds a decoder");
+}
+
+void DecodeEveryNode(const fuzz::TInputFile& file, const std::uint8_t* data, std::size_t size) {
+  TOpenIntoTree record;
+  fuzz::OpenAndCheck(file, data, size, record);
+  const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxDecodedNodes));
+  for (NodeId node = 0; node < count; ++node) {
+    const TDecodeContext context = ContextOf(record.Tree, node, record.Origin);
+    const TDecodedChunk decoded = DecodeChunk(record.Tree, node, record.Origin);
+    const TDecoderEntry* entry = FindDecoder(context);
+    Require(entry || decoded.Empty(), "a chunk without a decoder says nothing");
+    if (!entry) continue;
+    // The bytes DecodeChunk read: the chunk's data up to the entry's limit, as far as the file goes.
+    const std::int64_t dataSize = context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
+    const std::int64_t wanted = std::clamp<std::int64_t>(dataSize, 0, entry->ReadLimit);
+    const std::int64_t read = std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - context.Pos, 0, wanted);
+    CheckDecoded(decoded, context.Pos, static_cast<std::size_t>(read), record.Tree.ChildCount(node));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  DecodeWithOneEntry(data, size);
+  if (size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0)) {
+    static fuzz::TInputFile file;
+    file.Write(data, size);
+    DecodeEveryNode(file, data, size);
+  }
+  return 0;
+}

@@ -1,0 +1,71 @@
+// What a chunk's bytes mean: named fields with their place in the file, and
+// a one-line summary. Plain C++; every text is display-safe UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrovane {
+
+// At most this much of a chunk is read to decode it, in one read.
+inline constexpr std::int32_t kDecodeReadLimit = 64 * 1024;
+
+struct TField {
+  std::string Name;
+  // Absolute file offset and length of the bytes the value was read from.
+  // A size of 0 marks a value worked out from elsewhere (other chunks, the
+  // tree), placed at the offset of what it describes.
+  std::int64_t Offset = 0;
+  std::int64_t Size = 0;
+  std::string Value;  // one line
+};
+
+struct TDecodedChunk {
+  std::string Summary;  // one line; empty when nothing is known of the chunk
+  std::vector<TField> Fields;
+  // What could not be decoded and why: a chunk cut short, a read limit.
+  std::vector<std::string> Notes;
+
+  bool Empty() const { return Summary.empty() && Fields.empty() && Notes.empty(); }
+};
+
+// The wave format a data, bext, PEAK or AVI audio chunk is read against.
+struct TWaveFormat {
+  std::uint16_t FormatTag = 0;  // the sub-format's tag for an extensible format
+  std::uint16_t Channels = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint16_t BitsPerSample = 0;
+};
+
+// A chunk inside a list, for the decoders that count a list's chunks.
+struct TChildChunk {
+  std::string Id;  // four bytes as stored
+  std::int64_t Pos = 0;
+  std::int32_t Size = 0;
+};
+
+// Where the decoded bytes sit and what surrounds them. Identifiers and
+// types are the four bytes as stored.
+struct TDecodeContext {
+  std::string FormType;    // the root's form type
+  std::string ParentType;  // the list type of the parent list; empty directly in the form
+  std::string Id;          // the chunk's identifier, or the list type of a list
+  bool IsList = false;
+  bool IsRoot = false;
+  bool MSBFirst = false;       // RIFX: numbers are big-endian
+  std::int64_t Pos = 0;        // file offset of the first decoded byte
+  std::int32_t ChunkSize = 0;  // the size field, for a list counting its type
+  // Found when the decoder asks for them (see TDecoderEntry::Needs).
+  std::optional<TWaveFormat> Format;
+  std::string StreamType;  // AVI: fccType of the stream header before a strf
+  std::vector<TChildChunk> Children;
+  std::size_t ChildCount = 0;  // all of them; Children holds at most kChildLimit
+};
+
+inline constexpr std::size_t kChildLimit = 4096;
+
+}  // namespace ostrovane

@@ -1,0 +1,128 @@
+#include "decode/decoder_table.h"
+
+#include <string>
+
+#include "decode/decoders.h"
+
+namespace ostrovane {
+
+namespace {
+
+constexpr std::int32_t kAll = kDecodeReadLimit;
+// Texts are shown by their start: a few kilobytes is more than a line holds.
+constexpr std::int32_t kTextStart = 4096;
+constexpr auto kChunk = TNodeKind::Chunk;
+constexpr auto kList = TNodeKind::List;
+
+// clang-format off
+constexpr TDecoderEntry kTable[] = {
+    {kAny, kAny, kAny, TNodeKind::Root, DecodeForm, 0, kNeedsNothing},
+
+    {"WAVE", "", "fmt ", kChunk, DecodeWaveFormat, kAll, kNeedsNothing},
+    {"WAVE", "", "fact", kChunk, DecodeFact, kAll, kNeedsNothing},
+    {"WAVE", "", "cue ", kChunk, DecodeCue, kAll, kNeedsNothing},
+    {"WAVE", "", "smpl", kChunk, DecodeSampler, kAll, kNeedsNothing},
+    {"WAVE", "", "inst", kChunk, DecodeInstrument, kAll, kNeedsNothing},
+    {"WAVE", "", "bext", kChunk, DecodeBroadcast, kAll, kNeedsFormat},
+    {"WAVE", "", "PEAK", kChunk, DecodePeak, kAll, kNeedsFormat},
+    {"WAVE", "", "acid", kChunk, DecodeAcid, kAll, kNeedsNothing},
+    {"WAVE", "", "ds64", kChunk, DecodeDataSize64, kAll, kNeedsNothing},
+    {"WAVE", "", "data", kChunk, DecodeSoundData, 0, kNeedsFormat},
+    {"WAVE", "", "adtl", kList, DecodeAssociatedDataList, 0, kNeedsChildren},
+    {"WAVE", "adtl", "labl", kChunk, DecodeLabel, kAll, kNeedsNothing},
+    {"WAVE", "adtl", "note", kChunk, DecodeLabel, kAll, kNeedsNothing},
+    {"WAVE", "adtl", "ltxt", kChunk, DecodeLabelledText, kAll, kNeedsNothing},
+
+    {"AVI ", "hdrl", "avih", kChunk, DecodeAviHeader, kAll, kNeedsNothing},
+    {"AVI ", "strl", "strh", kChunk, DecodeStreamHeader, kAll, kNeedsNothing},
+    {"AVI ", "strl", "strf", kChunk, DecodeStreamFormat, kAll, kNeedsStreamType},
+    {"AVI ", "strl", "strn", kChunk, DecodePlainText, kTextStart, kNeedsNothing},
+    {"AVI ", "strl", "vprp", kChunk, DecodeVideoProperties, kAll, kNeedsNothing},
+    {"AVI ", "strl", "indx", kChunk, DecodeOpenDmlIndex, kAll, kNeedsNothing},
+    {"AVI ", "odml", "dmlh", kChunk, DecodeOpenDmlHeader, kAll, kNeedsNothing},
+    {"AVI ", "", "idx1", kChunk, DecodeOldIndex, kAll, kNeedsNothing},
+
+    {"WEBP", "", "VP8X", kChunk, DecodeWebpExtended, kAll, kNeedsNothing},
+    {"WEBP", "", "ANIM", kChunk, DecodeWebpAnimation, kAll, kNeedsNothing},
+    {"WEBP", "", "ANMF", kChunk, DecodeWebpFrame, kAll, kNeedsNothing},
+    {"WEBP", "", "VP8 ", kChunk, DecodeVp8, kAll, kNeedsNothing},
+    {"WEBP", "", "VP8L", kChunk, DecodeVp8Lossless, kAll, kNeedsNothing},
+    {"WEBP", "", "ALPH", kChunk, DecodeWebpAlpha, kAll, kNeedsNothing},
+    {"WEBP", "", "ICCP", kChunk, DecodeIccProfile, 128, kNeedsNothing},
+    {"WEBP", "", "EXIF", kChunk, DecodeExif, 16, kNeedsNothing},
+    {"WEBP", "", "XMP ", kChunk, DecodeXmlText, kTextStart, kNeedsNothing},
+
+    {"sfbk", "INFO", "ifil", kChunk, DecodeSoundFontVersion, kAll, kNeedsNothing},
+    {"sfbk", "INFO", "iver", kChunk, DecodeSoundFontVersion, kAll, kNeedsNothing},
+    {"sfbk", "sdta", "smpl", kChunk, DecodeSoundFontSamples, 0, kNeedsNothing},
+    {"sfbk", "sdta", "sm24", kChunk, DecodeSoundFontSamples, 0, kNeedsNothing},
+    {"sfbk", "", "pdta", kList, DecodePresetDataList, 0, kNeedsChildren},
+    {"sfbk", "pdta", "phdr", kChunk, DecodePresetHeaders, kAll, kNeedsNothing},
+    {"sfbk", "pdta", "inst", kChunk, DecodeInstrumentHeaders, kAll, kNeedsNothing},
+    {"sfbk", "pdta", "shdr", kChunk, DecodeSampleHeaders, kAll, kNeedsNothing},
+    {"sfbk", "pdta", kAny, kChunk, DecodeSoundFontRecords, 0, kNeedsNothing},
+
+    {"ACON", "", "anih", kChunk, DecodeAniHeader, kAll, kNeedsNothing},
+    {"ACON", "", "rate", kChunk, DecodeAniRates, kAll, kNeedsNothing},
+    {"ACON", "", "seq ", kChunk, DecodeAniSequence, kAll, kNeedsNothing},
+    {"ACON", "", "fram", kList, DecodeIconList, 0, kNeedsChildren},
+    {"ACON", "fram", "icon", kChunk, DecodeIcon, 22, kNeedsNothing},
+
+    {kAny, kAny, "INFO", kList, DecodeInfoList, kAll, kNeedsNothing},
+    {kAny, "INFO", kAny, kChunk, DecodeInfoText, kTextStart, kNeedsNothing},
+    {kAny, kAny, "iXML", kChunk, DecodeXmlText, kTextStart, kNeedsNothing},
+    {kAny, kAny, "axml", kChunk, DecodeXmlText, kTextStart, kNeedsNothing},
+    {kAny, kAny, "_PMX", kChunk, DecodeXmlText, kTextStart, kNeedsNothing},
+    {kAny, kAny, "JUNK", kChunk, DecodePadding, 0, kNeedsNothing},
+    {kAny, kAny, "junk", kChunk, DecodePadding, 0, kNeedsNothing},
+    {kAny, kAny, "PAD ", kChunk, DecodePadding, 0, kNeedsNothing},
+    {kAny, kAny, "FLLR", kChunk, DecodePadding, 0, kNeedsNothing},
+    {kAny, kAny, kAny, kChunk, DecodeTextIfText, kTextStart, kNeedsNothing},
+};
+// clang-format on
+
+bool Matches(std::string_view pattern, const std::string& value) { return pattern == kAny || pattern == value; }
+
+TNodeKind KindOf(const TDecodeContext& context) {
+  if (context.IsRoot) return TNodeKind::Root;
+  return context.IsList ? TNodeKind::List : TNodeKind::Chunk;
+}
+
+std::int64_t DataSize(const TDecodeContext& context) {
+  return context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
+}
+
+}  // namespace
+
+std::span<const TDecoderEntry> DecoderTable() { return kTable; }
+
+const TDecoderEntry* FindDecoder(const TDecodeContext& context) {
+  const TNodeKind kind = KindOf(context);
+  for (const TDecoderEntry& entry : kTable) {
+    if (entry.Kind == kind && Matches(entry.Form, context.FormType) && Matches(entry.Parent, context.ParentType) &&
+        Matches(entry.Id, context.Id))
+      return &entry;
+  }
+  return nullptr;
+}
+
+TDecodedChunk DecodeWith(const TDecoderEntry& entry, const TDecodeContext& context,
+                         std::span<const unsigned char> bytes) {
+  TDecodedChunk decoded;
+  TFieldReader reader(context, bytes, decoded);
+  entry.Decode(reader);
+  const std::int64_t size = DataSize(context);
+  // Entries that read less by design (a header, the start of a text) say so in their fields.
+  if (entry.ReadLimit == kDecodeReadLimit && bytes.size() >= static_cast<std::size_t>(entry.ReadLimit) &&
+      size > entry.ReadLimit)
+    decoded.Notes.push_back("Only the first " + std::to_string(bytes.size()) + " of the chunk's " +
+                            std::to_string(size) + " bytes were read.");
+  return decoded;
+}
+
+TDecodedChunk DecodeBytes(const TDecodeContext& context, std::span<const unsigned char> bytes) {
+  const TDecoderEntry* entry = FindDecoder(context);
+  return entry ? DecodeWith(*entry, context, bytes) : TDecodedChunk{};
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,50 @@
+// The decoders by where a chunk stands: form type, the parent list's type
+// and the chunk's identifier. Adding a kind of chunk is one entry here and
+// one function.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "decode/decoded_chunk.h"
+#include "decode/field_reader.h"
+
+namespace ostrovane {
+
+using TDecoder = void (*)(TFieldReader& reader);
+
+enum class TNodeKind : std::uint8_t { Chunk, List, Root };
+
+// What a decoder needs beyond the chunk's own bytes; found only when asked.
+enum TNeeds : unsigned {
+  kNeedsNothing = 0,
+  kNeedsFormat = 1,      // the wave format of the form's (or the stream's) fmt
+  kNeedsStreamType = 2,  // AVI: the stream header's type before a strf
+  kNeedsChildren = 4,    // a list's chunks, from the tree
+};
+
+inline constexpr std::string_view kAny = "*";
+
+struct TDecoderEntry {
+  std::string_view Form;    // kAny for every form
+  std::string_view Parent;  // kAny anywhere; "" directly in the form
+  std::string_view Id;      // the chunk's identifier, a list's type, kAny for all
+  TNodeKind Kind;
+  TDecoder Decode;
+  std::int32_t ReadLimit;  // bytes read at most; 0 reads nothing
+  unsigned Needs;
+};
+
+// Most specific first: the first entry that matches decodes.
+std::span<const TDecoderEntry> DecoderTable();
+const TDecoderEntry* FindDecoder(const TDecodeContext& context);
+
+// Decodes the bytes at context.Pos by the entry that matches the context;
+// an empty result when none does. Never fails: what the bytes lack is noted.
+TDecodedChunk DecodeBytes(const TDecodeContext& context, std::span<const unsigned char> bytes);
+// The same with a given entry, whatever the context's identifiers.
+TDecodedChunk DecodeWith(const TDecoderEntry& entry, const TDecodeContext& context,
+                         std::span<const unsigned char> bytes);
+
+}  // namespace ostrovane

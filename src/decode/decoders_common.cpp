@@ -1,0 +1,184 @@
+// Decoders for any form: the form itself, INFO lists, padding and texts.
+#include <algorithm>
+#include <utility>
+
+#include "decode/decoders.h"
+#include "platform/utf8.h"
+
+namespace ostrovane {
+
+namespace {
+
+constexpr std::size_t kSummaryTextCharacters = 80;
+
+constexpr std::pair<std::string_view, std::string_view> kFormNames[] = {
+    {"WAVE", "Waveform audio"},
+    {"AVI ", "Video (AVI)"},
+    {"WEBP", "WebP picture"},
+    {"sfbk", "SoundFont bank"},
+    {"ACON", "Animated cursor"},
+    {"RMID", "MIDI music"},
+    {"PAL ", "Palette"},
+    {"RDIB", "Device-independent bitmap"},
+    {"DLS ", "Downloadable sounds"},
+    {"CDXA", "CD-ROM XA track"},
+    {"AVIX", "Video (AVI) extension"},
+    {"RMMP", "Multimedia movie"},
+};
+
+constexpr std::pair<std::string_view, std::string_view> kInfoNames[] = {
+    {"IARL", "Archival location"},
+    {"IART", "Artist"},
+    {"ICMS", "Commissioned by"},
+    {"ICMT", "Comments"},
+    {"ICOP", "Copyright"},
+    {"ICRD", "Creation date"},
+    {"ICRP", "Cropped"},
+    {"IDIM", "Dimensions"},
+    {"IDPI", "Dots per inch"},
+    {"IENG", "Engineer"},
+    {"IGNR", "Genre"},
+    {"IKEY", "Keywords"},
+    {"ILGT", "Lightness"},
+    {"IMED", "Medium"},
+    {"INAM", "Title"},
+    {"IPLT", "Palette setting"},
+    {"IPRD", "Product"},
+    {"ISBJ", "Subject"},
+    {"ISFT", "Software"},
+    {"ISHP", "Sharpness"},
+    {"ISRC", "Source"},
+    {"ISRF", "Source form"},
+    {"ITCH", "Technician"},
+    {"ITRK", "Track number"},
+    {"IPRT", "Part"},
+    {"IFRM", "Parts in all"},
+    {"ILNG", "Language"},
+    {"IDIT", "Digitized"},
+    {"ISMP", "SMPTE time code"},
+    {"ISGN", "Secondary genre"},
+    {"IWRI", "Written by"},
+    {"IPRO", "Produced by"},
+    {"isng", "Sound engine"},
+    {"irom", "Sound ROM"},
+    {"ifil", "SoundFont version"},
+    {"iver", "Sound ROM version"},
+};
+
+// Whether the bytes up to any trailing NULs read as text: printable
+// characters with no control but tabs and line breaks, and a letter.
+bool LooksLikeText(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  if (bytes.empty()) return false;
+  bool letter = false;
+  for (char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 && value != '\t' && value != '\n' && value != '\r') return false;
+    if (value == 0x7F) return false;
+    letter = letter || (value >= 'A' && value <= 'Z') || (value >= 'a' && value <= 'z');
+  }
+  return letter;
+}
+
+std::string WithoutByteOrderMark(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return std::string(bytes);
+}
+
+// A text chunk's field and summary: its name, and its text up to a NUL.
+void ShowText(TFieldReader& reader, std::string_view name) {
+  const std::string_view bytes = reader.PeekBytes(0, reader.Size());
+  const std::string text = ShownText(bytes, TCharset::Utf8OrAnsi);
+  reader.AddField(name, 0, bytes.size(), text);
+  reader.MoveTo(bytes.size());
+  reader.Summary(std::string(name) + ": " + ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters));
+}
+
+std::string InfoFieldName(std::string_view id) {
+  const std::string_view name = InfoName(id);
+  return name.empty() ? ShownText(id, TCharset::Ansi) : std::string(name) + " (" + std::string(id) + ")";
+}
+
+// A version as two numbers: "2.01" for major 2, minor 1.
+std::string VersionText(std::uint16_t major, std::uint16_t minor) {
+  std::string text = std::to_string(major) + ".";
+  if (minor < 10) text += "0";
+  return text + std::to_string(minor);
+}
+
+}  // namespace
+
+std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural) {
+  return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
+}
+
+std::string_view InfoName(std::string_view id) {
+  for (const auto& [code, name] : kInfoNames)
+    if (code == id) return name;
+  return {};
+}
+
+void DecodeForm(TFieldReader& reader) {
+  for (const auto& [type, name] : kFormNames) {
+    if (type == reader.Context().Id) {
+      reader.Summary(std::string(name));
+      return;
+    }
+  }
+}
+
+void DecodeInfoList(TFieldReader& reader) {
+  std::size_t items = 0;
+  std::string title;
+  while (reader.Remaining() >= 8 && items < kListedItems) {
+    const std::size_t header = reader.Cursor();
+    const std::string id(reader.PeekBytes(header, 4));
+    const std::uint32_t size = *reader.PeekU32(header + 4);
+    const std::size_t start = header + 8;
+    const std::string_view bytes = reader.PeekBytes(start, size);
+    if ((id == "ifil" || id == "iver") && size == 4 && bytes.size() == 4) {
+      reader.AddField(InfoFieldName(id), start, 4, VersionText(*reader.PeekU16(start), *reader.PeekU16(start + 2)));
+    } else {
+      reader.AddField(InfoFieldName(id), start, bytes.size(), ShownText(bytes, TCharset::Utf8OrAnsi));
+      if (id == "INAM") title = ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters);
+    }
+    ++items;
+    if (bytes.size() < size) {
+      reader.Note("The bytes end inside " + ShownText(id, TCharset::Ansi) + "; the rest of its text is missing.");
+      reader.MoveTo(reader.Size());
+      break;
+    }
+    reader.MoveTo(start + size + (size & 1));
+  }
+  if (items == kListedItems && reader.Remaining() >= 8)
+    reader.Note("The first " + std::to_string(kListedItems) + " items are listed.");
+  reader.Summary(Counted(items, "text", "texts") + (title.empty() ? "" : ", title: " + title));
+}
+
+void DecodeInfoText(TFieldReader& reader) {
+  const std::string& id = reader.Context().Id;
+  const std::string_view name = InfoName(id);
+  ShowText(reader, name.empty() ? "Text" : name);
+}
+
+void DecodePadding(TFieldReader& reader) {
+  reader.Summary("Padding, " + Counted(std::max(reader.Context().ChunkSize, 0), "byte", "bytes"));
+}
+
+void DecodeXmlText(TFieldReader& reader) {
+  const std::string& id = reader.Context().Id;
+  const std::string_view bytes = reader.PeekBytes(0, reader.Size());
+  const std::string text = WithoutByteOrderMark(bytes);
+  const std::string kind = id == "iXML" ? "iXML" : id == "axml" ? "aXML" : "XMP";
+  reader.AddField("Text starts", 0, bytes.size(), ShownText(text, TCharset::Utf8OrAnsi, 200));
+  reader.MoveTo(bytes.size());
+  reader.Summary(kind + " metadata, " + Counted(std::max(reader.Context().ChunkSize, 0), "byte", "bytes"));
+}
+
+void DecodePlainText(TFieldReader& reader) { ShowText(reader, reader.Context().Id == "strn" ? "Stream name" : "Text"); }
+
+void DecodeTextIfText(TFieldReader& reader) {
+  if (LooksLikeText(reader.PeekBytes(0, reader.Size()))) ShowText(reader, "Text");
+}
+
+}  // namespace ostrovane

@@ -1,0 +1,96 @@
+// Reads a chunk's bytes in order into named fields. Each read that finds
+// too few bytes ends the reading: it adds a note once and every later read
+// gives nothing, so a decoder is a straight list of reads that stops where
+// the bytes stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "decode/decoded_chunk.h"
+#include "decode/display_text.h"
+
+namespace ostrovane {
+
+class TFieldReader {
+ public:
+  TFieldReader(const TDecodeContext& context, std::span<const unsigned char> bytes, TDecodedChunk& out);
+
+  const TDecodeContext& Context() const { return FContext; }
+  std::size_t Cursor() const { return FCursor; }
+  std::size_t Size() const { return FBytes.size(); }
+  std::size_t Remaining() const { return FBytes.size() - FCursor; }
+  bool Ended() const { return FEnded; }
+
+  // Numbers in the file's byte order, shown in decimal (unit after a space).
+  std::optional<std::uint8_t> U8(std::string_view name, std::string_view unit = {});
+  std::optional<std::int8_t> I8(std::string_view name, std::string_view unit = {});
+  std::optional<std::uint16_t> U16(std::string_view name, std::string_view unit = {});
+  std::optional<std::int16_t> I16(std::string_view name, std::string_view unit = {});
+  std::optional<std::uint32_t> U24(std::string_view name, std::string_view unit = {});
+  std::optional<std::uint32_t> U32(std::string_view name, std::string_view unit = {});
+  std::optional<std::int32_t> I32(std::string_view name, std::string_view unit = {});
+  std::optional<std::uint64_t> U64(std::string_view name, std::string_view unit = {});
+  std::optional<float> F32(std::string_view name, std::string_view unit = {});
+  // Shown in hexadecimal.
+  std::optional<std::uint32_t> Hex32(std::string_view name);
+  // Four bytes as a code; returns the bytes.
+  std::optional<std::string> FourCC(std::string_view name);
+  // A fixed-length text field, shown up to its first NUL.
+  std::optional<std::string> Text(std::string_view name, std::size_t length, TCharset charset = TCharset::Ansi);
+  // A GUID, its first three groups in the file's byte order.
+  std::optional<std::string> Guid(std::string_view name);
+  // Bytes without a field of their own (reserved, padding); false when they are not all there.
+  bool Skip(std::size_t length);
+  // Bytes shown as hexadecimal digits.
+  std::optional<std::string> HexBytes(std::string_view name, std::size_t length);
+
+  // Numbers at a position without a field or a note: for looking ahead.
+  std::optional<std::uint32_t> PeekU32(std::size_t at) const;
+  std::optional<std::uint16_t> PeekU16(std::size_t at) const;
+  std::string_view PeekBytes(std::size_t at, std::size_t length) const;
+  void MoveTo(std::size_t at);
+
+  // The last field's value gets " (text)" after it, or is replaced.
+  void Explain(std::string_view text);
+  void SetValue(std::string value);
+  // A field for bytes read some other way; offset is relative to the bytes.
+  void AddField(std::string_view name, std::size_t offset, std::size_t size, std::string value);
+  // A value worked out, not read: no bytes of its own, at an absolute offset.
+  void AddWorkedOut(std::string_view name, std::int64_t offset, std::string value);
+
+  void Summary(std::string text);
+  void Note(std::string text);
+  // Ends the reading with the note that what follows is missing.
+  void End(std::string_view missing);
+
+ private:
+  std::optional<std::string_view> Take(std::string_view name, std::size_t length);
+  std::uint64_t Number(std::string_view bytes) const;
+  template <class T>
+  std::optional<T> Integer(std::string_view name, std::string_view unit);
+  void AddAt(std::string_view name, std::size_t offset, std::size_t size, std::string value);
+
+  const TDecodeContext& FContext;
+  std::span<const unsigned char> FBytes;
+  TDecodedChunk& FOut;
+  std::size_t FCursor = 0;
+  bool FEnded = false;
+};
+
+// A little-endian number from up to 8 bytes, as bitstreams inside chunks
+// store them whatever the file's byte order.
+std::uint64_t LittleEndian(std::string_view bytes);
+
+// What the bytes hold of a list of records: how many of count are whole in
+// what remains, noting the ones cut off or beyond the listing limit.
+std::size_t RecordsPresent(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what);
+
+// Items listed with fields of their own; the rest are only counted.
+inline constexpr std::size_t kListedItems = 256;
+
+}  // namespace ostrovane

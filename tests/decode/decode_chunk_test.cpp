@@ -1,0 +1,122 @@
+// Decoding nodes of opened files: what a decoder needs of other chunks,
+// chunks the file cuts short, the read limit, and a file that went away.
+#include "decode/decode_chunk.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/io_error.h"
+#include "recording_target.h"
+#include "riff_builder.h"
+
+namespace ostrovane::testing {
+namespace {
+
+std::string U16(unsigned value, bool msb = false) {
+  const std::string bytes{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+  return msb ? std::string(bytes.rbegin(), bytes.rend()) : bytes;
+}
+std::string U32(std::uint32_t value, bool msb = false) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  return msb ? std::string(bytes.rbegin(), bytes.rend()) : bytes;
+}
+std::string Format(unsigned channels, unsigned rate, unsigned bits, bool msb = false) {
+  const unsigned block = channels * bits / 8;
+  return U16(1, msb) + U16(channels, msb) + U32(rate, msb) + U32(rate * block, msb) + U16(block, msb) + U16(bits, msb);
+}
+
+// The file opened as the window opens it, with the node of each label.
+class TOpened {
+ public:
+  explicit TOpened(const std::string& bytes) : File(bytes) {
+    EXPECT_EQ(OpenError(File.Path(), Target), "") << "the walk";
+  }
+  NodeId Node(const std::string& label) const {
+    for (NodeId node = 0; node < Target.Tree.Count(); ++node)
+      if (Target.Tree.Label(node) == label) return node;
+    ADD_FAILURE() << "no node " << label << " in\n" << Outline(Target.Tree);
+    return 0;
+  }
+  TDecodedChunk Decode(const std::string& label) const { return DecodeChunk(Target.Tree, Node(label), Target.Origin); }
+
+  TTempFile File;
+  TRecordingTarget Target;
+};
+
+TEST(DecodeChunk, DataIsWorkedOutFromTheFormatChunkInBothByteOrders) {
+  for (const bool msb : {false, true}) {
+    SCOPED_TRACE(msb ? "RIFX" : "RIFF");
+    const TOpened wave(
+        Form("WAVE", Chunk("fmt ", Format(2, 8000, 16, msb), msb) + Chunk("data", std::string(400, 'x'), msb), msb));
+    EXPECT_EQ(wave.Decode("data 400 bytes").Summary, "100 sample frames, 0.013 s");
+    EXPECT_EQ(wave.Decode("fmt  16 bytes").Summary, "PCM, 2 channels, 8000 Hz, 16 bits");
+    EXPECT_EQ(wave.Decode("RIFF:WAVE 432 bytes").Summary, "Waveform audio");
+  }
+}
+
+TEST(DecodeChunk, AStreamFormatFollowsItsStreamHeader) {
+  const std::string video = "vids" + std::string(52, '\0');
+  const std::string audio = "auds" + std::string(52, '\0');
+  const std::string bitmap = U32(40) + U32(64) + U32(48) + U16(1) + U16(24) + "MJPG" + std::string(20, '\0');
+  const TOpened avi(
+      Form("AVI ", List("hdrl", List("strl", Chunk("strh", video) + Chunk("strf", bitmap)) +
+                                    List("strl", Chunk("strh", audio) + Chunk("strf", Format(1, 22050, 8))))));
+  EXPECT_EQ(avi.Decode("strf 40 bytes").Summary, "64x48, 24 bits, \"MJPG\"");
+  EXPECT_EQ(avi.Decode("strf 16 bytes").Summary, "PCM, 1 channel, 22050 Hz, 8 bits");
+}
+
+TEST(DecodeChunk, AListCountsItsChunksFromTheTree) {
+  const std::string icon = U16(0) + U16(2) + U16(1) + std::string(16, '\0');
+  const TOpened cursor(Form("ACON", List("fram", Chunk("icon", icon) + Chunk("icon", icon) + Chunk("icon", icon))));
+  EXPECT_EQ(cursor.Decode("LIST:fram 90 bytes").Summary, "3 icons");
+}
+
+TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
+  const std::string point = U32(1) + U32(0) + "data" + U32(0) + U32(0) + U32(77);
+  const std::string fmt = Chunk("fmt ", Format(1, 8000, 8));
+  // The form and the cue chunk claim more than the file holds.
+  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 76) + fmt + Header("cue ", 4 + 24 * 3) + U32(3) + point);
+  const TDecodedChunk decoded = cut.Decode("cue  76 bytes");
+  EXPECT_EQ(decoded.Summary, "3 cue points");
+  ASSERT_EQ(decoded.Fields.size(), 7u);
+  EXPECT_EQ(decoded.Fields.back().Value, "77");
+  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"1 of 3 cue points are in the bytes read; the rest are missing.",
+                                                     "The file ends 28 bytes into the chunk's 76."}));
+}
+
+TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
+  // The data's bytes are not in the file at all: its length is worked out
+  // from the sizes, without a read that would find the file's end.
+  const TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) +
+                    Header("data", 96000));
+  const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
+  EXPECT_EQ(decoded.Summary, "48000 sample frames, 1.000 s");
+  EXPECT_TRUE(decoded.Notes.empty());
+}
+
+TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {
+  std::string index;
+  for (int i = 0; i < 6000; ++i) index += "00dc" + U32(0x10) + U32(0) + U32(0);
+  const TOpened avi(Form("AVI ", Chunk("idx1", index)));
+  const TDecodedChunk decoded = avi.Decode("idx1 96000 bytes");
+  EXPECT_EQ(decoded.Summary, "4096 index entries: \"00dc\" 4096");
+  EXPECT_EQ(decoded.Notes, std::vector<std::string>{"Only the first 65536 of the chunk's 96000 bytes were read."});
+}
+
+TEST(DecodeChunk, AFileThatWentAwayRaisesTheIOError) {
+  auto wave = std::make_unique<TOpened>(Form("WAVE", Chunk("fmt ", Format(1, 8000, 8))));
+  const TFileOrigin origin = wave->Target.Origin;
+  const NodeId fmt = wave->Node("fmt  16 bytes");
+  TOpenIntoTree kept;
+  ASSERT_EQ(OpenError(wave->File.Path(), kept), "");
+  wave.reset();
+  try {
+    DecodeChunk(kept.Tree, fmt, origin);
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode, kFileNotFound);
+  }
+}
+
+}  // namespace
+}  // namespace ostrovane::testing
