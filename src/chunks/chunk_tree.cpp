@@ -63,6 +63,9 @@ NodeId TChunkTree::Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t
   if (Nodes.Size() >= kNoNode) throw std::length_error("too many chunks");
   if (pos < 0 || pos >= kPositionLimit) throw std::out_of_range("chunk position out of range");
   const auto id = static_cast<NodeId>(Nodes.Size());
+  // Children are counted as they come, while their parent is fresh in the
+  // cache: at ten million nodes a pass of its own costs more than the walk.
+  if (parent != kNoNode && ChildCountsKept) ++At(parent).ChildStart;
   TNode& node = Nodes.Append();
   node.PosLow = static_cast<std::uint32_t>(pos);
   node.PosHigh = static_cast<std::uint16_t>(pos >> 32);
@@ -82,6 +85,7 @@ void TChunkTree::Clear() {
   ChildIndex.reset();
   ChildIndexSize = 0;
   IndexedCount = 0;
+  ChildCountsKept = true;
   RootIdentifiers.clear();
   FNotes.Clear();
 }
@@ -177,15 +181,19 @@ std::size_t TChunkTree::Row(NodeId node) const {
 
 void TChunkTree::BuildChildIndex() {
   const std::size_t count = Nodes.Size();
-  // Counting sort by parent. A parent is always added before its children,
-  // so one pass in node order can clear a node's count and then count it
-  // with its parent. Starts are first set to each parent's end; filling
-  // backwards moves them down to where the parent's children start.
-  for (std::size_t i = 0; i < count; ++i) {
-    TNode& node = Nodes[i];
-    node.ChildStart = 0;
-    if (node.ParentNode != kNoNode) ++Nodes[node.ParentNode].ChildStart;
+  // Counting sort by parent, from the counts Add kept; a tree indexed before
+  // counts again. A parent is always added before its children, so one pass
+  // in node order can clear a node's count and then count it with its
+  // parent. Starts are first set to each parent's end; filling backwards
+  // moves them down to where the parent's children start.
+  if (!ChildCountsKept) {
+    for (std::size_t i = 0; i < count; ++i) {
+      TNode& node = Nodes[i];
+      node.ChildStart = 0;
+      if (node.ParentNode != kNoNode) ++Nodes[node.ParentNode].ChildStart;
+    }
   }
+  ChildCountsKept = false;
   std::uint32_t end = 0;
   for (std::size_t i = 0; i < count; ++i) {
     TNode& node = Nodes[i];

@@ -102,6 +102,8 @@ class TChunkTree {
   TBlock ChildIndex;
   std::size_t ChildIndexSize = 0;
   std::size_t IndexedCount = 0;
+  // ChildStart holds each node's child count until the index is built.
+  bool ChildCountsKept = true;
   TWalkNotes FNotes;
 };
 
