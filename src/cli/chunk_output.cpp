@@ -14,6 +14,7 @@
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
 #include "cli/terminal_text.h"
+#include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
 #include "inspect/chunk_view.h"
 #include "platform/io_error.h"
@@ -88,6 +89,42 @@ TChunkDump ViewChunk(const TOpenedFile& file, NodeId node) {
     dump.Error = ErrorBoxText(error.Message);
   }
   return dump;
+}
+
+struct TDecoding {
+  TDecodedChunk Chunk;
+  TReadError Error;  // the read failed, or the file ends inside the bytes decoded
+};
+
+// What the node's chunk says, read afresh from the file.
+TDecoding Decode(const TOpenedFile& file, NodeId node) {
+  TDecoding decoding;
+  try {
+    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Target.Origin);
+  } catch (const EInOutError& error) {
+    decoding.Error = ErrorBoxText(error.Message);
+  }
+  if (decoding.Chunk.CutShort) decoding.Error = ErrorBoxText(IOErrorMessage(kReadBeyondEndOfFile));
+  return decoding;
+}
+
+// "  [offset O, S bytes]", or "  [offset O, worked out]" for a value
+// worked out from other chunks, which has no bytes of its own.
+std::string FieldPlace(const TField& field) {
+  std::string place = "  [offset " + std::to_string(field.Offset) + ", ";
+  if (field.Size == 0) return place + "worked out]";
+  return place + std::to_string(field.Size) + (field.Size == 1 ? " byte]" : " bytes]");
+}
+
+// The summary, one field a line, then the decoder's notes.
+void WriteFieldsText(const TDecodedChunk& decoded, TOutputBuffer& out) {
+  const auto line = [&](const std::string& text) {
+    out.Append(EscapeForTerminal(text));
+    out.Put('\n');
+  };
+  if (!decoded.Summary.empty()) line(decoded.Summary);
+  for (const TField& field : decoded.Fields) line(field.Name + ": " + field.Value + FieldPlace(field));
+  for (const std::string& note : decoded.Notes) line("note: " + note);
 }
 
 void WriteChunkText(const TChunkDump& dump, TOutputBuffer& out) {
@@ -224,14 +261,34 @@ TReadError WriteData(const TDumpRequest& request, const TOpenedFile& file, NodeI
 int DumpChunkView(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
   return OnNode(request, &out, err, [&](const TOpenedFile& file, NodeId node) -> TReadError {
     const TChunkDump dump = ViewChunk(file, node);
-    if (request.Json) {
-      TJsonWriter json(out);
-      json.ChunkView(dump.View, dump.Lines, dump.Error ? dump.Error : file.Error);
-    } else {
+    if (!request.Json) {
       WriteChunkText(dump, out);
+      return dump.Error;
     }
-    return dump.Error;
+    // The dump's own read decides: the decode may want more of the chunk.
+    TDecoding decoding = Decode(file, node);
+    if (decoding.Chunk.CutShort) decoding.Error.reset();
+    const TReadError failure = dump.Error ? dump.Error : decoding.Error;
+    TJsonWriter json(out);
+    json.ChunkView(dump.View, dump.Lines, failure ? failure : file.Error, decoding.Chunk);
+    return failure;
   });
+}
+
+std::optional<std::string> WriteFields(const TOpenedFile& file, NodeId node, bool json, TOutputBuffer& out) {
+  const TDecoding decoding = Decode(file, node);
+  if (json) {
+    TJsonWriter writer(out);
+    writer.Fields(decoding.Chunk, decoding.Error ? decoding.Error : file.Error);
+  } else {
+    WriteFieldsText(decoding.Chunk, out);
+  }
+  return decoding.Error;
+}
+
+int DumpFields(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  return OnNode(request, &out, err,
+                [&](const TOpenedFile& file, NodeId node) { return WriteFields(file, node, request.Json, out); });
 }
 
 int DumpHex(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {

@@ -13,16 +13,19 @@ namespace ostrovane {
 namespace {
 
 constexpr const char* kSynopsis =
-    "Usage: ostrovane-dump [--json] FILE...\n"
+    "Usage: ostrovane-dump [--json] [--summaries] FILE...\n"
     "       ostrovane-dump --check FILE...\n"
     "       ostrovane-dump --chunk N [--json] FILE\n"
+    "       ostrovane-dump --fields N [--json] FILE\n"
     "       ostrovane-dump --hex N [--offset N] [--length N] FILE\n"
     "       ostrovane-dump --extract N [--offset N] [--length N] [-o OUT | --force] FILE\n"
     "       ostrovane-dump --help | --version\n";
 constexpr const char* kDescription =
     "Shows the chunks of RIFF or RIFX files as an indented tree; or, for one node of\n"
-    "one file, its identifier, data range and dump, every byte of its data as dump\n"
-    "lines, or its data bytes as they are. Nodes are numbered in file order; the\n"
+    "one file, its identifier, data range and dump, what its chunk says field by\n"
+    "field, every byte of its data as dump lines, or its data bytes as they are.\n"
+    "A chunk's fields are decoded from its first 64 KiB, read only when asked for\n"
+    "(--fields, --chunk --json, --summaries). Nodes are numbered in file order; the\n"
     "root is 0. With several files, text puts a line \"==> FILE <==\" before each\n"
     "file's tree and JSON is one document a line (JSON Lines). --check writes what\n"
     "is wrong with each file and where, one note a line.\n"
@@ -35,6 +38,8 @@ struct TOptions {
   QCommandLineOption Json{"json", "Write JSON instead of text; with several files, one document a line."};
   QCommandLineOption Check{"check", "Write what is wrong with each file: offset, node, what the walk noted."};
   QCommandLineOption Chunk{"chunk", "Show the chunk view of node N.", "N"};
+  QCommandLineOption Fields{"fields", "Show what node N's chunk says: a summary, its fields and their offsets.", "N"};
+  QCommandLineOption Summaries{"summaries", "With the tree: each node's summary too, decoded from its chunk."};
   QCommandLineOption Hex{"hex", "Show every byte of node N's data as dump lines, each after its file offset.", "N"};
   QCommandLineOption Extract{"extract", "Write node N's data bytes as they are, without the pad byte.", "N"};
   QCommandLineOption Offset{"offset", "With --hex or --extract: begin N bytes into the data.", "N"};
@@ -47,8 +52,9 @@ struct TOptions {
 };
 
 void AddOptions(QCommandLineParser& parser, const TOptions& options) {
-  parser.addOptions({options.Json, options.Check, options.Chunk, options.Hex, options.Extract, options.Offset,
-                     options.Length, options.Output, options.Force, options.Help, options.Version});
+  parser.addOptions({options.Json, options.Summaries, options.Check, options.Chunk, options.Fields, options.Hex,
+                     options.Extract, options.Offset, options.Length, options.Output, options.Force, options.Help,
+                     options.Version});
   parser.addPositionalArgument("FILE", "The RIFF or RIFX files; the node options take one.", "FILE...");
 }
 
@@ -122,8 +128,9 @@ constexpr const char* kDashIsNoName = "- is not a file name here (write ./- for 
 
 std::optional<std::string> ReadNodeAction(const QCommandLineParser& parser, const TOptions& options,
                                           TDumpRequest& request) {
-  const std::array<std::pair<const QCommandLineOption*, TDumpAction>, 3> actions{
+  const std::array<std::pair<const QCommandLineOption*, TDumpAction>, 4> actions{
       {{&options.Chunk, TDumpAction::ChunkView},
+       {&options.Fields, TDumpAction::Fields},
        {&options.Hex, TDumpAction::Hex},
        {&options.Extract, TDumpAction::Extract}}};
   if (parser.isSet(options.Check)) {
@@ -132,11 +139,14 @@ std::optional<std::string> ReadNodeAction(const QCommandLineParser& parser, cons
   }
   for (const auto& [option, action] : actions) {
     if (!parser.isSet(*option)) continue;
-    if (request.Action != TDumpAction::Tree) return "--check, --chunk, --hex and --extract go one at a time";
+    if (request.Action != TDumpAction::Tree) return "--check, --chunk, --fields, --hex and --extract go one at a time";
     request.Action = action;
     const QString value = parser.value(*option);
     if (!ParseCount(value, request.Node)) return "the node number must be a number from 0 up: " + ToArgument(value);
   }
+  request.Summaries = parser.isSet(options.Summaries);
+  if (request.Summaries && request.Action != TDumpAction::Tree)
+    return "--summaries goes with the tree; --fields N shows one node's";
   return std::nullopt;
 }
 
@@ -162,7 +172,7 @@ std::optional<std::string> ReadOutput(const QCommandLineParser& parser, const TO
   if (!extract && (parser.isSet(options.Output) || parser.isSet(options.Force)))
     return "-o and --force go with --extract";
   if (request.Json && (extract || request.Action == TDumpAction::Hex))
-    return "--json goes with the tree and --chunk, not with --hex or --extract";
+    return "--json goes with the tree, --chunk and --fields, not with --hex or --extract";
   request.Force = parser.isSet(options.Force);
   if (parser.isSet(options.Output)) {
     request.OutputName = ToArgument(parser.value(options.Output));
@@ -175,7 +185,7 @@ std::optional<std::string> ReadFiles(const QCommandLineParser& parser, TDumpRequ
   const QStringList files = parser.positionalArguments();
   if (files.isEmpty()) return "no file given";
   const bool manyFiles = request.Action == TDumpAction::Tree || request.Action == TDumpAction::Check;
-  if (files.size() > 1 && !manyFiles) return "--chunk, --hex and --extract take one file";
+  if (files.size() > 1 && !manyFiles) return "--chunk, --fields, --hex and --extract take one file";
   for (const QString& file : files) {
     if (file == "-") return kDashIsNoName;
     request.FileNames.push_back(ToArgument(file));

@@ -14,6 +14,7 @@ enum class TDumpAction {
   Tree,       // the tree of every file named, as text or JSON
   Check,      // --check: what the walk noted about every file named
   ChunkView,  // --chunk N: what the window shows for node N
+  Fields,     // --fields N: what node N's chunk says, field by field
   Hex,        // --hex N: every byte of node N's data as dump lines
   Extract,    // --extract N: node N's data bytes as they are
 };
@@ -23,7 +24,8 @@ struct TDumpRequest {
   // Each argument's bytes, as the file system knows the name.
   std::vector<std::string> FileNames;
   bool Json = false;
-  std::uint64_t Node = 0;                 // the node of --chunk, --hex and --extract
+  bool Summaries = false;                 // the tree: each node's decoded summary
+  std::uint64_t Node = 0;                 // the node of --chunk, --fields, --hex and --extract
   TDataWindow Window;                     // --offset and --length, for --hex and --extract
   std::optional<std::string> OutputName;  // --extract -o OUT
   bool Force = false;                     // --extract --force: binary to a terminal too

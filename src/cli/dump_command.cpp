@@ -21,6 +21,7 @@ int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err, c
     case TDumpAction::Tree: return DumpTrees(request, buffer, err);
     case TDumpAction::Check: return DumpNotes(request, buffer, err);
     case TDumpAction::ChunkView: return DumpChunkView(request, buffer, err);
+    case TDumpAction::Fields: return DumpFields(request, buffer, err);
     case TDumpAction::Hex: return DumpHex(request, buffer, err);
     case TDumpAction::Extract: break;
   }

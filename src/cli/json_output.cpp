@@ -80,6 +80,25 @@ void Text(TWriter& writer, std::string_view text, std::string& scratch) {
 // Identifiers and labels are made of the code page's characters, which are
 // valid UTF-8 whatever the file holds: they need no check of their own.
 void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
+  NodeKeys(tree, node, depth);
+  Frame("}");
+  Out.EndPiece();
+}
+
+void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth, std::string_view summary) {
+  NodeKeys(tree, node, depth);
+  Frame(",\"summary\":");
+  auto& writer = Writers->Compact;
+  writer.Reset(Writers->Stream);
+  if (summary.empty())
+    writer.Null();
+  else
+    Text(writer, summary, Scratch);
+  Frame("}");
+  Out.EndPiece();
+}
+
+void TJsonWriter::NodeKeys(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
   const TInfo info = tree.Info(node);
   Label.clear();
   tree.AppendLabel(node, Label);
@@ -99,8 +118,6 @@ void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth)
   Frame(",\"size\":");
   writer.Reset(Writers->Stream);
   writer.Int(info.ChunkSize);
-  Frame("}");
-  Out.EndPiece();
 }
 
 void TJsonWriter::Note(const TNote& note) {
@@ -129,8 +146,51 @@ void TJsonWriter::Count(std::uint64_t count) {
   Writers->Compact.Uint64(count);
 }
 
+namespace {
+
+template <typename TWriter>
+void SummaryOrNull(TWriter& writer, const TDecodedChunk& decoded, std::string& scratch) {
+  Key(writer, "summary");
+  if (decoded.Summary.empty())
+    writer.Null();
+  else
+    Text(writer, decoded.Summary, scratch);
+}
+
+// [{"name","offset","size","value"}, ...]; a size of 0 marks a value worked
+// out from elsewhere.
+template <typename TWriter>
+void FieldList(TWriter& writer, const TDecodedChunk& decoded, std::string& scratch) {
+  Key(writer, "fields");
+  writer.StartArray();
+  for (const TField& field : decoded.Fields) {
+    writer.StartObject();
+    Key(writer, "name");
+    Text(writer, field.Name, scratch);
+    Key(writer, "offset");
+    writer.Int64(field.Offset);
+    Key(writer, "size");
+    writer.Int64(field.Size);
+    Key(writer, "value");
+    Text(writer, field.Value, scratch);
+    writer.EndObject();
+  }
+  writer.EndArray();
+}
+
+template <typename TWriter>
+void ErrorOrNull(TWriter& writer, const std::optional<std::string>& error, std::string& scratch) {
+  Key(writer, "error");
+  if (error)
+    Text(writer, *error, scratch);
+  else
+    writer.Null();
+}
+
+}  // namespace
+
 void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::string>& dump,
-                            const std::optional<std::string>& error) {
+                            const std::optional<std::string>& error, const TDecodedChunk& decoded) {
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
   writer.SetIndent(' ', 4);
   writer.StartObject();
@@ -138,17 +198,30 @@ void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::strin
   writer.StartArray();
   for (const std::string& line : dump) Text(writer, line, Scratch);
   writer.EndArray();
-  Key(writer, "error");
-  if (error)
-    Text(writer, *error, Scratch);
-  else
-    writer.Null();
+  ErrorOrNull(writer, error, Scratch);
   Key(writer, "grey");
   writer.Bool(view.Grey);
   Key(writer, "id");
   Text(writer, view.IdCaption, Scratch);
   Key(writer, "range");
   Text(writer, view.RangeCaption, Scratch);
+  SummaryOrNull(writer, decoded, Scratch);
+  FieldList(writer, decoded, Scratch);
+  writer.EndObject();
+  Out.Put('\n');
+}
+
+void TJsonWriter::Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error) {
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
+  writer.SetIndent(' ', 4);
+  writer.StartObject();
+  SummaryOrNull(writer, decoded, Scratch);
+  FieldList(writer, decoded, Scratch);
+  Key(writer, "notes");
+  writer.StartArray();
+  for (const std::string& note : decoded.Notes) Text(writer, note, Scratch);
+  writer.EndArray();
+  ErrorOrNull(writer, error, Scratch);
   writer.EndObject();
   Out.Put('\n');
 }

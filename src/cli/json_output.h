@@ -12,6 +12,7 @@
 
 #include "chunks/chunk_tree.h"
 #include "cli/output_buffer.h"
+#include "decode/decoded_chunk.h"
 #include "inspect/chunk_view.h"
 
 namespace ostrovane {
@@ -38,16 +39,25 @@ class TJsonWriter {
   void StringOrNull(const std::optional<std::string>& text);
   // One node of a tree: {"depth","id","label","pos","size"}, on one line.
   void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth);
+  // The same with "summary" after its keys: the decoded summary, or null
+  // when nothing is known of the chunk.
+  void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth, std::string_view summary);
   // One of the walk's notes: {"node","offset","kind","hint","text"}; the
   // node is null for a note about the file as a whole.
   void Note(const TNote& note);
   void Count(std::uint64_t count);
-  // The chunk view, indented: {"dump","error","grey","id","range"}.
-  void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error);
+  // The chunk view, indented: {"dump","error","grey","id","range"}, then
+  // what the chunk says: "summary" (or null) and "fields".
+  void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error,
+                 const TDecodedChunk& decoded);
+  // What a chunk says, indented: {"summary","fields","notes","error"}.
+  void Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error);
 
  private:
   // A string this program made, valid UTF-8 by construction.
   void MadeString(std::string_view utf8);
+  // A node's keys, without the brace that closes it.
+  void NodeKeys(const TChunkTree& tree, NodeId node, std::uint32_t depth);
 
   struct TWriters;
   TOutputBuffer& Out;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
 #include "cli/terminal_text.h"
+#include "decode/decode_chunk.h"
+#include "platform/io_error.h"
 
 namespace ostrovane {
 
@@ -42,7 +45,32 @@ void WriteFileHeader(const TOpenedFile& file, bool first, TOutputBuffer& out) {
   out.Append(" <==\n");
 }
 
-void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TOutputBuffer& out) {
+// Each node's summary, decoded when asked for: one read of the file per
+// node that has a decoder. The first failed read ends the decoding of the
+// file, whose other nodes then have none.
+class TSummaries {
+ public:
+  explicit TSummaries(const TOpenedFile& file) : File(file) {}
+
+  std::string Of(NodeId node) {
+    if (Error) return {};
+    try {
+      return DecodeChunk(File.Tree(), node, File.Target.Origin).Summary;
+    } catch (const EInOutError& error) {
+      Error = ErrorBoxText(error.Message);
+      return {};
+    }
+  }
+
+  std::optional<std::string> Error;
+
+ private:
+  const TOpenedFile& File;
+};
+
+// With summaries, a node that has one gets " — SUMMARY" after its label.
+void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TSummaries* summaries,
+                   TOutputBuffer& out) {
   if (several) WriteFileHeader(file, index == 0, out);
   std::string label;
   ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
@@ -50,6 +78,12 @@ void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TOu
     file.Tree().AppendLabel(node, label);
     out.Append(2 * std::size_t{depth}, ' ');
     AppendForTerminal(out, label);
+    if (summaries != nullptr) {
+      if (const std::string summary = summaries->Of(node); !summary.empty()) {
+        out.Append(" \xE2\x80\x94 ");
+        AppendForTerminal(out, summary);
+      }
+    }
     out.Put('\n');
     out.EndPiece();
   });
@@ -57,7 +91,7 @@ void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TOu
 
 // One file's document. Alone, its nodes go one a line, as a reader scrolls
 // them; among several, the whole document is one line of JSON Lines.
-void WriteJsonTree(const TOpenedFile& file, bool oneLine, TJsonWriter& json) {
+void WriteJsonTree(const TOpenedFile& file, bool oneLine, TSummaries* summaries, TJsonWriter& json) {
   json.Frame("{\"file\":");
   json.String(file.Name);
   json.Frame(",\"byteOrder\":");
@@ -67,7 +101,10 @@ void WriteJsonTree(const TOpenedFile& file, bool oneLine, TJsonWriter& json) {
   ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
     if (node > 0) json.Frame(",");
     if (!oneLine) json.Frame("\n");
-    json.Node(file.Tree(), node, depth);
+    if (summaries != nullptr)
+      json.Node(file.Tree(), node, depth, summaries->Of(node));
+    else
+      json.Node(file.Tree(), node, depth);
   });
   if (!oneLine) json.Frame("\n");
   json.Frame("],\"error\":");
@@ -126,11 +163,21 @@ int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err
 int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
   const bool several = request.FileNames.size() > 1;
   TJsonWriter json(out);
-  return ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t index) {
-    if (!request.Json) return WriteTextTree(file, several, index, out);
-    // A file refused alone writes nothing; among several it keeps its line.
-    if (several || !file.Refused()) WriteJsonTree(file, several, json);
+  int worst = kExitSuccess;
+  const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t index) {
+    TSummaries summaries(file);
+    TSummaries* asked = request.Summaries ? &summaries : nullptr;
+    if (!request.Json)
+      WriteTextTree(file, several, index, asked, out);
+    else if (several || !file.Refused())  // a file refused alone writes nothing; among several it keeps its line
+      WriteJsonTree(file, several, asked, json);
+    if (summaries.Error) {
+      out.Flush();
+      Report(err, file.Name, *summaries.Error);
+      worst = kExitIOError;
+    }
   });
+  return std::max(worst, failed);
 }
 
 }  // namespace ostrovane

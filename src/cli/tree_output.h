@@ -10,8 +10,9 @@ namespace ostrovane {
 
 // Writes the tree of each file in turn: the text tree with a header line
 // before each file when there are several, or one JSON document per file,
-// node by node, one a line when there are several. Returns the highest of
-// the files' exit codes.
+// node by node, one a line when there are several. With summaries, each
+// node's chunk is decoded for its summary: after the label in text, as
+// "summary" in JSON. Returns the highest of the files' exit codes.
 int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
 
 // Writes what the walk noted about each file, one note a line: its offset,

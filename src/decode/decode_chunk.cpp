@@ -126,7 +126,8 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, const TFileOrigin
     file.Close();
   }
   TDecodedChunk decoded = DecodeWith(*entry, context, bytes);
-  if (static_cast<std::int64_t>(bytes.size()) < wanted)
+  decoded.CutShort = static_cast<std::int64_t>(bytes.size()) < wanted;
+  if (decoded.CutShort)
     decoded.Notes.push_back("The file ends " + std::to_string(bytes.size()) + " bytes into the chunk's " +
                             std::to_string(size) + ".");
   return decoded;

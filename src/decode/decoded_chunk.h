@@ -28,6 +28,8 @@ struct TDecodedChunk {
   std::vector<TField> Fields;
   // What could not be decoded and why: a chunk cut short, a read limit.
   std::vector<std::string> Notes;
+  // The file ends inside the bytes the decode wanted (a note says so too).
+  bool CutShort = false;
 
   bool Empty() const { return Summary.empty() && Fields.empty() && Notes.empty(); }
 };

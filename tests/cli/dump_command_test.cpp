@@ -75,6 +75,16 @@ TEST(DumpUsage, WrongArgumentsAreUsageErrorsWithTheSynopsisOnStderr) {
       {"-"},
       {file.Path(), "-"},
       {"--extract", "1", "-o", "-", file.Path()},
+      {"--fields", "5", file.Path()},
+      {"--fields", "5", "--json", file.Path()},
+      {"--fields", "x", file.Path()},
+      {"--fields", "1", file.Path(), file.Path()},
+      {"--fields", "1", "--chunk", "1", file.Path()},
+      {"--fields", "1", "--offset", "1", file.Path()},
+      {"--fields", "1", "--summaries", file.Path()},
+      {"--summaries", "--chunk", "1", file.Path()},
+      {"--summaries", "--check", file.Path()},
+      {"--summaries", "--extract", "1", "--force", file.Path()},
   };
   for (const auto& arguments : cases) {
     const TRun run = Dump(arguments);
@@ -89,8 +99,9 @@ TEST(DumpUsage, HelpAndVersionGoToStdout) {
   const TRun help = Dump({"--help"});
   EXPECT_EQ(help.Code, kExitSuccess);
   EXPECT_EQ(help.Err, "");
-  for (const char* part : {"Usage: ostrovane-dump", "--chunk <N>", "--hex <N>", "--extract <N>", "--offset <N>",
-                           "--length <N>", "-o, --output <OUT>", "--force", "--json", "--version", "64", "FILE..."})
+  for (const char* part :
+       {"Usage: ostrovane-dump", "--chunk <N>", "--hex <N>", "--extract <N>", "--offset <N>", "--length <N>",
+        "-o, --output <OUT>", "--force", "--json", "--version", "64", "FILE...", "--fields <N>", "--summaries"})
     EXPECT_NE(help.Out.find(part), std::string::npos) << part;
 
   const TRun version = Dump({"--version"});

@@ -82,6 +82,7 @@ TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
   EXPECT_EQ(decoded.Fields.back().Value, "77");
   EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"1 of 3 cue points are in the bytes read; the rest are missing.",
                                                      "The file ends 28 bytes into the chunk's 76."}));
+  EXPECT_TRUE(decoded.CutShort);
 }
 
 TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
@@ -92,6 +93,7 @@ TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
   const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
   EXPECT_EQ(decoded.Summary, "48000 sample frames, 1.000 s");
   EXPECT_TRUE(decoded.Notes.empty());
+  EXPECT_FALSE(decoded.CutShort);
 }
 
 TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {
@@ -101,6 +103,7 @@ TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {
   const TDecodedChunk decoded = avi.Decode("idx1 96000 bytes");
   EXPECT_EQ(decoded.Summary, "4096 index entries: \"00dc\" 4096");
   EXPECT_EQ(decoded.Notes, std::vector<std::string>{"Only the first 65536 of the chunk's 96000 bytes were read."});
+  EXPECT_FALSE(decoded.CutShort) << "a read limit is no cut";
 }
 
 TEST(DecodeChunk, AFileThatWentAwayRaisesTheIOError) {

@@ -4,7 +4,10 @@ what independent tools report of the same files: soxi (sox), sndfile-info
 and sndfile-metadata-get (libsndfile), exiftool, ffprobe (ffmpeg), webpinfo
 (libwebp), sf2dump (libgig), identify (ImageMagick) and file.
 
-Usage: decoded_real_files_test.py PRINT_DECODED FIXTURE_FOLDER
+The decoded fields come from the program users run, `ostrovane-dump --fields
+N --json`, node by node.
+
+Usage: decoded_real_files_test.py OSTROVANE_DUMP FIXTURE_FOLDER
 """
 import json
 import os
@@ -16,7 +19,7 @@ import sys
 import tempfile
 import unittest
 
-PRINT_DECODED, FIXTURES = sys.argv[1:3]
+DUMP, FIXTURES = sys.argv[1:3]
 REAL_FILES = sorted(os.listdir(FIXTURES))
 
 
@@ -30,12 +33,23 @@ def tool(*command):
     return subprocess.run(command, capture_output=True, text=True, check=True, timeout=60).stdout
 
 
-def decoded(name):
-    """Every node of the file: label, id, pos, size, summary, fields and notes."""
-    result = subprocess.run([PRINT_DECODED, fixture(name)], capture_output=True, timeout=60)
+def dump_json(*arguments):
+    result = subprocess.run([DUMP, *arguments], capture_output=True, timeout=60)
     if result.returncode != 0:
         raise AssertionError(result.stderr.decode())
-    return json.loads(result.stdout.decode("utf-8"))["nodes"]
+    return json.loads(result.stdout.decode("utf-8"))
+
+
+def decoded(name):
+    """Every node of the file: label, id, pos, size, summary ("" when none),
+    fields as [name, offset, size, value] and notes."""
+    nodes = dump_json("--json", fixture(name))["nodes"]
+    for index, node in enumerate(nodes):
+        said = dump_json("--fields", str(index), "--json", fixture(name))
+        node["summary"] = said["summary"] or ""
+        node["fields"] = [[f["name"], f["offset"], f["size"], f["value"]] for f in said["fields"]]
+        node["notes"] = said["notes"]
+    return nodes
 
 
 def fields(node):
