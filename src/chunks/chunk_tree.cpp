@@ -1,21 +1,15 @@
 #include "chunks/chunk_tree.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
 
-#include "platform/ansi_code_page.h"
 
 namespace ostrovane {
 
 namespace {
 
 [[noreturn]] void ThrowNoSuchNode() { throw std::out_of_range("no such chunk node"); }
-
-// Positions are kept in 48 bits: far beyond any file a walk can read.
-constexpr std::int64_t kPositionLimit = std::int64_t{1} << 48;
 
 // Bytes up to the first NUL, at most four.
 std::string UpToNul(const unsigned char bytes[4]) {
@@ -124,37 +118,13 @@ std::string TChunkTree::Label(NodeId node) const {
 
 std::string TChunkTree::Name(NodeId node) const {
   const TNode& record = At(node);
-  std::string name = record.Kind == TKind::Root ? "RIFF:" : record.Kind == TKind::List ? "LIST:" : "";
-  for (std::size_t i = 0; i < 4 && record.Type[i] != 0; ++i) name += AnsiChar(record.Type[i]);
-  return name;
+  return NodeName(record.Kind, record.Type);
 }
 
 void TChunkTree::AppendLabel(NodeId node, std::string& out) const {
   const TNode& record = At(node);
-  std::int64_t size = record.Size;
-  std::string_view prefix;
-  switch (record.Kind) {
-    case TKind::Root: prefix = "RIFF:"; break;
-    case TKind::List:
-      prefix = "LIST:";
-      size -= 4;  // the list's type is shown, not counted
-      break;
-    case TKind::Plain: break;
-  }
-  // Made in place and added at once, by plain byte copies: a listing makes
-  // a million labels. The longest is "LIST:", four characters of three
-  // bytes, the size, " bytes" and "  !ERROR!".
-  char label[64];
-  char* end = label;
-  const auto add = [&end](std::string_view text) {
-    for (char character : text) *end++ = character;
-  };
-  add(prefix);
-  for (std::size_t i = 0; i < 4 && record.Type[i] != 0; ++i) add(AnsiChar(record.Type[i]));
-  *end++ = ' ';
-  end = std::to_chars(end, label + sizeof label, size).ptr;
-  add(record.Kind == TKind::List && record.Error ? " bytes  !ERROR!" : " bytes");
-  out.append(label, end);
+  char label[kLabelCapacity];
+  out.append(label, WriteNodeLabel(record.Kind, record.Type, record.Size, record.Error, label));
 }
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }

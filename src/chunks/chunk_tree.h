@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chunks/node_label.h"
 #include "chunks/node_storage.h"
 #include "chunks/tinfo.h"
 #include "chunks/walk_notes.h"
@@ -18,6 +19,8 @@ namespace ostrovane {
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
+// Positions are kept in 48 bits: far beyond any file a walk can read.
+inline constexpr std::int64_t kPositionLimit = std::int64_t{1} << 48;
 
 // Where a tree came from: the whole name that dumps read the chunks' data
 // from, and whether the file's sizes are big-endian.
@@ -71,7 +74,7 @@ class TChunkTree {
   std::size_t Row(NodeId node) const;
 
  private:
-  enum class TKind : std::uint8_t { Root, List, Plain };
+  using TKind = TNodeKind;
   // 24 bytes: the position is split so that no padding is needed.
   struct TNode {
     std::uint32_t PosLow;

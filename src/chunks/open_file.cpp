@@ -29,15 +29,21 @@ bool IsFormIdentifier(const unsigned char identifier[4]) {
 
 // After a failed read, the form's notes are added if the file still lets
 // them be read; the first failure is the one reported.
-void NoteFormIfReadable(TUntypedFile& file, TChunkTree& tree, std::int32_t formSize) {
+void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
   try {
-    NoteFormAgainstFile(file, tree, formSize);
+    NoteFormAgainstFile(file, notes, formSize);
   } catch (const EInOutError&) {
   }
 }
 
+TChunkTree& StartWalk(TOpenTarget& target, const TFileOrigin& origin) { return target.ReplaceTree(origin); }
+TStreamedTree& StartWalk(TStreamTarget& target, const TFileOrigin& origin) { return target.StartWalk(origin); }
+void EndWalk(TChunkTree& tree) { tree.BuildChildIndex(); }
+void EndWalk(TStreamedTree& tree) { tree.Finish(); }
+
+template <class TTarget>
 void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4],
-                     TOpenTarget& target) {
+                     TTarget& target) {
   const bool msbFirst = identifier[3] == 'X';
   target.ShowFile(msbFirst, NameCopy(name));
   unsigned char sizeAndType[8];
@@ -46,25 +52,24 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   // The content size wraps as the 32-bit header arithmetic does: a form
   // size of -2147483648 gives 2147483644.
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
-  TChunkTree& tree = target.ReplaceTree(TFileOrigin{name, msbFirst});
+  auto& tree = StartWalk(target, TFileOrigin{name, msbFirst});
   const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
   // What was read before a failure stays browsable, with what was noted.
   try {
     ScanChunks(file, contentSize, root, tree, msbFirst);
   } catch (...) {
-    tree.BuildChildIndex();
-    NoteFormIfReadable(file, tree, formSize);
+    EndWalk(tree);
+    NoteFormIfReadable(file, tree.Notes(), formSize);
     tree.Notes().SortByOffset();
     throw;
   }
-  tree.BuildChildIndex();
-  NoteFormAgainstFile(file, tree, formSize);
+  EndWalk(tree);
+  NoteFormAgainstFile(file, tree.Notes(), formSize);
   tree.Notes().SortByOffset();
 }
 
-}  // namespace
-
-void OpenRiffFile(const std::string& name, TOpenTarget& target) {
+template <class TTarget>
+void OpenAndWalk(const std::string& name, TTarget& target) {
   TUntypedFile file;
   if (file.Open(name) != 0) {
     target.RefuseLocked(NameCopy(name));
@@ -80,5 +85,11 @@ void OpenRiffFile(const std::string& name, TOpenTarget& target) {
   ReadFormAndScan(file, name, identifier, target);
   file.Close();
 }
+
+}  // namespace
+
+void OpenRiffFile(const std::string& name, TOpenTarget& target) { OpenAndWalk(name, target); }
+
+void StreamRiffFile(const std::string& name, TStreamTarget& target) { OpenAndWalk(name, target); }
 
 }  // namespace ostrovane

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chunks/chunk_tree.h"
+#include "chunks/streamed_tree.h"
 
 namespace ostrovane {
 
@@ -13,10 +14,10 @@ inline constexpr const char* kNotRiffCaption = "This is not a RIFF file";
 inline constexpr const char* kIntelByteOrder = "Intel Byte Order (LSB first)";
 inline constexpr const char* kNetworkByteOrder = "Network Byte Order (MSB first)";
 
-// What the Open command changes, in the order it changes it.
-class TOpenTarget {
+// What the Open command reports to whatever shows the file, in order.
+class TOpenReport {
  public:
-  virtual ~TOpenTarget() = default;
+  virtual ~TOpenReport() = default;
   // The file cannot be opened; box "This file is locked." with the name.
   virtual void RefuseLocked(const std::string& nameCopy) = 0;
   // The file does not begin with "RIFF" or "RIFX"; box "This is not a RIFF file".
@@ -24,14 +25,29 @@ class TOpenTarget {
   // The file passed the identifier test: its byte order and name are shown
   // before the rest of the header is read.
   virtual void ShowFile(bool msbFirst, const std::string& nameCopy) = 0;
+};
+
+// What the Open command changes, in the order it changes it.
+class TOpenTarget : public TOpenReport {
+ public:
   // The whole header was read: discard the previous tree and hand out the
   // empty one that the new root and its chunks go into. Its child index is
   // built when the walk ends, whether it ended well or not.
   virtual TChunkTree& ReplaceTree(const TFileOrigin& origin) = 0;
 };
 
-// A target without a window: it keeps the tree and what a window would show.
-class TOpenIntoTree : public TOpenTarget {
+// The Open command for a listing that keeps no tree.
+class TStreamTarget : public TOpenReport {
+ public:
+  // The whole header was read: the streamed tree that the root and its
+  // chunks go into. Its last nodes are handed out when the walk ends,
+  // whether it ended well or not.
+  virtual TStreamedTree& StartWalk(const TFileOrigin& origin) = 0;
+};
+
+// What a target without a window keeps of the report.
+template <class TTarget>
+class TRecordedOpen : public TTarget {
  public:
   enum class TRefusal { None, Locked, NotRiff };
 
@@ -41,15 +57,21 @@ class TOpenIntoTree : public TOpenTarget {
     Shown = true;
     Origin.MSBFirst = msbFirst;
   }
+
+  TRefusal Refusal = TRefusal::None;
+  bool Shown = false;  // the byte order is known
+  TFileOrigin Origin;  // the byte order once shown, the name once the walk starts
+};
+
+// A target without a window: it keeps the tree and what a window would show.
+class TOpenIntoTree : public TRecordedOpen<TOpenTarget> {
+ public:
   TChunkTree& ReplaceTree(const TFileOrigin& origin) override {
     Origin = origin;
     Tree.Clear();
     return Tree;
   }
 
-  TRefusal Refusal = TRefusal::None;
-  bool Shown = false;  // the byte order is known
-  TFileOrigin Origin;  // the byte order once shown, the name once the tree is replaced
   TChunkTree Tree;
 };
 
@@ -63,5 +85,7 @@ const char* ByteOrderCaption(bool msbFirst);
 // to the target; a failed read, seek or close after the open raises
 // EInOutError, with the file closed and what was already shown left as it is.
 void OpenRiffFile(const std::string& name, TOpenTarget& target);
+// The same, with the nodes handed out as the walk makes them final.
+void StreamRiffFile(const std::string& name, TStreamTarget& target);
 
 }  // namespace ostrovane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chunks/byte_order.h"
+#include "chunks/streamed_tree.h"
 #include "platform/io_error.h"
 
 namespace ostrovane {
@@ -17,6 +18,9 @@ namespace {
 struct TFrame {
   std::int64_t Remaining;
   NodeId Container;
+  // A list's data position and size, to check its end against.
+  std::int64_t DataPos;
+  std::int32_t Size;
   std::int64_t End;    // where the container's size says its data end
   std::int64_t Limit;  // the nearer of that end and the file's
   // Where fewer bytes than a header were left and a header was read all
@@ -49,13 +53,16 @@ std::string HexBytes(const unsigned char bytes[4]) {
   return text;
 }
 
+// The sink is where the nodes go: the tree, or a listing that hands them
+// out as they are made. It names the containers still open for the notes.
+template <class TSink>
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TChunkTree& tree, bool msbFirst)
-      : File(file), Tree(tree), Notes(tree.Notes()), MSBFirst(msbFirst), FileLength(file.FileSize()) {}
+  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst)
+      : File(file), Tree(sink), Notes(sink.Notes()), MSBFirst(msbFirst), FileLength(file.FileSize()) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
-    Push(remaining, parent, File.FilePos() + remaining);
+    Push(remaining, parent, File.FilePos(), 0);
     while (!Stack.empty()) {
       if (Stack.back().Remaining > 0)
         ReadChunk();
@@ -75,8 +82,9 @@ class TWalk {
       Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
   }
 
-  void Push(std::int64_t remaining, NodeId container, std::int64_t end) {
-    Stack.push_back({remaining, container, end, std::min(end, FileLength)});
+  void Push(std::int64_t remaining, NodeId container, std::int64_t dataPos, std::int32_t size) {
+    const std::int64_t end = dataPos + (Stack.empty() ? remaining : size);
+    Stack.push_back({remaining, container, dataPos, size, end, std::min(end, FileLength)});
   }
 
   void ReadChunk() {
@@ -99,7 +107,7 @@ class TWalk {
         NoteNoRoom(list, header, room);
       else
         NoteListSize(list, header, size);
-      Push(std::int64_t{size} - 4, list, pos + size);
+      Push(std::int64_t{size} - 4, list, pos, size);
       return;
     }
     const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
@@ -116,16 +124,15 @@ class TWalk {
     const TFrame done = Stack.back();
     Stack.pop_back();
     if (Stack.empty()) return;  // the container the caller asked for
-    const TInfo list = Tree.Info(done.Container);
-    std::int64_t advance = list.ChunkSize;
+    std::int64_t advance = done.Size;
     const std::int64_t ended = done.RoomRanOut >= 0 ? done.RoomRanOut : File.FilePos();
-    if (File.FilePos() != list.ChunkPos + list.ChunkSize) {
+    if (File.FilePos() != done.DataPos + done.Size) {
       Tree.MarkError(done.Container);
       // A negative size has its own note: it, not the chunks, ended the list.
-      if (list.ChunkSize >= 0) NoteListEnd(done.Container, ended, list.ChunkPos + list.ChunkSize);
-      advance = Padded(list.ChunkSize);
+      if (done.Size >= 0) NoteListEnd(done.Container, ended, done.DataPos + done.Size);
+      advance = Padded(done.Size);
     }
-    Advance(Stack.back(), list.ChunkPos, list.ChunkSize, advance);
+    Advance(Stack.back(), done.DataPos, done.Size, advance);
   }
 
   // Header starts strictly increase, so the walk ends for any size field:
@@ -255,7 +262,7 @@ class TWalk {
   }
 
   TUntypedFile& File;
-  TChunkTree& Tree;
+  TSink& Tree;
   TWalkNotes& Notes;
   const bool MSBFirst;
   const std::int64_t FileLength;
@@ -273,9 +280,13 @@ bool IsUnknownLength(std::int32_t size) {
   return bits >= 0xFFFFF000u || (bits >= 0x7FFFF000u && bits <= 0x7FFFFFFFu);
 }
 
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TChunkTree& tree, bool msbFirst) {
-  TWalk(file, tree, msbFirst).Run(remaining, parent);
+template <class TSink>
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst) {
+  TWalk<TSink>(file, sink, msbFirst).Run(remaining, parent);
 }
+
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool);
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool);
 
 namespace {
 
@@ -308,8 +319,7 @@ std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count)
 
 }  // namespace
 
-void NoteFormAgainstFile(TUntypedFile& file, TChunkTree& tree, std::int32_t formSize) {
-  TWalkNotes& notes = tree.Notes();
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
   NoteFormSize(notes, formSize);
   const std::int64_t length = file.FileSize();
   const std::int64_t end = 8 + std::int64_t{static_cast<std::uint32_t>(formSize)};

@@ -9,8 +9,9 @@
 namespace ostrovane {
 
 // Walks the chunks of the container whose node is parent, from the file's
-// current position, for remaining bytes; adds one node per chunk and the
-// chunks of every "LIST" as its children. Sizes are read big-endian when
+// current position, for remaining bytes; adds one node per chunk to the
+// sink (a TChunkTree, or a TStreamedTree that hands nodes out as they are
+// final) and the chunks of every "LIST" as its children. Sizes are read big-endian when
 // msbFirst is set. A failed read raises EInOutError and leaves the nodes
 // added so far. Each anomaly met on the way is noted in the tree's notes.
 //
@@ -23,13 +24,14 @@ namespace ostrovane {
 // bytes gives at most n - 18 nodes (one per byte from offset 12 to the last
 // whole header). A negative size ends its container's walk, since nothing
 // after it can be placed. Nesting costs heap, not stack.
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TChunkTree& tree, bool msbFirst);
+template <class TSink>
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst);
 
 // Notes what the form's size says against the file: bytes after the form
 // that were not walked (and what starts them), a file shorter than its
 // form, and form sizes that are zero, negative or placeholders. Reads a few
 // bytes after the form; a failed read raises EInOutError.
-void NoteFormAgainstFile(TUntypedFile& file, TChunkTree& tree, std::int32_t formSize);
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize);
 
 // A size that programs writing to a pipe put where the length was not yet
 // known: -1 and its near neighbours, and just below 2 GiB.

@@ -11,7 +11,7 @@ namespace {
 constexpr std::int32_t kAll = kDecodeReadLimit;
 // Texts are shown by their start: a few kilobytes is more than a line holds.
 constexpr std::int32_t kTextStart = 4096;
-constexpr auto kChunk = TNodeKind::Chunk;
+constexpr auto kChunk = TNodeKind::Plain;
 constexpr auto kList = TNodeKind::List;
 
 // clang-format off
@@ -85,7 +85,7 @@ bool Matches(std::string_view pattern, const std::string& value) { return patter
 
 TNodeKind KindOf(const TDecodeContext& context) {
   if (context.IsRoot) return TNodeKind::Root;
-  return context.IsList ? TNodeKind::List : TNodeKind::Chunk;
+  return context.IsList ? TNodeKind::List : TNodeKind::Plain;
 }
 
 std::int64_t DataSize(const TDecodeContext& context) {

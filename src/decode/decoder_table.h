@@ -7,14 +7,13 @@
 #include <span>
 #include <string_view>
 
+#include "chunks/node_label.h"
 #include "decode/decoded_chunk.h"
 #include "decode/field_reader.h"
 
 namespace ostrovane {
 
 using TDecoder = void (*)(TFieldReader& reader);
-
-enum class TNodeKind : std::uint8_t { Chunk, List, Root };
 
 // What a decoder needs beyond the chunk's own bytes; found only when asked.
 enum TNeeds : unsigned {

@@ -1,0 +1,79 @@
+#include "chunks/streamed_tree.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "chunks/chunk_tree.h"
+
+namespace ostrovane {
+
+namespace {
+
+constexpr unsigned char kListIdentifier[4] = {'L', 'I', 'S', 'T'};
+
+}  // namespace
+
+NodeId TStreamedTree::AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
+                              const unsigned char formType[4]) {
+  return Add(kNoNode, TNodeKind::Root, pos, contentSize, identifier, formType);
+}
+
+NodeId TStreamedTree::AddChunk(NodeId parent, std::int64_t pos, std::int32_t size,
+                               const unsigned char identifier[4]) {
+  return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
+}
+
+NodeId TStreamedTree::AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]) {
+  return Add(parent, TNodeKind::List, pos, size, kListIdentifier, listType);
+}
+
+// The same limits as the tree's, so that a listing fails where the tree would.
+NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size,
+                          const unsigned char identifier[4], const unsigned char type[4]) {
+  if (NodeCount >= kNoNode) throw std::length_error("too many chunks");
+  if (pos < 0 || pos >= kPositionLimit) throw std::out_of_range("chunk position out of range");
+  CloseUpTo(parent);
+  // Only the form stays open: nothing held can change any more.
+  if (Open.size() <= 1 && Held.size() >= kBatch) HandOut();
+  const auto id = static_cast<NodeId>(NodeCount++);
+  TListedNode& node = Held.emplace_back();
+  node.Pos = pos;
+  node.Size = size;
+  node.Id = id;
+  node.Depth = static_cast<std::uint32_t>(Open.size());
+  std::memcpy(node.Identifier, identifier, 4);
+  std::memcpy(node.Type, type, 4);
+  node.Kind = kind;
+  node.Error = false;
+  if (kind != TNodeKind::Plain) {
+    TOpen& open = Open.emplace_back(TOpen{id, Held.size() - 1, kind, {}});
+    std::memcpy(open.Type, type, 4);
+  }
+  return id;
+}
+
+void TStreamedTree::CloseUpTo(NodeId parent) {
+  while (!Open.empty() && Open.back().Id != parent) Open.pop_back();
+}
+
+void TStreamedTree::MarkError(NodeId node) {
+  CloseUpTo(node);
+  if (Open.empty() || Open.back().Held == kGone) throw std::logic_error("only an open list can be marked");
+  Held[Open.back().Held].Error = true;
+}
+
+std::string TStreamedTree::Name(NodeId container) const {
+  for (auto open = Open.rbegin(); open != Open.rend(); ++open)
+    if (open->Id == container) return NodeName(open->Kind, open->Type);
+  throw std::logic_error("only an open container can be named");
+}
+
+void TStreamedTree::HandOut() {
+  if (!Held.empty()) Listener.Nodes(Held);
+  Held.clear();
+  for (TOpen& open : Open) open.Held = kGone;
+}
+
+void TStreamedTree::Finish() { HandOut(); }
+
+}  // namespace ostrovane
