@@ -42,8 +42,7 @@ void EndWalk(TChunkTree& tree) { tree.BuildChildIndex(); }
 void EndWalk(TStreamedTree& tree) { tree.Finish(); }
 
 template <class TTarget>
-void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4],
-                     TTarget& target) {
+void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4], TTarget& target) {
   const bool msbFirst = identifier[3] == 'X';
   target.ShowFile(msbFirst, NameCopy(name));
   unsigned char sizeAndType[8];

@@ -18,8 +18,7 @@ NodeId TStreamedTree::AddRoot(const unsigned char identifier[4], std::int64_t po
   return Add(kNoNode, TNodeKind::Root, pos, contentSize, identifier, formType);
 }
 
-NodeId TStreamedTree::AddChunk(NodeId parent, std::int64_t pos, std::int32_t size,
-                               const unsigned char identifier[4]) {
+NodeId TStreamedTree::AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
   return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
 }
 
