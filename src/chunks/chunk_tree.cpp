@@ -128,6 +128,14 @@ void TChunkTree::AppendLabel(NodeId node, std::string& out) const {
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }
 
+TListedNode TChunkTree::Listed(NodeId node, std::uint32_t depth) const {
+  const TNode& record = At(node);
+  TListedNode listed{record.Pos(), record.Size, node, depth, {}, {}, record.Kind, record.Error};
+  std::memcpy(listed.Identifier, Identifier(node, record), 4);
+  std::memcpy(listed.Type, record.Type, 4);
+  return listed;
+}
+
 std::size_t TChunkTree::ChildCount(NodeId node) const {
   const std::size_t start = Indexed(node).ChildStart;
   const std::size_t end = node + 1 < Nodes.Size() ? Nodes[node + 1].ChildStart : ChildIndexSize;

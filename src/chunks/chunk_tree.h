@@ -17,10 +17,6 @@
 
 namespace ostrovane {
 
-using NodeId = std::uint32_t;
-inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
-// Positions are kept in 48 bits: far beyond any file a walk can read.
-inline constexpr std::int64_t kPositionLimit = std::int64_t{1} << 48;
 
 // Where a tree came from: the whole name that dumps read the chunks' data
 // from, and whether the file's sizes are big-endian.
@@ -68,6 +64,8 @@ class TChunkTree {
   bool ChildIndexBuilt() const { return IndexedCount == Nodes.Size(); }
 
   NodeId Parent(NodeId node) const;
+  // The node as a listing shows it, at the depth the caller has counted.
+  TListedNode Listed(NodeId node, std::uint32_t depth) const;
   // These need the child index.
   std::size_t ChildCount(NodeId node) const;
   NodeId Child(NodeId parent, std::size_t row) const;

@@ -1,6 +1,7 @@
 #include "chunks/node_label.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "platform/ansi_code_page.h"
@@ -25,6 +26,11 @@ char* Put(char* out, std::string_view text) {
 }
 
 char* PutType(char* out, const unsigned char type[4]) {
+  // Printable ASCII is its own character in the code page.
+  if (IsPrintableIdentifier(type)) {
+    std::memcpy(out, type, 4);
+    return out + 4;
+  }
   for (std::size_t i = 0; i < 4 && type[i] != 0; ++i) out = Put(out, AnsiChar(type[i]));
   return out;
 }
@@ -38,7 +44,11 @@ char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::int32_t s
   // The list's type is shown, not counted.
   const std::int64_t shown = kind == TNodeKind::List ? std::int64_t{size} - 4 : size;
   out = std::to_chars(out, start + kLabelCapacity, shown).ptr;
-  return Put(out, kind == TNodeKind::List && error ? " bytes  !ERROR!" : " bytes");
+  constexpr std::string_view kBytes = " bytes";
+  constexpr std::string_view kMarked = " bytes  !ERROR!";
+  const std::string_view suffix = kind == TNodeKind::List && error ? kMarked : kBytes;
+  std::memcpy(out, suffix.data(), suffix.size());
+  return out + suffix.size();
 }
 
 std::string NodeName(TNodeKind kind, const unsigned char type[4]) {

@@ -3,11 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace ostrovane {
 
 enum class TNodeKind : std::uint8_t { Root, List, Plain };
+
+// All four bytes in 0x20..0x7E, tested at once: the walk asks it of every
+// chunk, and such an identifier is its own label text.
+inline bool IsPrintableIdentifier(const unsigned char bytes[4]) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  constexpr std::uint32_t kHigh = 0x80808080u;
+  const std::uint32_t belowSpace = (word - 0x20202020u) & ~word & kHigh;
+  const std::uint32_t del = word ^ 0x7F7F7F7Fu;
+  const std::uint32_t isDel = (del - 0x01010101u) & ~del & kHigh;
+  return ((word & kHigh) | belowSpace | isDel) == 0;
+}
 
 // The longest label: "LIST:", four characters of three bytes, a size, " bytes" and "  !ERROR!".
 inline constexpr std::size_t kLabelCapacity = 64;
@@ -17,6 +30,32 @@ inline constexpr std::size_t kLabelCapacity = 64;
 // a list's type or the form type of a root; a list's size counts its type,
 // which the label shows instead. error marks a list whose chunks miss its end.
 char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out);
+
+using NodeId = std::uint32_t;
+inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
+// Positions are kept in 48 bits: far beyond any file a walk can read.
+inline constexpr std::int64_t kPositionLimit = std::int64_t{1} << 48;
+
+// One node with all that its line in a listing shows: what the tree keeps
+// of it, and its depth.
+struct TListedNode {
+  std::int64_t Pos;  // of the data, as TInfo::ChunkPos
+  std::int32_t Size;
+  NodeId Id;
+  std::uint32_t Depth;  // the root's is 0
+  // "RIFF" or "RIFX" for a root, "LIST" for a list, a chunk's own identifier.
+  unsigned char Identifier[4];
+  // A chunk's identifier, a list's type or a root's form type.
+  unsigned char Type[4];
+  TNodeKind Kind;
+  bool Error;  // a list whose chunks miss its end
+
+  // The label, as TChunkTree::AppendLabel makes it.
+  char* WriteLabel(char* out) const { return WriteNodeLabel(Kind, Type, Size, Error, out); }
+  // Whether the label is printable ASCII throughout, as it is whenever the
+  // type is; a label can hold other characters only through its type.
+  bool PlainLabel() const { return IsPrintableIdentifier(Type); }
+};
 
 // The label's first word: "RIFF:WAVE", "LIST:INFO", "data".
 std::string NodeName(TNodeKind kind, const unsigned char type[4]);

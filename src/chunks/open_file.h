@@ -45,11 +45,13 @@ class TStreamTarget : public TOpenReport {
   virtual TStreamedTree& StartWalk(const TFileOrigin& origin) = 0;
 };
 
+enum class TOpenRefusal { None, Locked, NotRiff };
+
 // What a target without a window keeps of the report.
 template <class TTarget>
 class TRecordedOpen : public TTarget {
  public:
-  enum class TRefusal { None, Locked, NotRiff };
+  using TRefusal = TOpenRefusal;
 
   void RefuseLocked(const std::string&) override { Refusal = TRefusal::Locked; }
   void RefuseNotRiff(const std::string&) override { Refusal = TRefusal::NotRiff; }

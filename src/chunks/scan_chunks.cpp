@@ -36,17 +36,6 @@ std::string Hex32(std::int32_t value) {
   return text;
 }
 
-// All four bytes in 0x20..0x7E, tested at once: the walk asks it of every chunk.
-bool IsPrintableIdentifier(const unsigned char bytes[4]) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, 4);
-  constexpr std::uint32_t kHigh = 0x80808080u;
-  const std::uint32_t belowSpace = (word - 0x20202020u) & ~word & kHigh;
-  const std::uint32_t del = word ^ 0x7F7F7F7Fu;
-  const std::uint32_t isDel = (del - 0x01010101u) & ~del & kHigh;
-  return ((word & kHigh) | belowSpace | isDel) == 0;
-}
-
 std::string HexBytes(const unsigned char bytes[4]) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);

@@ -18,18 +18,16 @@ NodeId TStreamedTree::AddRoot(const unsigned char identifier[4], std::int64_t po
   return Add(kNoNode, TNodeKind::Root, pos, contentSize, identifier, formType);
 }
 
-NodeId TStreamedTree::AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
-  return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
-}
-
 NodeId TStreamedTree::AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]) {
   return Add(parent, TNodeKind::List, pos, size, kListIdentifier, listType);
 }
 
-// The same limits as the tree's, so that a listing fails where the tree would.
+// The same limits as the tree's, so that a listing fails where the tree
+// would; the way of anything but a chunk in the open container with room
+// in the batch.
 NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size,
                           const unsigned char identifier[4], const unsigned char type[4]) {
-  if (NodeCount >= kNoNode) throw std::length_error("too many chunks");
+  if (NodeCount >= kLastNode) throw std::length_error("too many chunks");
   if (pos < 0 || pos >= kPositionLimit) throw std::out_of_range("chunk position out of range");
   CloseUpTo(parent);
   // Only the form stays open: nothing held can change any more.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,22 +15,6 @@
 #include "chunks/walk_notes.h"
 
 namespace ostrovane {
-
-struct TListedNode {
-  std::int64_t Pos;  // of the data, as TInfo::ChunkPos
-  std::int32_t Size;
-  NodeId Id;
-  std::uint32_t Depth;  // the root's is 0
-  // "RIFF" or "RIFX" for a root, "LIST" for a list, a chunk's own identifier.
-  unsigned char Identifier[4];
-  // A chunk's identifier, a list's type or a root's form type.
-  unsigned char Type[4];
-  TNodeKind Kind;
-  bool Error;  // a list whose chunks miss its end
-
-  // The label, as TChunkTree::AppendLabel makes it.
-  char* WriteLabel(char* out) const { return WriteNodeLabel(Kind, Type, Size, Error, out); }
-};
 
 class TNodeListener {
  public:
@@ -45,7 +30,22 @@ class TStreamedTree {
   // The same calls as the tree takes from the Open command and the walk.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
-  NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]);
+  // Inline: the walk adds every chunk here.
+  NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
+    if (Open.empty() || Open.back().Id != parent || Held.size() >= kBatch || NodeCount >= kLastNode || pos < 0 ||
+        pos >= kPositionLimit)
+      return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
+    TListedNode& node = Held.emplace_back();
+    node.Pos = pos;
+    node.Size = size;
+    node.Id = static_cast<NodeId>(NodeCount++);
+    node.Depth = static_cast<std::uint32_t>(Open.size());
+    std::memcpy(node.Identifier, identifier, 4);
+    std::memcpy(node.Type, identifier, 4);
+    node.Kind = TNodeKind::Plain;
+    node.Error = false;
+    return node.Id;
+  }
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // Only a list that is still open can be marked: it has not been handed out yet.
   void MarkError(NodeId node);
@@ -71,6 +71,8 @@ class TStreamedTree {
   static constexpr std::size_t kGone = static_cast<std::size_t>(-1);
   // Nodes are handed out in batches of about this many, while no list is open.
   static constexpr std::size_t kBatch = 4096;
+  // Node numbers end below kNoNode, as the tree's do.
+  static constexpr std::size_t kLastNode = kNoNode;
 
   NodeId Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size, const unsigned char identifier[4],
              const unsigned char type[4]);

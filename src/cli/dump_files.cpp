@@ -10,29 +10,51 @@ namespace ostrovane {
 
 std::string ErrorBoxText(const std::string& message) { return message + "."; }
 
-TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
+namespace {
+
+// Runs the open and turns what ended it into the error and exit code: a
+// failed read, a tree past the node limit, or a refusal.
+template <typename TOpen>
+TOpenEnd RunOpen(TOpen open, const TOpenRefusal& refusal) {
+  TOpenEnd end;
   try {
-    OpenRiffFile(Name, Target);
+    open();
   } catch (const EInOutError& error) {
-    Error = ErrorBoxText(error.Message);
-    ExitCode = kExitIOError;
+    end = {ErrorBoxText(error.Message), kExitIOError};
   } catch (const std::exception& error) {
     // Such as a tree past the node limit: this file fails, the next is opened.
-    Error = ErrorBoxText(error.what());
-    ExitCode = kExitIOError;
+    end = {ErrorBoxText(error.what()), kExitIOError};
   }
-  switch (Target.Refusal) {
-    case TOpenIntoTree::TRefusal::None: break;
-    case TOpenIntoTree::TRefusal::Locked:
-      Error = kLockedCaption;
-      ExitCode = kExitLocked;
-      break;
-    case TOpenIntoTree::TRefusal::NotRiff:
-      Error = kNotRiffCaption;
-      ExitCode = kExitNotRiff;
-      break;
+  switch (refusal) {
+    case TOpenRefusal::None: break;
+    case TOpenRefusal::Locked: end = {kLockedCaption, kExitLocked}; break;
+    case TOpenRefusal::NotRiff: end = {kNotRiffCaption, kExitNotRiff}; break;
   }
+  return end;
 }
+
+}  // namespace
+
+TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
+  const TOpenEnd end = RunOpen([this] { OpenRiffFile(Name, Target); }, Target.Refusal);
+  Error = end.Error;
+  ExitCode = end.ExitCode;
+}
+
+TListedFile::TListedFile(std::string name, TListingWriter& writer) : Name(std::move(name)), Writer(writer), Stream(writer) {
+  const TOpenEnd end = RunOpen([this] { StreamRiffFile(Name, *this); }, Refusal);
+  Error = end.Error;
+  ExitCode = end.ExitCode;
+  Writer.End(*this);
+}
+
+TStreamedTree& TListedFile::StartWalk(const TFileOrigin& origin) {
+  Origin = origin;
+  Writer.Begin(*this);
+  return Stream;
+}
+
+const TWalkNotes& TListedFile::Notes() const { return Stream.Notes(); }
 
 void Report(std::ostream& err, const std::string& name, const std::string& message) {
   err << "ostrovane-dump: " << EscapeForTerminal(name) << ": " << EscapeForTerminal(message) << '\n';
@@ -44,6 +66,20 @@ int ForEachFile(const std::vector<std::string>& names, TOutputBuffer& out, std::
   for (std::size_t index = 0; index < names.size(); ++index) {
     const TOpenedFile file(names[index]);
     write(file, index);
+    if (file.Error) {
+      out.Flush();
+      Report(err, file.Name, *file.Error);
+    }
+    worst = std::max(worst, file.ExitCode);
+  }
+  return worst;
+}
+
+int ForEachListedFile(const std::vector<std::string>& names, TOutputBuffer& out, std::ostream& err,
+                      const TListingStart& begin) {
+  int worst = kExitSuccess;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    const TListedFile file(names[index], begin(index));
     if (file.Error) {
       out.Flush();
       Report(err, file.Name, *file.Error);

@@ -16,6 +16,13 @@
 
 namespace ostrovane {
 
+// How opening a file ended: the refusal's caption or the message of the
+// read that ended the walk, and the exit code that goes with it.
+struct TOpenEnd {
+  std::optional<std::string> Error;
+  int ExitCode = kExitSuccess;
+};
+
 class TOpenedFile {
  public:
   // Runs the Open command on the name; a failed read leaves the nodes added before it.
@@ -23,7 +30,7 @@ class TOpenedFile {
   TOpenedFile(const TOpenedFile&) = delete;
   TOpenedFile& operator=(const TOpenedFile&) = delete;
 
-  bool Refused() const { return Target.Refusal != TOpenIntoTree::TRefusal::None; }
+  bool Refused() const { return Target.Refusal != TOpenRefusal::None; }
   const TChunkTree& Tree() const { return Target.Tree; }
 
   const std::string Name;  // as given
@@ -31,6 +38,39 @@ class TOpenedFile {
   // The refusal's caption, or the message of the read that ended the walk.
   std::optional<std::string> Error;
   int ExitCode = kExitSuccess;
+};
+
+// Receives a listed file's nodes as the walk makes them final, after Begin
+// and before End.
+class TListingWriter : public TNodeListener {
+ public:
+  // The walk is about to start: the header was read.
+  virtual void Begin(const class TListedFile& file) = 0;
+  // The file is done, walked or not; Error is set.
+  virtual void End(const class TListedFile& file) = 0;
+};
+
+// A file opened as the Open command opens it, with its nodes handed to the
+// writer as the walk goes instead of kept: memory for the lists still open,
+// not for the tree.
+class TListedFile : public TRecordedOpen<TStreamTarget> {
+ public:
+  TListedFile(std::string name, TListingWriter& writer);
+  TListedFile(const TListedFile&) = delete;
+  TListedFile& operator=(const TListedFile&) = delete;
+
+  bool Refused() const { return Refusal != TOpenRefusal::None; }
+  TStreamedTree& StartWalk(const TFileOrigin& origin) override;
+  // What the walk noted; none before it starts.
+  const TWalkNotes& Notes() const;
+
+  const std::string Name;  // as given
+  std::optional<std::string> Error;
+  int ExitCode = kExitSuccess;
+
+ private:
+  TListingWriter& Writer;
+  TStreamedTree Stream;
 };
 
 // The error box's text: the message and a full stop.
@@ -44,5 +84,11 @@ void Report(std::ostream& err, const std::string& name, const std::string& messa
 // highest of the files' exit codes.
 using TFileWriter = std::function<void(const TOpenedFile& file, std::size_t index)>;
 int ForEachFile(const std::vector<std::string>& names, TOutputBuffer& out, std::ostream& err, const TFileWriter& write);
+
+// The same for listings: before each file starts, begin(index) gives the
+// writer its nodes go to.
+using TListingStart = std::function<TListingWriter&(std::size_t index)>;
+int ForEachListedFile(const std::vector<std::string>& names, TOutputBuffer& out, std::ostream& err,
+                      const TListingStart& begin);
 
 }  // namespace ostrovane

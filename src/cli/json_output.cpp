@@ -1,5 +1,6 @@
 #include "cli/json_output.h"
 
+#include <charconv>
 #include <cstring>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
@@ -75,18 +76,57 @@ void Text(TWriter& writer, std::string_view text, std::string& scratch) {
 
 }  // namespace
 
-// A million nodes make this the hot path. The keys are constants that need
-// no escaping and go out as they are; every value goes through the writer.
-// Identifiers and labels are made of the code page's characters, which are
-// valid UTF-8 whatever the file holds: they need no check of their own.
-void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
-  NodeKeys(tree, node, depth);
+namespace {
+
+// Printable ASCII without a quote or a backslash: what RapidJSON's writer
+// would copy unchanged. Only such strings skip it.
+bool NeedsNoEscape(const unsigned char bytes[4]) {
+  if (!IsPrintableIdentifier(bytes)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (bytes[i] == '"' || bytes[i] == '\\') return false;
+  return true;
+}
+
+char* Put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+template <typename TNumber>
+char* PutNumber(char* at, TNumber number) {
+  return std::to_chars(at, at + 24, number).ptr;
+}
+
+// The longest node written in place: the keys, three numbers, the four
+// bytes of the identifier and a label.
+constexpr std::size_t kNodeCapacity = 64 + 3 * 24 + 4 + kLabelCapacity;
+
+}  // namespace
+
+// A million nodes make this the hot path: a node whose identifier and type
+// need no escaping (a sound file's every node) is written in place, with the
+// same numbers and strings as the writer would give; any other goes
+// through the writer.
+void TJsonWriter::Node(const TListedNode& node) {
+  if (NeedsNoEscape(node.Identifier) && NeedsNoEscape(node.Type)) {
+    Out.WriteInPlace(kNodeCapacity, [&node](char* at) {
+      at = PutNumber(Put(at, "{\"depth\":"), node.Depth);
+      at = Put(Put(at, ",\"id\":\""), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
+      at = node.WriteLabel(Put(at, "\",\"label\":\""));
+      at = PutNumber(Put(at, "\",\"pos\":"), node.Pos);
+      at = PutNumber(Put(at, ",\"size\":"), node.Size);
+      return Put(at, "}");
+    });
+    Out.EndPiece();
+    return;
+  }
+  NodeKeys(node);
   Frame("}");
   Out.EndPiece();
 }
 
-void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth, std::string_view summary) {
-  NodeKeys(tree, node, depth);
+void TJsonWriter::Node(const TListedNode& node, std::string_view summary) {
+  NodeKeys(node);
   Frame(",\"summary\":");
   auto& writer = Writers->Compact;
   writer.Reset(Writers->Stream);
@@ -98,26 +138,29 @@ void TJsonWriter::Node(const TChunkTree& tree, NodeId node, std::uint32_t depth,
   Out.EndPiece();
 }
 
-void TJsonWriter::NodeKeys(const TChunkTree& tree, NodeId node, std::uint32_t depth) {
-  const TInfo info = tree.Info(node);
-  Label.clear();
-  tree.AppendLabel(node, Label);
+// The keys are constants that need no escaping and go out as they are;
+// every value goes through the writer. Identifiers and labels are made of
+// the code page's characters, which are valid UTF-8 whatever the file
+// holds: they need no check of their own.
+void TJsonWriter::NodeKeys(const TListedNode& node) {
+  char label[kLabelCapacity];
+  const char* const labelEnd = node.WriteLabel(label);
   Id.clear();
-  for (char byte : info.ChunkID) Id += AnsiChar(static_cast<unsigned char>(byte));
+  for (std::size_t i = 0; i < 4 && node.Identifier[i] != 0; ++i) Id += AnsiChar(node.Identifier[i]);
   auto& writer = Writers->Compact;
   Frame("{\"depth\":");
   writer.Reset(Writers->Stream);
-  writer.Uint(depth);
+  writer.Uint(node.Depth);
   Frame(",\"id\":");
   MadeString(Id);
   Frame(",\"label\":");
-  MadeString(Label);
+  MadeString(std::string_view(label, static_cast<std::size_t>(labelEnd - label)));
   Frame(",\"pos\":");
   writer.Reset(Writers->Stream);
-  writer.Int64(info.ChunkPos);
+  writer.Int64(node.Pos);
   Frame(",\"size\":");
   writer.Reset(Writers->Stream);
-  writer.Int(info.ChunkSize);
+  writer.Int(node.Size);
 }
 
 void TJsonWriter::Note(const TNote& note) {

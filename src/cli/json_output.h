@@ -38,10 +38,10 @@ class TJsonWriter {
   void String(std::string_view text);
   void StringOrNull(const std::optional<std::string>& text);
   // One node of a tree: {"depth","id","label","pos","size"}, on one line.
-  void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth);
+  void Node(const TListedNode& node);
   // The same with "summary" after its keys: the decoded summary, or null
   // when nothing is known of the chunk.
-  void Node(const TChunkTree& tree, NodeId node, std::uint32_t depth, std::string_view summary);
+  void Node(const TListedNode& node, std::string_view summary);
   // One of the walk's notes: {"node","offset","kind","hint","text"}; the
   // node is null for a note about the file as a whole.
   void Note(const TNote& note);
@@ -57,13 +57,12 @@ class TJsonWriter {
   // A string this program made, valid UTF-8 by construction.
   void MadeString(std::string_view utf8);
   // A node's keys, without the brace that closes it.
-  void NodeKeys(const TChunkTree& tree, NodeId node, std::uint32_t depth);
+  void NodeKeys(const TListedNode& node);
 
   struct TWriters;
   TOutputBuffer& Out;
   std::unique_ptr<TWriters> Writers;
   // Reused: no strings of their own per node.
-  std::string Label;
   std::string Id;
   std::string Scratch;
 };

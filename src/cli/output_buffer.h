@@ -29,6 +29,14 @@ class TOutputBuffer {
   void Append(std::size_t count, char character) {
     if (count > 0) std::memset(Block.Push(count), character, count);
   }
+  // At most `most` bytes written in place: write takes where they start and
+  // returns where they end.
+  template <typename TWrite>
+  void WriteInPlace(std::size_t most, TWrite write) {
+    char* const start = Block.Push(most);
+    char* const end = write(start);
+    Block.Pop(most - static_cast<std::size_t>(end - start));
+  }
   // Called after each line or value: writes the block once it is full. A
   // piece larger than the block, such as a very long name, grows it.
   void EndPiece() {

@@ -1,6 +1,9 @@
 #include "cli/tree_output.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
+#include <stdexcept>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +28,7 @@ void ForEachNodeWithDepth(const TChunkTree& tree, TVisit&& visit) {
   for (NodeId node = 0; node < tree.Count(); ++node) {
     const NodeId parent = tree.Parent(node);
     while (!path.empty() && path.back() != parent) path.pop_back();
-    visit(node, static_cast<std::uint32_t>(path.size()));
+    visit(tree.Listed(node, static_cast<std::uint32_t>(path.size())));
     path.push_back(node);
   }
 }
@@ -38,10 +41,10 @@ void AppendForTerminal(TOutputBuffer& out, std::string_view text) {
 }
 
 // "==> NAME <==", after a blank line unless it is the first thing written.
-void WriteFileHeader(const TOpenedFile& file, bool first, TOutputBuffer& out) {
+void WriteFileHeader(const std::string& name, bool first, TOutputBuffer& out) {
   if (!first) out.Put('\n');
   out.Append("==> ");
-  AppendForTerminal(out, file.Name);
+  AppendForTerminal(out, name);
   out.Append(" <==\n");
 }
 
@@ -68,58 +71,149 @@ class TSummaries {
   const TOpenedFile& File;
 };
 
-// With summaries, a node that has one gets " — SUMMARY" after its label.
-void WriteTextTree(const TOpenedFile& file, bool several, std::size_t index, TSummaries* summaries,
-                   TOutputBuffer& out) {
-  if (several) WriteFileHeader(file, index == 0, out);
-  std::string label;
-  ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
-    label.clear();
-    file.Tree().AppendLabel(node, label);
-    out.Append(2 * std::size_t{depth}, ' ');
-    AppendForTerminal(out, label);
-    if (summaries != nullptr) {
-      if (const std::string summary = summaries->Of(node); !summary.empty()) {
-        out.Append(" \xE2\x80\x94 ");
-        AppendForTerminal(out, summary);
-      }
-    }
-    out.Put('\n');
-    out.EndPiece();
-  });
-}
+// The text tree: each node's label on a line of its own, indented two
+// spaces a level. With summaries, a node that has one gets " — SUMMARY"
+// after its label.
+class TTextTree : public TListingWriter {
+ public:
+  explicit TTextTree(TOutputBuffer& out) : Out(out) {}
 
-// One file's document. Alone, its nodes go one a line, as a reader scrolls
-// them; among several, the whole document is one line of JSON Lines.
-void WriteJsonTree(const TOpenedFile& file, bool oneLine, TSummaries* summaries, TJsonWriter& json) {
-  json.Frame("{\"file\":");
-  json.String(file.Name);
-  json.Frame(",\"byteOrder\":");
-  json.StringOrNull(file.Target.Shown ? std::optional<std::string>(ByteOrderCaption(file.Target.Origin.MSBFirst))
-                                      : std::nullopt);
-  json.Frame(",\"nodes\":[");
-  ForEachNodeWithDepth(file.Tree(), [&](NodeId node, std::uint32_t depth) {
-    if (node > 0) json.Frame(",");
-    if (!oneLine) json.Frame("\n");
-    if (summaries != nullptr)
-      json.Node(file.Tree(), node, depth, summaries->Of(node));
-    else
-      json.Node(file.Tree(), node, depth);
-  });
-  if (!oneLine) json.Frame("\n");
-  json.Frame("],\"error\":");
-  json.StringOrNull(file.Error);
-  json.Frame(",\"notes\":[");
-  const TWalkNotes& notes = file.Tree().Notes();
-  for (std::size_t i = 0; i < notes.List().size(); ++i) {
-    if (i > 0) json.Frame(",");
-    if (!oneLine) json.Frame("\n");
-    json.Note(notes.List()[i]);
+  void Begin(const TListedFile&) override {}
+  void End(const TListedFile&) override {}
+  void Nodes(std::span<const TListedNode> nodes) override {
+    for (const TListedNode& node : nodes) {
+      Out.WriteInPlace(2 * std::size_t{node.Depth} + kLabelCapacity + 1, [&](char* at) {
+        char* const end = Label(Indent(at, node.Depth), node);
+        *end = '\n';
+        return end + 1;
+      });
+      Out.EndPiece();
+    }
   }
-  if (!oneLine && !notes.List().empty()) json.Frame("\n");
-  json.Frame("],\"notesNotKept\":");
-  json.Count(notes.DroppedCount());
-  json.Frame("}\n");
+
+  void Line(const TListedNode& node, const std::string* summary) {
+    Out.WriteInPlace(2 * std::size_t{node.Depth} + kLabelCapacity,
+                     [&](char* at) { return Label(Indent(at, node.Depth), node); });
+    if (summary != nullptr && !summary->empty()) {
+      Out.Append(" \xE2\x80\x94 ");
+      AppendForTerminal(Out, *summary);
+    }
+    Out.Put('\n');
+    Out.EndPiece();
+  }
+
+ private:
+  // Most nodes are a level or two deep: a call to fill two bytes costs more than the bytes.
+  static char* Indent(char* at, std::uint32_t depth) {
+    for (std::uint32_t i = 0; i < depth; ++i, at += 2) std::memcpy(at, "  ", 2);
+    return at;
+  }
+
+  // Labels are the code page's printable characters; anything else would
+  // still be escaped for the terminal.
+  char* Label(char* at, const TListedNode& node) {
+    char* const end = node.WriteLabel(at);
+    if (node.PlainLabel()) return end;
+    const std::string_view label(at, static_cast<std::size_t>(end - at));
+    if (IsPrintableAscii(label)) return end;
+    const std::string escaped = EscapeForTerminal(label);
+    if (escaped.size() > kLabelCapacity) throw std::logic_error("a label escaped past its room");
+    return std::copy(escaped.begin(), escaped.end(), at);
+  }
+
+  TOutputBuffer& Out;
+};
+
+// One JSON document per file. Alone, its nodes go one a line, as a reader
+// scrolls them; among several, the whole document is one line of JSON
+// Lines. A file refused alone writes nothing; among several it keeps its line.
+class TJsonTree : public TListingWriter {
+ public:
+  TJsonTree(TOutputBuffer& out, bool oneLine) : Json(out), OneLine(oneLine) {}
+
+  void Begin(const TListedFile& file) override { Head(file.Name, file.Shown, file.Origin.MSBFirst); }
+  void End(const TListedFile& file) override {
+    if (!Begun && (OneLine || !file.Refused())) Head(file.Name, file.Shown, file.Origin.MSBFirst);
+    if (Begun) Tail(file.Error, file.Notes());
+  }
+  void Nodes(std::span<const TListedNode> nodes) override {
+    for (const TListedNode& node : nodes) Node(node, nullptr);
+  }
+
+  void Head(const std::string& name, bool shown, bool msbFirst) {
+    Json.Frame("{\"file\":");
+    Json.String(name);
+    Json.Frame(",\"byteOrder\":");
+    Json.StringOrNull(shown ? std::optional<std::string>(ByteOrderCaption(msbFirst)) : std::nullopt);
+    Json.Frame(",\"nodes\":[");
+    Begun = true;
+    FirstNode = true;
+  }
+
+  void Node(const TListedNode& node, const std::string* summary) {
+    if (!FirstNode) Json.Frame(",");
+    FirstNode = false;
+    if (!OneLine) Json.Frame("\n");
+    if (summary != nullptr)
+      Json.Node(node, *summary);
+    else
+      Json.Node(node);
+  }
+
+  void Tail(const std::optional<std::string>& error, const TWalkNotes& notes) {
+    if (!OneLine) Json.Frame("\n");
+    Json.Frame("],\"error\":");
+    Json.StringOrNull(error);
+    Json.Frame(",\"notes\":[");
+    for (std::size_t i = 0; i < notes.List().size(); ++i) {
+      if (i > 0) Json.Frame(",");
+      if (!OneLine) Json.Frame("\n");
+      Json.Note(notes.List()[i]);
+    }
+    if (!OneLine && !notes.List().empty()) Json.Frame("\n");
+    Json.Frame("],\"notesNotKept\":");
+    Json.Count(notes.DroppedCount());
+    Json.Frame("}\n");
+    Begun = false;
+  }
+
+ private:
+  TJsonWriter Json;
+  const bool OneLine;
+  bool Begun = false;
+  bool FirstNode = true;
+};
+
+// Trees with summaries are kept whole, since each summary reads its chunk
+// from the file: the same writers, fed from the tree.
+int DumpTreesWithSummaries(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  const bool several = request.FileNames.size() > 1;
+  TTextTree text(out);
+  TJsonTree json(out, several);
+  int worst = kExitSuccess;
+  const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t index) {
+    TSummaries summaries(file);
+    if (!request.Json) {
+      if (several) WriteFileHeader(file.Name, index == 0, out);
+      ForEachNodeWithDepth(file.Tree(), [&](const TListedNode& node) {
+        const std::string summary = summaries.Of(node.Id);
+        text.Line(node, &summary);
+      });
+    } else if (several || !file.Refused()) {
+      json.Head(file.Name, file.Target.Shown, file.Target.Origin.MSBFirst);
+      ForEachNodeWithDepth(file.Tree(), [&](const TListedNode& node) {
+        const std::string summary = summaries.Of(node.Id);
+        json.Node(node, &summary);
+      });
+      json.Tail(file.Error, file.Tree().Notes());
+    }
+    if (summaries.Error) {
+      out.Flush();
+      Report(err, file.Name, *summaries.Error);
+      worst = kExitIOError;
+    }
+  });
+  return std::max(worst, failed);
 }
 
 void WriteNotes(const TOpenedFile& file, TOutputBuffer& out) {
@@ -151,7 +245,7 @@ int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err
   const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t) {
     const bool noted = !file.Tree().Notes().Empty();
     if (several && (noted || file.Error)) {
-      WriteFileHeader(file, first, out);
+      WriteFileHeader(file.Name, first, out);
       first = false;
     }
     WriteNotes(file, out);
@@ -161,23 +255,15 @@ int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err
 }
 
 int DumpTrees(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  if (request.Summaries) return DumpTreesWithSummaries(request, out, err);
   const bool several = request.FileNames.size() > 1;
-  TJsonWriter json(out);
-  int worst = kExitSuccess;
-  const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t index) {
-    TSummaries summaries(file);
-    TSummaries* asked = request.Summaries ? &summaries : nullptr;
-    if (!request.Json)
-      WriteTextTree(file, several, index, asked, out);
-    else if (several || !file.Refused())  // a file refused alone writes nothing; among several it keeps its line
-      WriteJsonTree(file, several, asked, json);
-    if (summaries.Error) {
-      out.Flush();
-      Report(err, file.Name, *summaries.Error);
-      worst = kExitIOError;
-    }
+  TTextTree text(out);
+  TJsonTree json(out, several);
+  return ForEachListedFile(request.FileNames, out, err, [&](std::size_t index) -> TListingWriter& {
+    if (request.Json) return json;
+    if (several) WriteFileHeader(request.FileNames[index], index == 0, out);
+    return text;
   });
-  return std::max(worst, failed);
 }
 
 }  // namespace ostrovane

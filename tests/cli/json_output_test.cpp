@@ -52,7 +52,7 @@ TEST(JsonWriter, ANodeWithAnyIdentifierIsOneLineOfValidJson) {
   {
     TOutputBuffer out(text);
     TJsonWriter json(out);
-    json.Node(tree, 1, 1);
+    json.Node(tree.Listed(1, 1));
   }
   EXPECT_EQ(text.str().find('\n'), std::string::npos) << text.str();
   const QJsonObject node = QJsonDocument::fromJson(QByteArray::fromStdString(text.str())).object();

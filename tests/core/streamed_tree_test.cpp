@@ -1,0 +1,199 @@
+// The streamed walk against the tree: the same nodes in the same order with
+// the same labels and marks, the same notes and the same failure, for any
+// file; and nodes handed out in batches, a list only once it is closed.
+#include "chunks/streamed_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chunks/open_file.h"
+#include "platform/io_error.h"
+#include "riff_builder.h"
+#include "row_name.h"
+
+namespace ostrovane {
+namespace {
+
+using namespace std::string_literals;
+using testing::Chunk;
+using testing::Form;
+using testing::FormHeader;
+using testing::Header;
+using testing::List;
+using testing::TByRowName;
+using testing::TTempFile;
+
+// What a listing shows of a file, made either way.
+struct TListing {
+  std::vector<std::string> Nodes;  // depth, id, label, position, size, identifier
+  std::vector<std::string> Notes;
+  std::size_t NotesNotKept = 0;
+  std::optional<std::string> Error;
+  TOpenRefusal Refusal = TOpenRefusal::None;
+  std::vector<std::size_t> Batches;
+};
+
+std::string Describe(const TListedNode& node) {
+  char label[kLabelCapacity];
+  return std::to_string(node.Depth) + " #" + std::to_string(node.Id) + " " +
+         std::string(label, node.WriteLabel(label)) + " @" + std::to_string(node.Pos) + " size " +
+         std::to_string(node.Size) + " id " + std::string(reinterpret_cast<const char*>(node.Identifier), 4);
+}
+
+void KeepNotes(const TWalkNotes& notes, TListing& listing) {
+  for (const TNote& note : notes.List())
+    listing.Notes.push_back(std::to_string(note.Node) + " @" + std::to_string(note.Offset) + " " +
+                            NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") + note.Text);
+  listing.NotesNotKept = notes.DroppedCount();
+}
+
+template <typename TOpen>
+void Run(TOpen open, TListing& listing) {
+  try {
+    open();
+  } catch (const EInOutError& error) {
+    listing.Error = error.Message;
+  }
+}
+
+TListing FromTree(const std::string& path) {
+  TListing listing;
+  TOpenIntoTree target;
+  Run([&] { OpenRiffFile(path, target); }, listing);
+  std::vector<NodeId> open;
+  for (NodeId node = 0; node < target.Tree.Count(); ++node) {
+    while (!open.empty() && open.back() != target.Tree.Parent(node)) open.pop_back();
+    listing.Nodes.push_back(Describe(target.Tree.Listed(node, static_cast<std::uint32_t>(open.size()))));
+    open.push_back(node);
+  }
+  KeepNotes(target.Tree.Notes(), listing);
+  listing.Refusal = target.Refusal;
+  return listing;
+}
+
+class TStreamedListing : public TRecordedOpen<TStreamTarget>, public TNodeListener {
+ public:
+  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
+    Origin = origin;
+    return Stream;
+  }
+  void Nodes(std::span<const TListedNode> nodes) override {
+    Listing.Batches.push_back(nodes.size());
+    for (const TListedNode& node : nodes) Listing.Nodes.push_back(Describe(node));
+  }
+
+  TStreamedTree Stream{*this};
+  TListing Listing;
+};
+
+TListing FromStream(const std::string& path) {
+  TStreamedListing target;
+  Run([&] { StreamRiffFile(path, target); }, target.Listing);
+  KeepNotes(target.Stream.Notes(), target.Listing);
+  target.Listing.Refusal = target.Refusal;
+  return target.Listing;
+}
+
+void ExpectSameListing(const std::string& path) {
+  const TListing tree = FromTree(path);
+  const TListing stream = FromStream(path);
+  EXPECT_EQ(stream.Nodes, tree.Nodes);
+  EXPECT_EQ(stream.Notes, tree.Notes);
+  EXPECT_EQ(stream.NotesNotKept, tree.NotesNotKept);
+  EXPECT_EQ(stream.Error, tree.Error);
+  EXPECT_EQ(stream.Refusal, tree.Refusal);
+}
+
+struct TBytesCase {
+  std::string Name;
+  std::string Bytes;
+};
+void PrintTo(const TBytesCase& row, std::ostream* out) { *out << row.Name; }
+
+std::string Chunks(int count, const std::string& chunk) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += chunk;
+  return bytes;
+}
+
+std::vector<TBytesCase> CraftedCases() {
+  const std::string fmt = Chunk("fmt ", std::string(16, '\1'));
+  const std::string many = Chunks(5000, Chunk("node", ""));
+  return {
+      {"sound", Form("WAVE", fmt + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "abcd"))},
+      {"RIFX", Form("WAVE", fmt + List("INFO", Chunk("INAM", "abc", true), true), true)},
+      {"not RIFF", "JUNK and more"},
+      {"empty", ""},
+      {"cut in the form header", "RIFF\4\0"s},
+      {"cut in a header", FormHeader("WAVE", 4 + 24 + 8 + 100) + fmt + "dat"},
+      {"cut in a list type", FormHeader("WAVE", 4 + 24 + 20) + fmt + Header("LIST", 12) + "IN"},
+      {"a list counting trailing bytes",
+       Form("WAVE", Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + "\0\0"s + Chunk("data", "abcd"))},
+      {"a chunk past its list", Form("WAVE", Header("LIST", 12) + "INFO" + Header("INAM", 10) + "abcdefghij")},
+      {"nested lists, the inner past the outer",
+       Form("WAVE", Header("LIST", 20) + "outr" + Header("LIST", 40) + "innr" + Chunk("abcd", "xy") +
+                        Chunk("efgh", "") + Chunk("tail", "z"))},
+      {"list size 2", Form("WAVE", Header("LIST", 2) + "INFO" + Chunk("next", ""))},
+      {"size -1", Form("WAVE", Header("data", -1) + "abcd")},
+      {"a missing pad byte", Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd"))},
+      {"identifiers with NUL and high bytes", Form("WAVE", Chunk("ab\0\0"s, "x") + Chunk("\xE9t\xE9\x01", "yz"))},
+      {"zero-size form", FormHeader("WAVE", 0) + fmt},
+      {"trailing form", Form("AVI ", fmt) + Form("AVIX", Chunk("data", "ab"))},
+      // Batches meet a list still open, and its mark is set after thousands of its chunks.
+      {"a marked list across batches",
+       Form("WAVE", many + Header("LIST", 4 + 5000 * 8 + 6) + "movi" + many + "\0\0\0\0\0\0"s + many)},
+      {"deep nesting", Form("WAVE", Header("LIST", 100) + "a   " + Header("LIST", 100) + "b   " +
+                                        Header("LIST", 100) + "c   " + Chunk("data", "abcd"))},
+  };
+}
+
+class StreamedWalk : public ::testing::TestWithParam<TBytesCase> {};
+
+TEST_P(StreamedWalk, ListsWhatTheTreeHolds) {
+  const TTempFile file(GetParam().Bytes);
+  ExpectSameListing(file.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, StreamedWalk, ::testing::ValuesIn(CraftedCases()), TByRowName());
+
+TEST(StreamedWalk, ListsWhatTheTreeHoldsForEveryRealFile) {
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(OSTROVANE_FIXTURES)) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().string());
+    ExpectSameListing(entry.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 20);
+}
+
+TEST(StreamedWalk, LocksAsTheTreeDoes) { ExpectSameListing("/nonexistent/file.wav"); }
+
+// Memory for the open lists only: nodes go out in batches while only the
+// form is open, and a list goes out whole once closed, with its mark.
+TEST(StreamedWalk, HandsOutBatchesAndHoldsOpenLists) {
+  const std::string many = Chunks(10000, Chunk("node", ""));
+  // The list counts 4 bytes fewer than its chunks take: its last header is
+  // read across its end, and the list is marked after all its chunks.
+  const TTempFile file(Form("WAVE", many + Header("LIST", 4 + 10000 * 8 - 4) + "movi" + many));
+  const TListing listing = FromStream(file.Path());
+  const std::size_t list = 10001;
+  ASSERT_GT(listing.Nodes.size(), list + 10000);
+  EXPECT_EQ(listing.Nodes[list], "1 #10001 LIST:movi 79996 bytes  !ERROR! @80020 size 80000 id LIST");
+  std::size_t handedOut = 0;
+  for (const std::size_t batch : listing.Batches) {
+    if (handedOut <= list && list < handedOut + batch)
+      EXPECT_GT(batch, 10000u) << "the list went out with all its chunks";
+    else
+      EXPECT_LE(batch, 4097u);
+    handedOut += batch;
+  }
+  EXPECT_GE(listing.Batches.size(), 3u);
+}
+
+}  // namespace
+}  // namespace ostrovane
