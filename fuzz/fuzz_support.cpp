@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/ansi_code_page.h"
@@ -161,6 +163,65 @@ void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t 
   Require(record.Tree.Empty() == (!form || size < 12), "a root for every whole form header");
   if (!record.Tree.Empty()) Require(record.Origin.FileName == file.Name(), "the tree knows the file it came from");
   if (!record.Tree.Empty()) CheckTree(record.Tree, data, size, record.Origin.MSBFirst);
+}
+
+namespace {
+
+// Each handed-out node against the tree's node of the same number.
+class TStreamedCheck : public TRecordedOpen<TStreamTarget>, public TNodeListener {
+ public:
+  explicit TStreamedCheck(const TChunkTree& tree) : Tree(tree) {}
+
+  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
+    Origin = origin;
+    return Stream;
+  }
+  void Nodes(std::span<const TListedNode> nodes) override {
+    for (const TListedNode& node : nodes) Check(node);
+  }
+
+  TStreamedTree Stream{*this};
+  std::size_t Seen = 0;
+
+ private:
+  void Check(const TListedNode& node) {
+    Require(node.Id == Seen++ && node.Id < Tree.Count(), "streamed nodes come in the tree's order");
+    while (!Path.empty() && Path.back() != Tree.Parent(node.Id)) Path.pop_back();
+    const TListedNode kept = Tree.Listed(node.Id, static_cast<std::uint32_t>(Path.size()));
+    Path.push_back(node.Id);
+    char streamed[kLabelCapacity];
+    char label[kLabelCapacity];
+    Require(std::string_view(streamed, node.WriteLabel(streamed)) == std::string_view(label, kept.WriteLabel(label)),
+            "a streamed label is the tree's, marks included");
+    Require(node.Depth == kept.Depth && node.Pos == kept.Pos && node.Size == kept.Size,
+            "a streamed node sits where the tree's does");
+    Require(std::memcmp(node.Identifier, kept.Identifier, 4) == 0, "a streamed identifier is the tree's");
+  }
+
+  const TChunkTree& Tree;
+  std::vector<NodeId> Path;
+};
+
+}  // namespace
+
+void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record) {
+  TStreamedCheck streamed(record.Tree);
+  try {
+    StreamRiffFile(file.Name(), streamed);
+  } catch (const EInOutError& error) {
+    Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
+  }
+  Require(streamed.Refusal == record.Refusal && streamed.Shown == record.Shown, "the same refusal and byte order");
+  Require(streamed.Seen == record.Tree.Count(), "every node of the tree is handed out");
+  const auto& notes = streamed.Stream.Notes();
+  const auto& kept = record.Tree.Notes();
+  Require(notes.Count() == kept.Count() && notes.List().size() == kept.List().size(), "as many notes as the tree's");
+  for (std::size_t i = 0; i < notes.List().size(); ++i) {
+    const TNote& a = notes.List()[i];
+    const TNote& b = kept.List()[i];
+    Require(a.Node == b.Node && a.Offset == b.Offset && a.Kind == b.Kind && a.Hint == b.Hint && a.Text == b.Text,
+            "the streamed walk notes what the tree's does");
+  }
 }
 
 }  // namespace ostrovane::fuzz

@@ -1,5 +1,6 @@
 // The Open command over any bytes: the header check and the whole walk,
-// with the walk's invariants checked after each input.
+// with the walk's invariants checked after each input, and the streamed
+// walk that listings use checked against the tree.
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -7,5 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.Write(data, size);
   ostrovane::TOpenIntoTree record;
   ostrovane::fuzz::OpenAndCheck(file, data, size, record);
+  ostrovane::fuzz::StreamAndCompare(file, record);
   return 0;
 }

@@ -17,7 +17,6 @@
 
 namespace ostrovane {
 
-
 // Where a tree came from: the whole name that dumps read the chunks' data
 // from, and whether the file's sizes are big-endian.
 struct TFileOrigin {

@@ -41,7 +41,8 @@ TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
   ExitCode = end.ExitCode;
 }
 
-TListedFile::TListedFile(std::string name, TListingWriter& writer) : Name(std::move(name)), Writer(writer), Stream(writer) {
+TListedFile::TListedFile(std::string name, TListingWriter& writer)
+    : Name(std::move(name)), Writer(writer), Stream(writer) {
   const TOpenEnd end = RunOpen([this] { StreamRiffFile(Name, *this); }, Refusal);
   Error = end.Error;
   ExitCode = end.ExitCode;

@@ -1,11 +1,11 @@
 #include "cli/tree_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <stdexcept>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -3,12 +3,12 @@
 // file; and nodes handed out in batches, a list only once it is closed.
 #include "chunks/streamed_tree.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chunks/open_file.h"
 #include "platform/io_error.h"
@@ -146,8 +146,8 @@ std::vector<TBytesCase> CraftedCases() {
       // Batches meet a list still open, and its mark is set after thousands of its chunks.
       {"a marked list across batches",
        Form("WAVE", many + Header("LIST", 4 + 5000 * 8 + 6) + "movi" + many + "\0\0\0\0\0\0"s + many)},
-      {"deep nesting", Form("WAVE", Header("LIST", 100) + "a   " + Header("LIST", 100) + "b   " +
-                                        Header("LIST", 100) + "c   " + Chunk("data", "abcd"))},
+      {"deep nesting", Form("WAVE", Header("LIST", 100) + "a   " + Header("LIST", 100) + "b   " + Header("LIST", 100) +
+                                        "c   " + Chunk("data", "abcd"))},
   };
 }
 
