@@ -80,11 +80,15 @@ namespace {
 
 // Printable ASCII without a quote or a backslash: what RapidJSON's writer
 // would copy unchanged. Only such strings skip it.
+bool HasByte(std::uint32_t word, unsigned char byte) {
+  const std::uint32_t matches = word ^ (0x01010101u * byte);
+  return ((matches - 0x01010101u) & ~matches & 0x80808080u) != 0;
+}
+
 bool NeedsNoEscape(const unsigned char bytes[4]) {
-  if (!IsPrintableIdentifier(bytes)) return false;
-  for (int i = 0; i < 4; ++i)
-    if (bytes[i] == '"' || bytes[i] == '\\') return false;
-  return true;
+  std::uint32_t word;
+  std::memcpy(&word, bytes, 4);
+  return IsPrintableIdentifier(bytes) && !HasByte(word, '"') && !HasByte(word, '\\');
 }
 
 char* Put(char* at, std::string_view text) {

@@ -40,14 +40,23 @@ TEST(ValidUtf8, EveryByteOutsideValidUtf8BecomesOneReplacementCharacter) {
 }
 
 // Identifiers may hold quotes, backslashes and controls: the node object must
-// still parse and give the label back.
-TEST(JsonWriter, ANodeWithAnyIdentifierIsOneLineOfValidJson) {
+// still parse and give the identifier and label back. Plain ones are written
+// in place, the others through the writer; both must agree.
+struct TIdentifierCase {
+  const char* Name;
+  std::string Bytes;
+  std::string Id;  // as JSON gives it back
+};
+void PrintTo(const TIdentifierCase& row, std::ostream* out) { *out << row.Name; }
+
+class JsonNode : public ::testing::TestWithParam<TIdentifierCase> {};
+
+TEST_P(JsonNode, IsOneLineOfValidJsonWithTheTreesValues) {
   TChunkTree tree;
   const unsigned char riff[4] = {'R', 'I', 'F', 'F'};
   const unsigned char type[4] = {'W', 'A', 'V', 'E'};
-  const unsigned char hostile[4] = {'"', '\\', 0x0A, 0x7F};
   tree.AddRoot(riff, 12, 100, type);
-  tree.AddChunk(0, 20, 3, hostile);
+  tree.AddChunk(0, 20, 3, reinterpret_cast<const unsigned char*>(GetParam().Bytes.data()));
   std::ostringstream text;
   {
     TOutputBuffer out(text);
@@ -57,11 +66,23 @@ TEST(JsonWriter, ANodeWithAnyIdentifierIsOneLineOfValidJson) {
   EXPECT_EQ(text.str().find('\n'), std::string::npos) << text.str();
   const QJsonObject node = QJsonDocument::fromJson(QByteArray::fromStdString(text.str())).object();
   EXPECT_EQ(node["label"].toString().toStdString(), tree.Label(1));
-  EXPECT_EQ(node["id"].toString().toStdString(), "\"\\\xEF\xBF\xBD\xEF\xBF\xBD");  // controls as the placeholder
+  EXPECT_EQ(node["id"].toString().toStdString(), GetParam().Id);
   EXPECT_EQ(node["pos"].toInteger(), 20);
   EXPECT_EQ(node["size"].toInteger(), 3);
   EXPECT_EQ(node["depth"].toInteger(), 1);
 }
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, JsonNode,
+                         ::testing::Values(TIdentifierCase{"plain", "data", "data"},
+                                           TIdentifierCase{"quote", "ab\"c", "ab\"c"},
+                                           TIdentifierCase{"backslash", "a\\bc", "a\\bc"},
+                                           TIdentifierCase{"ends_in_NUL", "ab\0\0"s, "ab"},
+                                           TIdentifierCase{"high_byte", "caf\xE9", "caf\xC3\xA9"},
+                                           // controls become the placeholder
+                                           TIdentifierCase{"hostile", "\"\\\x0A\x7F", "\"\\\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace ostrovane
