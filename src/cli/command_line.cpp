@@ -1,11 +1,10 @@
 #include "cli/command_line.h"
 
-#include <QCommandLineParser>
-#include <QStringList>
 #include <array>
+#include <charconv>
 
+#include "cli/option_parser.h"
 #include "cli/terminal_text.h"
-#include "platform/utf8.h"
 #include "version.h"
 
 namespace ostrovane {
@@ -33,90 +32,46 @@ constexpr const char* kDescription =
     "(what was read is written), 2 the file cannot be opened, 3 not a RIFF or RIFX\n"
     "file, 4 --check found something wrong, 64 wrong usage or no such node. With\n"
     "several files: the highest of theirs.\n";
+constexpr const char* kFileDescription = "The RIFF or RIFX files; the node options take one.";
 
-struct TOptions {
-  QCommandLineOption Json{"json", "Write JSON instead of text; with several files, one document a line."};
-  QCommandLineOption Check{"check", "Write what is wrong with each file: offset, node, what the walk noted."};
-  QCommandLineOption Chunk{"chunk", "Show the chunk view of node N.", "N"};
-  QCommandLineOption Fields{"fields", "Show what node N's chunk says: a summary, its fields and their offsets.", "N"};
-  QCommandLineOption Summaries{"summaries", "With the tree: each node's summary too, decoded from its chunk."};
-  QCommandLineOption Hex{"hex", "Show every byte of node N's data as dump lines, each after its file offset.", "N"};
-  QCommandLineOption Extract{"extract", "Write node N's data bytes as they are, without the pad byte.", "N"};
-  QCommandLineOption Offset{"offset", "With --hex or --extract: begin N bytes into the data.", "N"};
-  QCommandLineOption Length{"length", "With --hex or --extract: at most N bytes.", "N"};
-  QCommandLineOption Output{QStringList{"o", "output"}, "With --extract: write to the file OUT, not standard output.",
-                            "OUT"};
-  QCommandLineOption Force{"force", "With --extract: write binary data to a terminal too."};
-  QCommandLineOption Help{QStringList{"h", "help"}, "Show this help."};
-  QCommandLineOption Version{QStringList{"v", "version"}, "Show the version."};
+enum TOption : std::size_t {
+  Json,
+  Summaries,
+  Check,
+  Chunk,
+  Fields,
+  Hex,
+  Extract,
+  Offset,
+  Length,
+  Output,
+  Force,
+  Help,
+  Version
 };
 
-void AddOptions(QCommandLineParser& parser, const TOptions& options) {
-  parser.addOptions({options.Json, options.Summaries, options.Check, options.Chunk, options.Fields, options.Hex,
-                     options.Extract, options.Offset, options.Length, options.Output, options.Force, options.Help,
-                     options.Version});
-  parser.addPositionalArgument("FILE", "The RIFF or RIFX files; the node options take one.", "FILE...");
-}
-
-// Qt's help begins with a usage line naming the executable by its path; the
-// synopsis above takes its place.
-std::string OptionsText(const QCommandLineParser& parser) {
-  QString help = parser.helpText();
-  const qsizetype options = help.indexOf("Options:");
-  return (options < 0 ? help : help.mid(options)).toStdString();
-}
+// In the order the help lists them; TOption indexes them.
+constexpr TOptionSpec kOptions[] = {
+    {"", "json", "", "Write JSON instead of text; with several files, one document a line."},
+    {"", "summaries", "", "With the tree: each node's summary too, decoded from its chunk."},
+    {"", "check", "", "Write what is wrong with each file: offset, node, what the walk noted."},
+    {"", "chunk", "N", "Show the chunk view of node N."},
+    {"", "fields", "N", "Show what node N's chunk says: a summary, its fields and their offsets."},
+    {"", "hex", "N", "Show every byte of node N's data as dump lines, each after its file offset."},
+    {"", "extract", "N", "Write node N's data bytes as they are, without the pad byte."},
+    {"", "offset", "N", "With --hex or --extract: begin N bytes into the data."},
+    {"", "length", "N", "With --hex or --extract: at most N bytes."},
+    {"o", "output", "OUT", "With --extract: write to the file OUT, not standard output."},
+    {"", "force", "", "With --extract: write binary data to a terminal too."},
+    {"h", "help", "", "Show this help."},
+    {"v", "version", "", "Show the version."},
+};
 
 // Plain decimal digits: no sign, no spaces, no hex.
-bool ParseCount(const QString& text, std::uint64_t& value) {
-  if (text.isEmpty()) return false;
-  for (QChar character : text)
-    if (character < u'0' || character > u'9') return false;
-  bool ok = false;
-  value = text.toULongLong(&ok);
-  return ok;
-}
-
-// Names must reach the file system with every byte they had, and a name
-// need not be UTF-8. A byte that is not part of valid UTF-8 travels through
-// Qt's parser as a lone surrogate U+DC80 to U+DCFF, which no valid UTF-8
-// decodes to, and comes back as that byte.
-constexpr char16_t kByteEscape = 0xDC00;
-
-QString FromArgument(std::string_view bytes) {
-  QString text;
-  while (!bytes.empty()) {
-    char32_t codePoint = 0;
-    const std::size_t length = DecodeUtf8(bytes, codePoint);
-    if (length == 0) {
-      text += QChar(static_cast<char16_t>(kByteEscape + static_cast<unsigned char>(bytes[0])));
-      bytes.remove_prefix(1);
-      continue;
-    }
-    if (QChar::requiresSurrogates(codePoint)) {
-      text += QChar(QChar::highSurrogate(codePoint));
-      text += QChar(QChar::lowSurrogate(codePoint));
-    } else {
-      text += QChar(static_cast<char16_t>(codePoint));
-    }
-    bytes.remove_prefix(length);
-  }
-  return text;
-}
-
-std::string ToArgument(const QString& text) {
-  std::string bytes;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i].unicode();
-    const bool paired = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-    if (!paired && unit >= kByteEscape + 0x80 && unit <= kByteEscape + 0xFF) {
-      bytes += static_cast<char>(unit - kByteEscape);
-      continue;
-    }
-    const qsizetype length = paired ? 2 : 1;
-    bytes += text.mid(i, length).toStdString();
-    i += length - 1;
-  }
-  return bytes;
+bool ParseCount(const std::string& text, std::uint64_t& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
 }
 
 TParsedCommandLine UsageError(const std::string& message) {
@@ -126,70 +81,64 @@ TParsedCommandLine UsageError(const std::string& message) {
 // "-" would read standard input elsewhere; here it names no file.
 constexpr const char* kDashIsNoName = "- is not a file name here (write ./- for a file of that name)";
 
-std::optional<std::string> ReadNodeAction(const QCommandLineParser& parser, const TOptions& options,
-                                          TDumpRequest& request) {
-  const std::array<std::pair<const QCommandLineOption*, TDumpAction>, 4> actions{
-      {{&options.Chunk, TDumpAction::ChunkView},
-       {&options.Fields, TDumpAction::Fields},
-       {&options.Hex, TDumpAction::Hex},
-       {&options.Extract, TDumpAction::Extract}}};
-  if (parser.isSet(options.Check)) {
+std::optional<std::string> ReadNodeAction(const TParsedOptions& given, TDumpRequest& request) {
+  constexpr std::array<std::pair<TOption, TDumpAction>, 4> actions{{{Chunk, TDumpAction::ChunkView},
+                                                                    {Fields, TDumpAction::Fields},
+                                                                    {Hex, TDumpAction::Hex},
+                                                                    {Extract, TDumpAction::Extract}}};
+  if (given.IsSet(Check)) {
     if (request.Json) return "--check writes text; the JSON tree holds the same notes";
     request.Action = TDumpAction::Check;
   }
   for (const auto& [option, action] : actions) {
-    if (!parser.isSet(*option)) continue;
+    if (!given.IsSet(option)) continue;
     if (request.Action != TDumpAction::Tree) return "--check, --chunk, --fields, --hex and --extract go one at a time";
     request.Action = action;
-    const QString value = parser.value(*option);
-    if (!ParseCount(value, request.Node)) return "the node number must be a number from 0 up: " + ToArgument(value);
+    if (!ParseCount(given.Value(option), request.Node))
+      return "the node number must be a number from 0 up: " + given.Value(option);
   }
-  request.Summaries = parser.isSet(options.Summaries);
+  request.Summaries = given.IsSet(Summaries);
   if (request.Summaries && request.Action != TDumpAction::Tree)
     return "--summaries goes with the tree; --fields N shows one node's";
   return std::nullopt;
 }
 
-std::optional<std::string> ReadWindow(const QCommandLineParser& parser, const TOptions& options,
-                                      TDumpRequest& request) {
+std::optional<std::string> ReadWindow(const TParsedOptions& given, TDumpRequest& request) {
   const bool streams = request.Action == TDumpAction::Hex || request.Action == TDumpAction::Extract;
-  if (!streams && (parser.isSet(options.Offset) || parser.isSet(options.Length)))
+  if (!streams && (given.IsSet(Offset) || given.IsSet(Length)))
     return "--offset and --length go with --hex or --extract";
-  if (parser.isSet(options.Offset) && !ParseCount(parser.value(options.Offset), request.Window.Offset))
-    return "the offset must be a number of bytes from 0 up: " + ToArgument(parser.value(options.Offset));
+  if (given.IsSet(Offset) && !ParseCount(given.Value(Offset), request.Window.Offset))
+    return "the offset must be a number of bytes from 0 up: " + given.Value(Offset);
   std::uint64_t length = 0;
-  if (parser.isSet(options.Length)) {
-    if (!ParseCount(parser.value(options.Length), length))
-      return "the length must be a number of bytes from 0 up: " + ToArgument(parser.value(options.Length));
+  if (given.IsSet(Length)) {
+    if (!ParseCount(given.Value(Length), length))
+      return "the length must be a number of bytes from 0 up: " + given.Value(Length);
     request.Window.Length = length;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> ReadOutput(const QCommandLineParser& parser, const TOptions& options,
-                                      TDumpRequest& request) {
+std::optional<std::string> ReadOutput(const TParsedOptions& given, TDumpRequest& request) {
   const bool extract = request.Action == TDumpAction::Extract;
-  if (!extract && (parser.isSet(options.Output) || parser.isSet(options.Force)))
-    return "-o and --force go with --extract";
+  if (!extract && (given.IsSet(Output) || given.IsSet(Force))) return "-o and --force go with --extract";
   if (request.Json && (extract || request.Action == TDumpAction::Hex))
     return "--json goes with the tree, --chunk and --fields, not with --hex or --extract";
-  request.Force = parser.isSet(options.Force);
-  if (parser.isSet(options.Output)) {
-    request.OutputName = ToArgument(parser.value(options.Output));
+  request.Force = given.IsSet(Force);
+  if (given.IsSet(Output)) {
+    request.OutputName = given.Value(Output);
     if (*request.OutputName == "-") return kDashIsNoName;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> ReadFiles(const QCommandLineParser& parser, TDumpRequest& request) {
-  const QStringList files = parser.positionalArguments();
-  if (files.isEmpty()) return "no file given";
+std::optional<std::string> ReadFiles(const TParsedOptions& given, TDumpRequest& request) {
+  const std::vector<std::string>& files = given.Positional;
+  if (files.empty()) return "no file given";
   const bool manyFiles = request.Action == TDumpAction::Tree || request.Action == TDumpAction::Check;
   if (files.size() > 1 && !manyFiles) return "--chunk, --fields, --hex and --extract take one file";
-  for (const QString& file : files) {
+  for (const std::string& file : files)
     if (file == "-") return kDashIsNoName;
-    request.FileNames.push_back(ToArgument(file));
-  }
+  request.FileNames = files;
   return std::nullopt;
 }
 
@@ -201,30 +150,22 @@ std::string UsageErrorText(const std::string& message) {
   return "ostrovane-dump: " + EscapeForTerminal(message) + "\n" + UsageLines();
 }
 
-std::string HelpText() {
-  QCommandLineParser parser;
-  TOptions options;
-  AddOptions(parser, options);
-  return kSynopsis + (kDescription + ("\n" + OptionsText(parser)));
-}
+std::string HelpText() { return kSynopsis + (kDescription + ("\n" + OptionsHelp(kOptions, "FILE", kFileDescription))); }
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  QStringList decoded;
-  for (const std::string& argument : arguments) decoded << FromArgument(argument);
-  if (decoded.isEmpty()) decoded << "ostrovane-dump";
-  QCommandLineParser parser;
-  TOptions options;
-  AddOptions(parser, options);
-  if (!parser.parse(decoded)) return UsageError(ToArgument(parser.errorText()));
-  if (parser.isSet(options.Help)) return {TCommandLineOutcome::Help, {}, HelpText()};
-  if (parser.isSet(options.Version))
+  const std::span<const std::string> afterName(arguments.data() + std::min<std::size_t>(arguments.size(), 1),
+                                               arguments.size() - std::min<std::size_t>(arguments.size(), 1));
+  const TParsedOptions given = ParseOptions(kOptions, afterName);
+  if (!given.Error.empty()) return UsageError(given.Error);
+  if (given.IsSet(Help)) return {TCommandLineOutcome::Help, {}, HelpText()};
+  if (given.IsSet(Version))
     return {TCommandLineOutcome::Version, {}, std::string("ostrovane-dump ") + OSTROVANE_VERSION + "\n"};
 
   TDumpRequest request;
-  request.Json = parser.isSet(options.Json);
+  request.Json = given.IsSet(Json);
   for (const auto& read : {ReadNodeAction, ReadWindow, ReadOutput})
-    if (const auto error = read(parser, options, request)) return UsageError(*error);
-  if (const auto error = ReadFiles(parser, request)) return UsageError(*error);
+    if (const auto error = read(given, request)) return UsageError(*error);
+  if (const auto error = ReadFiles(given, request)) return UsageError(*error);
   return {TCommandLineOutcome::Run, request, {}};
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layers include one way only: a file under src/LAYER may include only
 headers of the layers that LAYER builds on (and the generated version.h),
-and only the shell and the front ends may include Qt at all.
+and only the model and the shell may include Qt at all: ostrovane-dump
+starts without loading it.
 
 Usage: check_layers.py SRC_FOLDER
 """
@@ -18,7 +19,7 @@ USES = {
     "shell": {"model", "decode", "inspect", "chunks", "platform"},
     "cli": {"decode", "inspect", "chunks", "platform"},
 }
-QT_MODULES = {"model": {"QtCore"}, "cli": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
+QT_MODULES = {"model": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
 OUR_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<([^>]+)>", re.M)
 
