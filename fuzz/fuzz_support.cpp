@@ -204,10 +204,10 @@ class TStreamedCheck : public TRecordedOpen<TStreamTarget>, public TNodeListener
 
 }  // namespace
 
-void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record) {
+void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record, TWalkWay way) {
   TStreamedCheck streamed(record.Tree);
   try {
-    StreamRiffFile(file.Name(), streamed);
+    StreamRiffFile(file.Name(), streamed, way);
   } catch (const EInOutError& error) {
     Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
   }

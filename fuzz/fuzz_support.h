@@ -33,9 +33,9 @@ class TInputFile {
 // invariant of its outcome; the record keeps the tree for further checks.
 void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t size, TOpenIntoTree& record);
 
-// Walks the file again without keeping a tree and checks that the nodes
-// handed out, their depths, labels and marks, the notes and the refusal are
-// the tree's.
-void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record);
+// Walks the file again without keeping a tree, the given way, and checks
+// that the nodes handed out, their depths, labels and marks, the notes and
+// the refusal are the tree's (walked the usual way).
+void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record, TWalkWay way);
 
 }  // namespace ostrovane::fuzz

@@ -42,7 +42,8 @@ void EndWalk(TChunkTree& tree) { tree.BuildChildIndex(); }
 void EndWalk(TStreamedTree& tree) { tree.Finish(); }
 
 template <class TTarget>
-void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4], TTarget& target) {
+void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4], TTarget& target,
+                     TWalkWay way) {
   const bool msbFirst = identifier[3] == 'X';
   target.ShowFile(msbFirst, NameCopy(name));
   unsigned char sizeAndType[8];
@@ -55,7 +56,7 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
   // What was read before a failure stays browsable, with what was noted.
   try {
-    ScanChunks(file, contentSize, root, tree, msbFirst);
+    ScanChunks(file, contentSize, root, tree, msbFirst, way);
   } catch (...) {
     EndWalk(tree);
     NoteFormIfReadable(file, tree.Notes(), formSize);
@@ -68,7 +69,7 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
 }
 
 template <class TTarget>
-void OpenAndWalk(const std::string& name, TTarget& target) {
+void OpenAndWalk(const std::string& name, TTarget& target, TWalkWay way) {
   TUntypedFile file;
   if (file.Open(name) != 0) {
     target.RefuseLocked(NameCopy(name));
@@ -81,14 +82,14 @@ void OpenAndWalk(const std::string& name, TTarget& target) {
     file.Close();
     return;
   }
-  ReadFormAndScan(file, name, identifier, target);
+  ReadFormAndScan(file, name, identifier, target, way);
   file.Close();
 }
 
 }  // namespace
 
-void OpenRiffFile(const std::string& name, TOpenTarget& target) { OpenAndWalk(name, target); }
+void OpenRiffFile(const std::string& name, TOpenTarget& target, TWalkWay way) { OpenAndWalk(name, target, way); }
 
-void StreamRiffFile(const std::string& name, TStreamTarget& target) { OpenAndWalk(name, target); }
+void StreamRiffFile(const std::string& name, TStreamTarget& target, TWalkWay way) { OpenAndWalk(name, target, way); }
 
 }  // namespace ostrovane

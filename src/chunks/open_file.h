@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chunks/chunk_tree.h"
+#include "chunks/scan_chunks.h"
 #include "chunks/streamed_tree.h"
 
 namespace ostrovane {
@@ -86,8 +87,8 @@ const char* ByteOrderCaption(bool msbFirst);
 // Opens the file by its whole name and fills the target's tree. Refusals go
 // to the target; a failed read, seek or close after the open raises
 // EInOutError, with the file closed and what was already shown left as it is.
-void OpenRiffFile(const std::string& name, TOpenTarget& target);
+void OpenRiffFile(const std::string& name, TOpenTarget& target, TWalkWay way = TWalkWay::Runs);
 // The same, with the nodes handed out as the walk makes them final.
-void StreamRiffFile(const std::string& name, TStreamTarget& target);
+void StreamRiffFile(const std::string& name, TStreamTarget& target, TWalkWay way = TWalkWay::Runs);
 
 }  // namespace ostrovane

@@ -47,13 +47,20 @@ std::string HexBytes(const unsigned char bytes[4]) {
 template <class TSink>
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst)
-      : File(file), Tree(sink), Notes(sink.Notes()), MSBFirst(msbFirst), FileLength(file.FileSize()) {}
+  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst, TWalkWay way)
+      : File(file),
+        Tree(sink),
+        Notes(sink.Notes()),
+        MSBFirst(msbFirst),
+        Runs(way == TWalkWay::Runs),
+        FileLength(file.FileSize()) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
     Push(remaining, parent, File.FilePos(), 0);
     while (!Stack.empty()) {
-      if (Stack.back().Remaining > 0)
+      TFrame& frame = Stack.back();
+      if (Runs && frame.Remaining > 0) ReadSoundRun(frame);
+      if (frame.Remaining > 0)
         ReadChunk();
       else
         EndContainer();
@@ -100,12 +107,61 @@ class TWalk {
       return;
     }
     const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
-    // One test on the way of a sound chunk; the details only when it fails.
-    if (room < 8 || size < 0 || pos + size > frame.Limit || !IsPrintableIdentifier(bytes))
-      NoteChunk(chunk, header, bytes, size, room, previousHeader);
+    if (!IsSound(room, frame.Limit, bytes, pos, size)) NoteChunk(chunk, header, bytes, size, room, previousHeader);
     Advance(frame, pos, size, Padded(size));
     LastChunkPos = pos;
     LastChunkSize = size;
+  }
+
+  // Room for its header in its container, a printable identifier, data
+  // within the container and the file: nothing to note.
+  static bool IsSound(std::int64_t room, std::int64_t limit, const unsigned char bytes[4], std::int64_t pos,
+                      std::int32_t size) {
+    return room >= 8 && size >= 0 && pos + size <= limit && IsPrintableIdentifier(bytes);
+  }
+
+  // Chunk after chunk whose headers the file's block already holds, while
+  // each is a sound plain chunk: the way of nearly every chunk, taken in
+  // place and with the walk's state in locals until the run ends. Anything
+  // else is left to ReadChunk, which reads the same header again; what the
+  // two do with a sound chunk is the same.
+  void ReadSoundRun(TFrame& frame) {
+    if (MSBFirst)
+      ReadSoundRunIn<true>(frame);
+    else
+      ReadSoundRunIn<false>(frame);
+  }
+
+  // The byte order fixed for the run, so that the loop does not ask it;
+  // a function of its own, so that the loop keeps its state in registers.
+  template <bool kMSBFirst>
+  [[gnu::noinline]] void ReadSoundRunIn(TFrame& frame) {
+    const std::span<const unsigned char> block = File.Buffered();
+    const std::int64_t start = File.FilePos();
+    // Offsets from start: the last header the block and the container
+    // hold whole, and where the data must end.
+    const std::int64_t lastHeader = std::min<std::int64_t>(block.size(), frame.Remaining) - 8;
+    const std::int64_t dataLimit = frame.Limit - start;
+    const NodeId container = frame.Container;
+    std::int64_t at = 0;
+    std::int64_t last = -1;
+    while (at <= lastHeader) {
+      const unsigned char* bytes = block.data() + at;
+      const std::int32_t size = SizeFromBytes(bytes + 4, kMSBFirst);
+      if (std::memcmp(bytes, "LIST", 4) == 0 || size < 0 || at + 8 + size > dataLimit || !IsPrintableIdentifier(bytes))
+        break;
+      Tree.AddChunk(container, start + at + 8, size, bytes);
+      last = at;
+      // A sound chunk's end lies past its header: this is Advance's move
+      // (Padded, for a size known not to be negative).
+      at += 8 + ((std::int64_t{size} + 1) & ~std::int64_t{1});
+    }
+    if (last < 0) return;
+    LastHeader = start + last;
+    LastChunkPos = LastHeader + 8;
+    LastChunkSize = SizeFromBytes(block.data() + last + 4, kMSBFirst);
+    frame.Remaining -= at;
+    File.Seek(start + at);
   }
 
   // A list's contents are walked: check that they end where its size says.
@@ -254,6 +310,7 @@ class TWalk {
   TSink& Tree;
   TWalkNotes& Notes;
   const bool MSBFirst;
+  const bool Runs;
   const std::int64_t FileLength;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
@@ -270,12 +327,12 @@ bool IsUnknownLength(std::int32_t size) {
 }
 
 template <class TSink>
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst) {
-  TWalk<TSink>(file, sink, msbFirst).Run(remaining, parent);
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst, TWalkWay way) {
+  TWalk<TSink>(file, sink, msbFirst, way).Run(remaining, parent);
 }
 
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool);
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool);
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay);
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool, TWalkWay);
 
 namespace {
 

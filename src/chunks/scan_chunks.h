@@ -24,8 +24,14 @@ namespace ostrovane {
 // bytes gives at most n - 18 nodes (one per byte from offset 12 to the last
 // whole header). A negative size ends its container's walk, since nothing
 // after it can be placed. Nesting costs heap, not stack.
+//
+// Runs of sound plain chunks are taken in place from the file's block;
+// OneByOne takes every chunk the general way, for tests that hold the two
+// ways against each other. Both give the same nodes and notes.
+enum class TWalkWay { Runs, OneByOne };
 template <class TSink>
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst);
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
+                TWalkWay way = TWalkWay::Runs);
 
 // Notes what the form's size says against the file: bytes after the form
 // that were not walked (and what starts them), a file shorter than its

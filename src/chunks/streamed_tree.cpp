@@ -1,5 +1,6 @@
 #include "chunks/streamed_tree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,9 +32,9 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   if (pos < 0 || pos >= kPositionLimit) throw std::out_of_range("chunk position out of range");
   CloseUpTo(parent);
   // Only the form stays open: nothing held can change any more.
-  if (Open.size() <= 1 && Held.size() >= kBatch) HandOut();
+  if (Open.size() <= 1 && HeldCount >= kBatch) HandOut();
   const auto id = static_cast<NodeId>(NodeCount++);
-  TListedNode& node = Held.emplace_back();
+  TListedNode& node = HoldNew();
   node.Pos = pos;
   node.Size = size;
   node.Id = id;
@@ -43,14 +44,36 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   node.Kind = kind;
   node.Error = false;
   if (kind != TNodeKind::Plain) {
-    TOpen& open = Open.emplace_back(TOpen{id, Held.size() - 1, kind, {}});
+    TOpen& open = Open.emplace_back(TOpen{id, HeldCount - 1, kind, {}});
     std::memcpy(open.Type, type, 4);
+    NoteInnermost();
   }
+  NoteQuickRoom();
   return id;
+}
+
+TListedNode& TStreamedTree::HoldNew() {
+  if (HeldCount == HeldRoom) {
+    auto more = std::make_unique_for_overwrite<TListedNode[]>(2 * HeldRoom);
+    std::copy(Held.get(), Held.get() + HeldCount, more.get());
+    Held = std::move(more);
+    HeldRoom *= 2;
+  }
+  return Held[HeldCount++];
 }
 
 void TStreamedTree::CloseUpTo(NodeId parent) {
   while (!Open.empty() && Open.back().Id != parent) Open.pop_back();
+  NoteInnermost();
+}
+
+void TStreamedTree::NoteQuickRoom() {
+  QuickRoom = std::min(kBatch - std::min(HeldCount, kBatch), kLastNode - NodeCount);
+}
+
+void TStreamedTree::NoteInnermost() {
+  Innermost = Open.empty() ? kNoNode : Open.back().Id;
+  InnermostDepth = static_cast<std::uint32_t>(Open.size());
 }
 
 void TStreamedTree::MarkError(NodeId node) {
@@ -66,8 +89,9 @@ std::string TStreamedTree::Name(NodeId container) const {
 }
 
 void TStreamedTree::HandOut() {
-  if (!Held.empty()) Listener.Nodes(Held);
-  Held.clear();
+  if (HeldCount > 0) Listener.Nodes({Held.get(), HeldCount});
+  HeldCount = 0;
+  NoteQuickRoom();
   for (TOpen& open : Open) open.Held = kGone;
 }
 

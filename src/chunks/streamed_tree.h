@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,16 +31,18 @@ class TStreamedTree {
   // The same calls as the tree takes from the Open command and the walk.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
-  // Inline: the walk adds every chunk here.
-  NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
-    if (Open.empty() || Open.back().Id != parent || Held.size() >= kBatch || NodeCount >= kLastNode || pos < 0 ||
-        pos >= kPositionLimit)
+  // Inline, wherever the walk adds chunks: it adds nearly every chunk here,
+  // and a call would cost as much as the rest.
+  [[gnu::always_inline]] NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size,
+                                         const unsigned char identifier[4]) {
+    if (parent != Innermost || QuickRoom == 0 || static_cast<std::uint64_t>(pos) >= kPositionLimit)
       return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
-    TListedNode& node = Held.emplace_back();
+    --QuickRoom;
+    TListedNode& node = Held[HeldCount++];
     node.Pos = pos;
     node.Size = size;
     node.Id = static_cast<NodeId>(NodeCount++);
-    node.Depth = static_cast<std::uint32_t>(Open.size());
+    node.Depth = InnermostDepth;
     std::memcpy(node.Identifier, identifier, 4);
     std::memcpy(node.Type, identifier, 4);
     node.Kind = TNodeKind::Plain;
@@ -77,11 +80,23 @@ class TStreamedTree {
   NodeId Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size, const unsigned char identifier[4],
              const unsigned char type[4]);
   void CloseUpTo(NodeId parent);
+  void NoteInnermost();
+  void NoteQuickRoom();
+  TListedNode& HoldNew();
   void HandOut();
 
   TNodeListener& Listener;
-  std::vector<TListedNode> Held;
+  // The nodes not yet handed out. Room for a batch is there from the
+  // start, so that AddChunk need not ask for it; an open list holds more.
+  std::unique_ptr<TListedNode[]> Held = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
+  std::size_t HeldCount = 0;
+  std::size_t HeldRoom = kBatch;
   std::vector<TOpen> Open;
+  // For AddChunk's one test: the last of Open, how many are open, and how
+  // many chunks fit before the batch is full or the node numbers run out.
+  NodeId Innermost = kNoNode;
+  std::uint32_t InnermostDepth = 0;
+  std::size_t QuickRoom = 0;
   std::size_t NodeCount = 0;
   TWalkNotes FNotes;
 };

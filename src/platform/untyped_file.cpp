@@ -134,11 +134,7 @@ std::size_t TUntypedFile::ReadUpTo(void* buffer, std::size_t n) {
   return got;
 }
 
-void TUntypedFile::Seek(std::int64_t position) {
-  if (Descriptor < 0) throw EInOutError(kFileNotOpen, "I/O error 103");
-  if (position < 0) throw IOErrorFromErrno(EINVAL);
-  Position = position;
-}
+void TUntypedFile::ThrowNegativePosition() { throw IOErrorFromErrno(EINVAL); }
 
 std::int64_t TUntypedFile::FileSize() const {
   if (Descriptor < 0) ThrowNotOpen();

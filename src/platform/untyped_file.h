@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace ostrovane {
@@ -36,12 +37,25 @@ class TUntypedFile {
     }
     BlockReadThroughBuffer(buffer, n);
   }
+  // What the block already holds from the current position on, maybe
+  // nothing; reads nothing and does not move. A walk looks at a run of
+  // headers in place instead of copying each out.
+  std::span<const unsigned char> Buffered() const {
+    const auto offset = static_cast<std::uint64_t>(Position - BufferStart);
+    if (Descriptor < 0 || offset >= BufferLength) return {};
+    return {Buffer.get() + offset, BufferLength - offset};
+  }
   // Reads up to n bytes at the current position straight into the buffer
   // and returns how many: fewer only where the file ends. For streaming
   // large ranges, where the block would only add a copy.
   std::size_t ReadUpTo(void* buffer, std::size_t n);
   // Any position at or past the end is accepted; negative ones are not.
-  void Seek(std::int64_t position);
+  // Inline: the walk moves past every chunk's data.
+  void Seek(std::int64_t position) {
+    if (Descriptor < 0) ThrowNotOpen();
+    if (position < 0) ThrowNegativePosition();
+    Position = position;
+  }
   // The file's size as it is now (the file may change while it is open): a
   // reader of a chunk's data takes what is there instead of failing on a
   // chunk that the file cuts short, and the walk's notes measure against it.
@@ -55,6 +69,7 @@ class TUntypedFile {
 
  private:
   [[noreturn]] static void ThrowNotOpen();
+  [[noreturn]] static void ThrowNegativePosition();
   void BlockReadThroughBuffer(void* buffer, std::size_t n);
   int OpenErrno(const std::string& name) noexcept;
   std::size_t FillBuffer(std::int64_t position, std::size_t needed);

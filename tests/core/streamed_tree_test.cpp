@@ -1,6 +1,8 @@
 // The streamed walk against the tree: the same nodes in the same order with
 // the same labels and marks, the same notes and the same failure, for any
 // file; and nodes handed out in batches, a list only once it is closed.
+// Each is also walked taking every chunk the general way, against the runs
+// of sound chunks the walk takes in place.
 #include "chunks/streamed_tree.h"
 
 #include <filesystem>
@@ -60,10 +62,10 @@ void Run(TOpen open, TListing& listing) {
   }
 }
 
-TListing FromTree(const std::string& path) {
+TListing FromTree(const std::string& path, TWalkWay way = TWalkWay::Runs) {
   TListing listing;
   TOpenIntoTree target;
-  Run([&] { OpenRiffFile(path, target); }, listing);
+  Run([&] { OpenRiffFile(path, target, way); }, listing);
   std::vector<NodeId> open;
   for (NodeId node = 0; node < target.Tree.Count(); ++node) {
     while (!open.empty() && open.back() != target.Tree.Parent(node)) open.pop_back();
@@ -90,9 +92,9 @@ class TStreamedListing : public TRecordedOpen<TStreamTarget>, public TNodeListen
   TListing Listing;
 };
 
-TListing FromStream(const std::string& path) {
+TListing FromStream(const std::string& path, TWalkWay way = TWalkWay::Runs) {
   TStreamedListing target;
-  Run([&] { StreamRiffFile(path, target); }, target.Listing);
+  Run([&] { StreamRiffFile(path, target, way); }, target.Listing);
   KeepNotes(target.Stream.Notes(), target.Listing);
   target.Listing.Refusal = target.Refusal;
   return target.Listing;
@@ -100,12 +102,13 @@ TListing FromStream(const std::string& path) {
 
 void ExpectSameListing(const std::string& path) {
   const TListing tree = FromTree(path);
-  const TListing stream = FromStream(path);
-  EXPECT_EQ(stream.Nodes, tree.Nodes);
-  EXPECT_EQ(stream.Notes, tree.Notes);
-  EXPECT_EQ(stream.NotesNotKept, tree.NotesNotKept);
-  EXPECT_EQ(stream.Error, tree.Error);
-  EXPECT_EQ(stream.Refusal, tree.Refusal);
+  for (const TListing& other : {FromStream(path), FromTree(path, TWalkWay::OneByOne)}) {
+    EXPECT_EQ(other.Nodes, tree.Nodes);
+    EXPECT_EQ(other.Notes, tree.Notes);
+    EXPECT_EQ(other.NotesNotKept, tree.NotesNotKept);
+    EXPECT_EQ(other.Error, tree.Error);
+    EXPECT_EQ(other.Refusal, tree.Refusal);
+  }
 }
 
 struct TBytesCase {
