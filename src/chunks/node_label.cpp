@@ -37,18 +37,8 @@ char* PutType(char* out, const unsigned char type[4]) {
 
 }  // namespace
 
-char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out) {
-  char* const start = out;
-  out = PutType(Put(out, Prefix(kind)), type);
-  *out++ = ' ';
-  // The list's type is shown, not counted.
-  const std::int64_t shown = kind == TNodeKind::List ? std::int64_t{size} - 4 : size;
-  out = std::to_chars(out, start + kLabelCapacity, shown).ptr;
-  constexpr std::string_view kBytes = " bytes";
-  constexpr std::string_view kMarked = " bytes  !ERROR!";
-  const std::string_view suffix = kind == TNodeKind::List && error ? kMarked : kBytes;
-  std::memcpy(out, suffix.data(), suffix.size());
-  return out + suffix.size();
+char* WriteNodeLabelInCodePage(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out) {
+  return WriteSizeAndMark(kind, size, error, PutType(Put(out, Prefix(kind)), type));
 }
 
 std::string NodeName(TNodeKind kind, const unsigned char type[4]) {

@@ -2,6 +2,7 @@
 // tree and the streamed walk make the same labels from the same few facts.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,11 +26,41 @@ inline bool IsPrintableIdentifier(const unsigned char bytes[4]) {
 // The longest label: "LIST:", four characters of three bytes, a size, " bytes" and "  !ERROR!".
 inline constexpr std::size_t kLabelCapacity = 64;
 
+// The label's end from the space before its size: " 12 bytes", " 8 bytes  !ERROR!".
+inline char* WriteSizeAndMark(TNodeKind kind, std::int32_t size, bool error, char* out) {
+  *out++ = ' ';
+  // The list's type is shown, not counted.
+  const std::int64_t shown = kind == TNodeKind::List ? std::int64_t{size} - 4 : size;
+  out = std::to_chars(out, out + 11, shown).ptr;
+  // Written as the longer, kept as long as it is: one copy of known length.
+  std::memcpy(out, " bytes  !ERROR!", 15);
+  return out + (kind == TNodeKind::List && error ? 15 : 6);
+}
+
+// A label whose type is not printable ASCII: its bytes through the code page.
+char* WriteNodeLabelInCodePage(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out);
+
+// WriteNodeLabel for a type known to be printable ASCII.
+inline char* WritePrintableLabel(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error,
+                                 char* out) {
+  if (kind != TNodeKind::Plain) {
+    std::memcpy(out, kind == TNodeKind::Root ? "RIFF:" : "LIST:", 5);
+    out += 5;
+  }
+  std::memcpy(out, type, 4);
+  return WriteSizeAndMark(kind, size, error, out + 4);
+}
+
 // The label as the file gives it, UTF-8, written at out, which has room for
 // kLabelCapacity bytes; returns its end. type is a plain chunk's identifier,
 // a list's type or the form type of a root; a list's size counts its type,
 // which the label shows instead. error marks a list whose chunks miss its end.
-char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out);
+// Inline for the printable types of nearly every chunk: a listing writes a
+// million labels.
+inline char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::int32_t size, bool error, char* out) {
+  if (!IsPrintableIdentifier(type)) return WriteNodeLabelInCodePage(kind, type, size, error, out);
+  return WritePrintableLabel(kind, type, size, error, out);
+}
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xFFFFFFFFu;

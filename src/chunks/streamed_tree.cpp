@@ -53,13 +53,13 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
 }
 
 TListedNode& TStreamedTree::HoldNew() {
-  if (HeldCount == HeldRoom) {
-    auto more = std::make_unique_for_overwrite<TListedNode[]>(2 * HeldRoom);
-    std::copy(Held.get(), Held.get() + HeldCount, more.get());
-    Held = std::move(more);
-    HeldRoom *= 2;
+  if (HeldCount == Held.Room) {
+    auto more = std::make_unique_for_overwrite<TListedNode[]>(2 * Held.Room);
+    std::copy(Held.Nodes.get(), Held.Nodes.get() + HeldCount, more.get());
+    Held.Nodes = std::move(more);
+    Held.Room *= 2;
   }
-  return Held[HeldCount++];
+  return Held.Nodes[HeldCount++];
 }
 
 void TStreamedTree::CloseUpTo(NodeId parent) {
@@ -79,7 +79,7 @@ void TStreamedTree::NoteInnermost() {
 void TStreamedTree::MarkError(NodeId node) {
   CloseUpTo(node);
   if (Open.empty() || Open.back().Held == kGone) throw std::logic_error("only an open list can be marked");
-  Held[Open.back().Held].Error = true;
+  Held.Nodes[Open.back().Held].Error = true;
 }
 
 std::string TStreamedTree::Name(NodeId container) const {
@@ -89,7 +89,7 @@ std::string TStreamedTree::Name(NodeId container) const {
 }
 
 void TStreamedTree::HandOut() {
-  if (HeldCount > 0) Listener.Nodes({Held.get(), HeldCount});
+  if (HeldCount > 0) Listener.Nodes({Held.Nodes.get(), HeldCount});
   HeldCount = 0;
   NoteQuickRoom();
   for (TOpen& open : Open) open.Held = kGone;

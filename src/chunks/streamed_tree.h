@@ -38,7 +38,7 @@ class TStreamedTree {
     if (parent != Innermost || QuickRoom == 0 || static_cast<std::uint64_t>(pos) >= kPositionLimit)
       return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
     --QuickRoom;
-    TListedNode& node = Held[HeldCount++];
+    TListedNode& node = Held.Nodes[HeldCount++];
     node.Pos = pos;
     node.Size = size;
     node.Id = static_cast<NodeId>(NodeCount++);
@@ -88,9 +88,12 @@ class TStreamedTree {
   TNodeListener& Listener;
   // The nodes not yet handed out. Room for a batch is there from the
   // start, so that AddChunk need not ask for it; an open list holds more.
-  std::unique_ptr<TListedNode[]> Held = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
+  struct THeld {
+    std::unique_ptr<TListedNode[]> Nodes = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
+    std::size_t Room = kBatch;
+  };
+  THeld Held;
   std::size_t HeldCount = 0;
-  std::size_t HeldRoom = kBatch;
   std::vector<TOpen> Open;
   // For AddChunk's one test: the last of Open, how many are open, and how
   // many chunks fit before the batch is full or the node numbers run out.

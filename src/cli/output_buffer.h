@@ -1,6 +1,7 @@
-// Standard output gathered into one large block and written a block at a
-// time: a listing of a million lines takes a few dozen system calls, and
-// the memory stays about one block whatever the output's size. The block is
+// Standard output gathered into one block and written a block at a time: a
+// listing of a million lines takes about a hundred system calls, and the
+// memory stays about one block whatever the output's size. The block is
+// small enough to stay in the processor's cache while it fills. The block is
 // RapidJSON's string buffer, so that its writer puts JSON straight into it.
 #pragma once
 
@@ -14,7 +15,7 @@ namespace ostrovane {
 
 class TOutputBuffer {
  public:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = std::size_t{128} << 10;
 
   explicit TOutputBuffer(std::ostream& out);
   // Writes what is left; a failure then shows on the stream's state.

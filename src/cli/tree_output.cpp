@@ -80,14 +80,24 @@ class TTextTree : public TListingWriter {
 
   void Begin(const TListedFile&) override {}
   void End(const TListedFile&) override {}
+  // Lines are written in place a group at a time, each group in the room
+  // its longest lines could take: a listing writes a million of them.
   void Nodes(std::span<const TListedNode> nodes) override {
-    for (const TListedNode& node : nodes) {
-      Out.WriteInPlace(2 * std::size_t{node.Depth} + kLabelCapacity + 1, [&](char* at) {
-        char* const end = Label(Indent(at, node.Depth), node);
-        *end = '\n';
-        return end + 1;
+    constexpr std::size_t kGroupRoom = std::size_t{64} << 10;
+    while (!nodes.empty()) {
+      std::size_t count = 0;
+      std::size_t room = 0;
+      while (count < nodes.size() && (count == 0 || room + LineRoom(nodes[count]) <= kGroupRoom))
+        room += LineRoom(nodes[count++]);
+      Out.WriteInPlace(room, [&](char* at) {
+        for (const TListedNode& node : nodes.first(count)) {
+          at = Label(Indent(at, node.Depth), node);
+          *at++ = '\n';
+        }
+        return at;
       });
       Out.EndPiece();
+      nodes = nodes.subspan(count);
     }
   }
 
@@ -103,17 +113,30 @@ class TTextTree : public TListingWriter {
   }
 
  private:
-  // Most nodes are a level or two deep: a call to fill two bytes costs more than the bytes.
+  static std::size_t LineRoom(const TListedNode& node) { return 2 * std::size_t{node.Depth} + kLabelCapacity + 1; }
+
+  // Most nodes are a few levels deep: sixteen spaces in one copy, of which
+  // the label overwrites what the depth does not take (a line's room holds
+  // at least its label's capacity).
   static char* Indent(char* at, std::uint32_t depth) {
+    static_assert(kLabelCapacity >= 16);
+    if (depth <= 8) {
+      std::memcpy(at, "                ", 16);
+      return at + 2 * depth;
+    }
     for (std::uint32_t i = 0; i < depth; ++i, at += 2) std::memcpy(at, "  ", 2);
     return at;
   }
 
   // Labels are the code page's printable characters; anything else would
   // still be escaped for the terminal.
-  char* Label(char* at, const TListedNode& node) {
+  static char* Label(char* at, const TListedNode& node) {
+    if (node.PlainLabel()) return WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, at);
+    return EscapedLabel(at, node);
+  }
+
+  [[gnu::noinline]] static char* EscapedLabel(char* at, const TListedNode& node) {
     char* const end = node.WriteLabel(at);
-    if (node.PlainLabel()) return end;
     const std::string_view label(at, static_cast<std::size_t>(end - at));
     if (IsPrintableAscii(label)) return end;
     const std::string escaped = EscapeForTerminal(label);
