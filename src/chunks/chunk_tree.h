@@ -31,6 +31,17 @@ class TChunkTree {
                  const unsigned char formType[4]);
   // A chunk whose data is skipped, as the last child of parent.
   NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]);
+  // The walk's runs of plain chunks, as the streamed tree takes them: here
+  // each is added by AddChunk.
+  struct TChunkRun {
+    NodeId Parent;
+  };
+  TChunkRun StartRun(NodeId parent, std::int64_t) const { return {parent}; }
+  bool AddToRun(TChunkRun& run, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
+    AddChunk(run.Parent, pos, size, identifier);
+    return true;
+  }
+  void EndRun(const TChunkRun&) const {}
   // A "LIST" chunk, as the last child of parent; its chunks follow as its children.
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // The list's contents do not end where its size says.

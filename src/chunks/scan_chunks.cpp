@@ -142,7 +142,7 @@ class TWalk {
     // hold whole, and where the data must end.
     const std::int64_t lastHeader = std::min<std::int64_t>(block.size(), frame.Remaining) - 8;
     const std::int64_t dataLimit = frame.Limit - start;
-    const NodeId container = frame.Container;
+    auto run = Tree.StartRun(frame.Container, frame.Limit);
     std::int64_t at = 0;
     std::int64_t last = -1;
     while (at <= lastHeader) {
@@ -150,12 +150,13 @@ class TWalk {
       const std::int32_t size = SizeFromBytes(bytes + 4, kMSBFirst);
       if (std::memcmp(bytes, "LIST", 4) == 0 || size < 0 || at + 8 + size > dataLimit || !IsPrintableIdentifier(bytes))
         break;
-      Tree.AddChunk(container, start + at + 8, size, bytes);
+      if (!Tree.AddToRun(run, start + at + 8, size, bytes)) break;
       last = at;
       // A sound chunk's end lies past its header: this is Advance's move
       // (Padded, for a size known not to be negative).
       at += 8 + ((std::int64_t{size} + 1) & ~std::int64_t{1});
     }
+    Tree.EndRun(run);
     if (last < 0) return;
     LastHeader = start + last;
     LastChunkPos = LastHeader + 8;

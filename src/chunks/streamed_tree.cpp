@@ -46,9 +46,7 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   if (kind != TNodeKind::Plain) {
     TOpen& open = Open.emplace_back(TOpen{id, HeldCount - 1, kind, {}});
     std::memcpy(open.Type, type, 4);
-    NoteInnermost();
   }
-  NoteQuickRoom();
   return id;
 }
 
@@ -64,16 +62,23 @@ TListedNode& TStreamedTree::HoldNew() {
 
 void TStreamedTree::CloseUpTo(NodeId parent) {
   while (!Open.empty() && Open.back().Id != parent) Open.pop_back();
-  NoteInnermost();
 }
 
-void TStreamedTree::NoteQuickRoom() {
-  QuickRoom = std::min(kBatch - std::min(HeldCount, kBatch), kLastNode - NodeCount);
+// A run fills the held nodes up to the end of the batch while only the
+// form is open, since a full batch is handed out; inside a list, up to the
+// room there is, which Add grows.
+TStreamedTree::TChunkRun TStreamedTree::StartRun(NodeId parent, std::int64_t positionLimit) {
+  if (Open.empty() || Open.back().Id != parent || positionLimit >= kPositionLimit) return {};
+  const std::size_t end = Open.size() <= 1 ? kBatch : Held.Room;
+  const std::size_t room = std::min(end - std::min(HeldCount, end), kLastNode - NodeCount);
+  return {Held.Nodes.get() + HeldCount, room, static_cast<NodeId>(NodeCount), static_cast<std::uint32_t>(Open.size())};
 }
 
-void TStreamedTree::NoteInnermost() {
-  Innermost = Open.empty() ? kNoNode : Open.back().Id;
-  InnermostDepth = static_cast<std::uint32_t>(Open.size());
+void TStreamedTree::EndRun(const TChunkRun& run) {
+  if (run.Next == nullptr) return;
+  const auto added = static_cast<std::size_t>(run.Next - (Held.Nodes.get() + HeldCount));
+  HeldCount += added;
+  NodeCount += added;
 }
 
 void TStreamedTree::MarkError(NodeId node) {
@@ -91,7 +96,6 @@ std::string TStreamedTree::Name(NodeId container) const {
 void TStreamedTree::HandOut() {
   if (HeldCount > 0) Listener.Nodes({Held.Nodes.get(), HeldCount});
   HeldCount = 0;
-  NoteQuickRoom();
   for (TOpen& open : Open) open.Held = kGone;
 }
 

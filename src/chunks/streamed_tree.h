@@ -31,24 +31,37 @@ class TStreamedTree {
   // The same calls as the tree takes from the Open command and the walk.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
-  // Inline, wherever the walk adds chunks: it adds nearly every chunk here,
-  // and a call would cost as much as the rest.
-  [[gnu::always_inline]] NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size,
-                                         const unsigned char identifier[4]) {
-    if (parent != Innermost || QuickRoom == 0 || static_cast<std::uint64_t>(pos) >= kPositionLimit)
-      return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
-    --QuickRoom;
-    TListedNode& node = Held.Nodes[HeldCount++];
+  NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
+    return Add(parent, TNodeKind::Plain, pos, size, identifier, identifier);
+  }
+
+  // A run of plain chunks in the innermost open container, for the walk,
+  // which adds nearly every chunk this way: AddChunk with its tests made
+  // once for the run, and the run's place kept where the walk keeps it.
+  struct TChunkRun {
+    TListedNode* Next;
+    std::size_t Room;  // how many more it takes; after that, AddChunk again
+    NodeId Id;
+    std::uint32_t Depth;
+  };
+  // No position the run adds reaches positionLimit.
+  TChunkRun StartRun(NodeId parent, std::int64_t positionLimit);
+  // False, adding nothing, once the run has no more room.
+  bool AddToRun(TChunkRun& run, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
+    if (run.Room == 0) return false;
+    --run.Room;
+    TListedNode& node = *run.Next++;
     node.Pos = pos;
     node.Size = size;
-    node.Id = static_cast<NodeId>(NodeCount++);
-    node.Depth = InnermostDepth;
+    node.Id = run.Id++;
+    node.Depth = run.Depth;
     std::memcpy(node.Identifier, identifier, 4);
     std::memcpy(node.Type, identifier, 4);
     node.Kind = TNodeKind::Plain;
     node.Error = false;
-    return node.Id;
+    return true;
   }
+  void EndRun(const TChunkRun& run);
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // Only a list that is still open can be marked: it has not been handed out yet.
   void MarkError(NodeId node);
@@ -80,8 +93,6 @@ class TStreamedTree {
   NodeId Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size, const unsigned char identifier[4],
              const unsigned char type[4]);
   void CloseUpTo(NodeId parent);
-  void NoteInnermost();
-  void NoteQuickRoom();
   TListedNode& HoldNew();
   void HandOut();
 
@@ -95,11 +106,6 @@ class TStreamedTree {
   THeld Held;
   std::size_t HeldCount = 0;
   std::vector<TOpen> Open;
-  // For AddChunk's one test: the last of Open, how many are open, and how
-  // many chunks fit before the batch is full or the node numbers run out.
-  NodeId Innermost = kNoNode;
-  std::uint32_t InnermostDepth = 0;
-  std::size_t QuickRoom = 0;
   std::size_t NodeCount = 0;
   TWalkNotes FNotes;
 };

@@ -91,6 +91,12 @@ bool NeedsNoEscape(const unsigned char bytes[4]) {
   return IsPrintableIdentifier(bytes) && !HasByte(word, '"') && !HasByte(word, '\\');
 }
 
+// A plain chunk's type is its identifier: one test for both.
+bool NodeNeedsNoEscape(const TListedNode& node) {
+  return NeedsNoEscape(node.Identifier) &&
+         (std::memcmp(node.Identifier, node.Type, 4) == 0 || NeedsNoEscape(node.Type));
+}
+
 char* Put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
@@ -101,9 +107,30 @@ char* PutNumber(char* at, TNumber number) {
   return std::to_chars(at, at + 24, number).ptr;
 }
 
-// The longest node written in place: the keys, three numbers, the four
-// bytes of the identifier and a label.
-constexpr std::size_t kNodeCapacity = 64 + 3 * 24 + 4 + kLabelCapacity;
+// A position below 4 GiB in 32-bit arithmetic, which is cheaper: the same digits.
+char* PutPosition(char* at, std::int64_t pos) {
+  if (pos >= 0 && pos <= std::int64_t{UINT32_MAX}) return PutNumber(at, static_cast<std::uint32_t>(pos));
+  return PutNumber(at, pos);
+}
+
+// Written whether wanted or not, kept only where wanted: no branch.
+char* PutSeparator(char* at, TNodeSeparator before) {
+  *at = ',';
+  at += before.Comma;
+  *at = '\n';
+  return at + before.LineBreak;
+}
+
+// Most nodes are a level or two deep.
+char* PutDepth(char* at, std::uint32_t depth) {
+  if (depth >= 10) return PutNumber(at, depth);
+  *at = static_cast<char>('0' + depth);
+  return at + 1;
+}
+
+// The longest node written in place: what comes before it, the keys, three
+// numbers, the four bytes of the identifier and a label.
+constexpr std::size_t kNodeCapacity = 2 + 64 + 3 * 24 + 4 + kLabelCapacity;
 
 }  // namespace
 
@@ -111,26 +138,26 @@ constexpr std::size_t kNodeCapacity = 64 + 3 * 24 + 4 + kLabelCapacity;
 // need no escaping (a sound file's every node) is written in place, with the
 // same numbers and strings as the writer would give; any other goes
 // through the writer.
-void TJsonWriter::Node(const TListedNode& node) {
-  if (NeedsNoEscape(node.Identifier) && NeedsNoEscape(node.Type)) {
-    Out.WriteInPlace(kNodeCapacity, [&node](char* at) {
-      at = PutNumber(Put(at, "{\"depth\":"), node.Depth);
+void TJsonWriter::Node(const TListedNode& node, TNodeSeparator before) {
+  if (NodeNeedsNoEscape(node)) {
+    Out.WriteInPlace(kNodeCapacity, [&node, before](char* at) {
+      at = PutDepth(Put(PutSeparator(at, before), "{\"depth\":"), node.Depth);
       at = Put(Put(at, ",\"id\":\""), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
-      at = node.WriteLabel(Put(at, "\",\"label\":\""));
-      at = PutNumber(Put(at, "\",\"pos\":"), node.Pos);
+      at = WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, Put(at, "\",\"label\":\""));
+      at = PutPosition(Put(at, "\",\"pos\":"), node.Pos);
       at = PutNumber(Put(at, ",\"size\":"), node.Size);
       return Put(at, "}");
     });
     Out.EndPiece();
     return;
   }
-  NodeKeys(node);
+  NodeKeys(node, before);
   Frame("}");
   Out.EndPiece();
 }
 
-void TJsonWriter::Node(const TListedNode& node, std::string_view summary) {
-  NodeKeys(node);
+void TJsonWriter::NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before) {
+  NodeKeys(node, before);
   Frame(",\"summary\":");
   auto& writer = Writers->Compact;
   writer.Reset(Writers->Stream);
@@ -146,7 +173,9 @@ void TJsonWriter::Node(const TListedNode& node, std::string_view summary) {
 // every value goes through the writer. Identifiers and labels are made of
 // the code page's characters, which are valid UTF-8 whatever the file
 // holds: they need no check of their own.
-void TJsonWriter::NodeKeys(const TListedNode& node) {
+void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
+  if (before.Comma) Frame(",");
+  if (before.LineBreak) Frame("\n");
   char label[kLabelCapacity];
   const char* const labelEnd = node.WriteLabel(label);
   Id.clear();

@@ -23,6 +23,13 @@ namespace ostrovane {
 // the replacement, built in scratch.
 std::string_view ValidUtf8(std::string_view text, std::string& scratch);
 
+// What goes before a node of a tree: a comma after the one before, a line
+// break where nodes go one a line.
+struct TNodeSeparator {
+  bool Comma = false;
+  bool LineBreak = false;
+};
+
 class TJsonWriter {
  public:
   explicit TJsonWriter(TOutputBuffer& out);
@@ -38,10 +45,10 @@ class TJsonWriter {
   void String(std::string_view text);
   void StringOrNull(const std::optional<std::string>& text);
   // One node of a tree: {"depth","id","label","pos","size"}, on one line.
-  void Node(const TListedNode& node);
+  void Node(const TListedNode& node, TNodeSeparator before = {});
   // The same with "summary" after its keys: the decoded summary, or null
   // when nothing is known of the chunk.
-  void Node(const TListedNode& node, std::string_view summary);
+  void NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before = {});
   // One of the walk's notes: {"node","offset","kind","hint","text"}; the
   // node is null for a note about the file as a whole.
   void Note(const TNote& note);
@@ -56,8 +63,8 @@ class TJsonWriter {
  private:
   // A string this program made, valid UTF-8 by construction.
   void MadeString(std::string_view utf8);
-  // A node's keys, without the brace that closes it.
-  void NodeKeys(const TListedNode& node);
+  // A node's keys, after the separator, without the brace that closes it.
+  void NodeKeys(const TListedNode& node, TNodeSeparator before);
 
   struct TWriters;
   TOutputBuffer& Out;

@@ -84,20 +84,20 @@ class TTextTree : public TListingWriter {
   // its longest lines could take: a listing writes a million of them.
   void Nodes(std::span<const TListedNode> nodes) override {
     constexpr std::size_t kGroupRoom = std::size_t{64} << 10;
-    while (!nodes.empty()) {
-      std::size_t count = 0;
-      std::size_t room = 0;
-      while (count < nodes.size() && (count == 0 || room + LineRoom(nodes[count]) <= kGroupRoom))
-        room += LineRoom(nodes[count++]);
+    std::size_t next = 0;
+    while (next < nodes.size()) {
+      const std::size_t room = std::max(kGroupRoom, LineRoom(nodes[next]));
       Out.WriteInPlace(room, [&](char* at) {
-        for (const TListedNode& node : nodes.first(count)) {
+        char* const end = at + room;
+        do {
+          const TListedNode& node = nodes[next];
+          if (static_cast<std::size_t>(end - at) < LineRoom(node)) break;
           at = Label(Indent(at, node.Depth), node);
           *at++ = '\n';
-        }
+        } while (++next < nodes.size());
         return at;
       });
       Out.EndPiece();
-      nodes = nodes.subspan(count);
     }
   }
 
@@ -174,13 +174,12 @@ class TJsonTree : public TListingWriter {
   }
 
   void Node(const TListedNode& node, const std::string* summary) {
-    if (!FirstNode) Json.Frame(",");
+    const TNodeSeparator before{!FirstNode, !OneLine};
     FirstNode = false;
-    if (!OneLine) Json.Frame("\n");
-    if (summary != nullptr)
-      Json.Node(node, *summary);
+    if (summary == nullptr)
+      Json.Node(node, before);
     else
-      Json.Node(node);
+      Json.NodeWithSummary(node, *summary, before);
   }
 
   void Tail(const std::optional<std::string>& error, const TWalkNotes& notes) {

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +153,41 @@ TEST(DumpTree, JsonListsEveryNodeWithDepthLabelIdPositionAndSize) {
     EXPECT_EQ(Node(tree, 4)["pos"].toInteger(), 68);  // after INAM's pad byte
     EXPECT_EQ(Node(tree, 4)["depth"].toInt(), 1);
   }
+}
+
+// Thousands of nodes go out in many batches and runs: the listing must be
+// the one the tree gives (as --summaries makes it, from the tree, for
+// chunks that have nothing to summarise), line for line, in text and JSON.
+TEST(DumpTree, ABigListingIsTheTreesWhateverTheBatchesAndRuns) {
+  std::string chunks;
+  for (int i = 0; i < 6000; ++i)
+    chunks += Chunk("c" + std::to_string(1000 + i % 9000).substr(1), std::string(i % 5, '\x01'));
+  std::string inner;
+  for (int i = 0; i < 5000; ++i) inner += Chunk("in  ", std::string(i % 3, '\x02'));
+  chunks += List("abcd", inner);
+  // A list counting two bytes past its chunks is marked; then identifiers
+  // that are escaped, and lists nested deeper than most.
+  chunks += Header("LIST", 4 + 12 + 2) + "efgh" + Chunk("last", "\x01\x02\x03") + "\0\0"s;
+  chunks += Chunk(
+                "\x01"
+                "bc",
+                "") +
+            Chunk("q\"\\z", "\x01\x02");
+  std::string deep = Chunk("leaf", "\x01");
+  for (int level = 0; level < 12; ++level) deep = List("nest", deep + Chunk("side", ""));
+  chunks += deep;
+  for (int i = 0; i < 5000; ++i) chunks += Chunk("tail", "");
+  const TTempFile file(Form("TEST", chunks));
+
+  const TRun text = Dump({file.Path()});
+  EXPECT_EQ(text.Code, kExitSuccess);
+  EXPECT_GT(std::count(text.Out.begin(), text.Out.end(), '\n'), 16000);
+  EXPECT_EQ(text.Out, Dump({"--summaries", file.Path()}).Out);
+
+  const TRun json = Dump({"--json", file.Path()});
+  EXPECT_EQ(ParseJson(json.Out)["nodes"].toArray().size(), std::count(text.Out.begin(), text.Out.end(), '\n'));
+  const QString summed = QString::fromStdString(Dump({"--json", "--summaries", file.Path()}).Out);
+  EXPECT_EQ(QString(summed).remove(QRegularExpression(R"(,"summary":null)")).toStdString(), json.Out);
 }
 
 TEST(DumpTree, AFileCutShortShowsWhatWasReadAndFailsWithOne) {
