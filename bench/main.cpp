@@ -87,6 +87,8 @@ void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "core_over_floor_cpu", "core_cpu_ms", "floor_cpu_ms");
   AddRatio(cases, "open_over_core_cpu", "open_cpu_ms", "core_cpu_ms");
   AddRatio(cases, "dump_over_showriff", "dump_text_ms", "showriff_ms");
+  AddRatio(cases, "least_over_showriff", "least_listing_ms", "showriff_ms");
+  AddRatio(cases, "dump_over_least", "dump_text_ms", "least_listing_ms");
   AddRatio(cases, "json_over_text", "dump_json_ms", "dump_text_ms");
   AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
   for (TCase& sample : cases) {
@@ -133,6 +135,9 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("  ten million / a million", cases, "dump_text_ms_growth", " %10.2f |", "<= 11");
   PrintRow("showriff, same file (ms)", cases, "showriff_ms", " %10.1f |");
   PrintRow("  text tree / showriff", cases, "dump_over_showriff", " %10.3f |", "<= 0.03");
+  PrintRow("least listing, same file (ms)", cases, "least_listing_ms", " %10.1f |");
+  PrintRow("  least listing / showriff", cases, "least_over_showriff", " %10.3f |");
+  PrintRow("  text tree / least listing", cases, "dump_over_least", " %10.2f |");
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");

@@ -64,16 +64,29 @@ std::string FindDump(const TOptions& options) {
   return IsExecutable(besideUs) ? besideUs : FindInPath("ostrovane-dump");
 }
 
+// The least listing, where it writes what ostrovane-dump writes for the file.
+std::string LeastListing(const std::string& dump, const std::string& file) {
+  const std::string least = ThisProgram() + "-least-listing";
+  const TRun ours = RunProcess({dump, file}, true);
+  const TRun its = RunProcess({least, file}, true);
+  if (ours.Succeeded && its.Succeeded && ours.Output == its.Output) return least;
+  std::fprintf(stderr, "the least listing does not write what ostrovane-dump writes: left out\n");
+  return {};
+}
+
 // The text and the JSON tree in turn, run after run, so that both meet the
-// same moments of a shared machine; showriff among them on the million.
+// same moments of a shared machine; showriff and the least listing among
+// them on the million.
 void MeasureTrees(TCase& sample, const std::string& dump, const std::string& showriff, const TToolCases& cases,
                   const TOptions& options) {
   std::fprintf(stderr, "timing %s on %s\n", dump.c_str(), sample.Name);
+  const std::string least = showriff.empty() ? std::string() : LeastListing(dump, sample.File);
   for (int i = 0; i < options.Runs; ++i) {
     Sample(sample, "dump_text", {dump, sample.File}, cases.Folder);
     Sample(sample, "dump_json", {dump, "--json", sample.File}, cases.Folder);
     Sample(sample, "dump_tiny", {dump, cases.Tiny}, cases.Folder);
     if (!showriff.empty()) Sample(sample, "showriff", {showriff, sample.File}, cases.Folder);
+    if (!least.empty()) Sample(sample, "least_listing", {least, sample.File}, cases.Folder);
   }
 }
 

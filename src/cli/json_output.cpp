@@ -1,5 +1,7 @@
 #include "cli/json_output.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <rapidjson/prettywriter.h>
@@ -78,17 +80,18 @@ void Text(TWriter& writer, std::string_view text, std::string& scratch) {
 
 namespace {
 
-// Printable ASCII without a quote or a backslash: what RapidJSON's writer
-// would copy unchanged. Only such strings skip it.
-bool HasByte(std::uint32_t word, unsigned char byte) {
+// The high bit of each byte of the word that equals byte.
+std::uint32_t ByteMatches(std::uint32_t word, unsigned char byte) {
   const std::uint32_t matches = word ^ (0x01010101u * byte);
-  return ((matches - 0x01010101u) & ~matches & 0x80808080u) != 0;
+  return (matches - 0x01010101u) & ~matches & 0x80808080u;
 }
 
+// Printable ASCII without a quote or a backslash: what RapidJSON's writer
+// would copy unchanged. Only such strings skip it.
 bool NeedsNoEscape(const unsigned char bytes[4]) {
   std::uint32_t word;
   std::memcpy(&word, bytes, 4);
-  return IsPrintableIdentifier(bytes) && !HasByte(word, '"') && !HasByte(word, '\\');
+  return IsPrintableIdentifier(bytes) && (ByteMatches(word, '"') | ByteMatches(word, '\\')) == 0;
 }
 
 // A plain chunk's type is its identifier: one test for both.
@@ -107,9 +110,51 @@ char* PutNumber(char* at, TNumber number) {
   return std::to_chars(at, at + 24, number).ptr;
 }
 
-// A position below 4 GiB in 32-bit arithmetic, which is cheaper: the same digits.
+// "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Consecutive positions mostly have as many digits: the branches are
+// foreseen.
+unsigned DecimalLength(std::uint32_t value) {
+  if (value < 100000) {
+    if (value < 100) return value < 10 ? 1 : 2;
+    if (value < 1000) return 3;
+    return value < 10000 ? 4 : 5;
+  }
+  if (value < 10000000) return value < 1000000 ? 6 : 7;
+  if (value < 100000000) return 8;
+  return value < 1000000000 ? 9 : 10;
+}
+
+// The digits std::to_chars writes, two at a time from the right in 32-bit
+// arithmetic: a listing writes a million positions, where to_chars would
+// take about twice as long.
+char* PutDecimal(char* at, std::uint32_t value) {
+  char* const end = at + DecimalLength(value);
+  char* digits = end;
+  while (value >= 100) {
+    const std::uint32_t rest = value / 100;
+    const std::uint32_t pair = value - rest * 100;
+    value = rest;
+    digits -= 2;
+    std::memcpy(digits, &kDigitPairs[2 * pair], 2);
+  }
+  if (value >= 10)
+    std::memcpy(digits - 2, &kDigitPairs[2 * value], 2);
+  else
+    digits[-1] = static_cast<char>('0' + value);
+  return end;
+}
+
 char* PutPosition(char* at, std::int64_t pos) {
-  if (pos >= 0 && pos <= std::int64_t{UINT32_MAX}) return PutNumber(at, static_cast<std::uint32_t>(pos));
+  if (pos >= 0 && pos <= std::int64_t{UINT32_MAX}) return PutDecimal(at, static_cast<std::uint32_t>(pos));
   return PutNumber(at, pos);
 }
 
@@ -132,28 +177,51 @@ char* PutDepth(char* at, std::uint32_t depth) {
 // numbers, the four bytes of the identifier and a label.
 constexpr std::size_t kNodeCapacity = 2 + 64 + 3 * 24 + 4 + kLabelCapacity;
 
+// A node that NodeNeedsNoEscape, in place, with the same numbers and
+// strings as the writer would give. Inline: the way of nearly every node.
+[[gnu::always_inline]] inline char* PutPlainNode(char* at, const TListedNode& node, TNodeSeparator before) {
+  at = PutDepth(Put(PutSeparator(at, before), "{\"depth\":"), node.Depth);
+  at = Put(Put(at, ",\"id\":\""), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
+  at = WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, Put(at, "\",\"label\":\""));
+  at = PutPosition(Put(at, "\",\"pos\":"), node.Pos);
+  at = PutNumber(Put(at, ",\"size\":"), node.Size);
+  return Put(at, "}");
+}
+
 }  // namespace
 
-// A million nodes make this the hot path: a node whose identifier and type
-// need no escaping (a sound file's every node) is written in place, with the
-// same numbers and strings as the writer would give; any other goes
-// through the writer.
 void TJsonWriter::Node(const TListedNode& node, TNodeSeparator before) {
   if (NodeNeedsNoEscape(node)) {
-    Out.WriteInPlace(kNodeCapacity, [&node, before](char* at) {
-      at = PutDepth(Put(PutSeparator(at, before), "{\"depth\":"), node.Depth);
-      at = Put(Put(at, ",\"id\":\""), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
-      at = WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, Put(at, "\",\"label\":\""));
-      at = PutPosition(Put(at, "\",\"pos\":"), node.Pos);
-      at = PutNumber(Put(at, ",\"size\":"), node.Size);
-      return Put(at, "}");
+    Out.WriteInPlace(kNodeCapacity, [&node, before](char* at) { return PutPlainNode(at, node, before); });
+  } else {
+    NodeKeys(node, before);
+    Frame("}");
+  }
+  Out.EndPiece();
+}
+
+// A million nodes make this the hot path: nodes that need no escaping (a
+// sound file's every node) are written in place a group at a time; any
+// other goes through the writer.
+void TJsonWriter::Nodes(std::span<const TListedNode> nodes, TNodeSeparator first) {
+  constexpr std::size_t kGroup = 256;
+  const TNodeSeparator rest{true, first.LineBreak};
+  TNodeSeparator before = first;
+  std::size_t next = 0;
+  while (next < nodes.size()) {
+    if (!NodeNeedsNoEscape(nodes[next])) {
+      Node(nodes[next++], before);
+      before = rest;
+      continue;
+    }
+    const std::size_t end = next + std::min(kGroup, nodes.size() - next);
+    Out.WriteInPlace((end - next) * kNodeCapacity, [&](char* at) {
+      for (; next < end && NodeNeedsNoEscape(nodes[next]); ++next, before = rest)
+        at = PutPlainNode(at, nodes[next], before);
+      return at;
     });
     Out.EndPiece();
-    return;
   }
-  NodeKeys(node, before);
-  Frame("}");
-  Out.EndPiece();
 }
 
 void TJsonWriter::NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before) {

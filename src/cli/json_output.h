@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class TJsonWriter {
   void StringOrNull(const std::optional<std::string>& text);
   // One node of a tree: {"depth","id","label","pos","size"}, on one line.
   void Node(const TListedNode& node, TNodeSeparator before = {});
+  // Nodes in a row: the first after `first`, each other after a comma and,
+  // as `first` has it, a line break.
+  void Nodes(std::span<const TListedNode> nodes, TNodeSeparator first);
   // The same with "summary" after its keys: the decoded summary, or null
   // when nothing is known of the chunk.
   void NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before = {});

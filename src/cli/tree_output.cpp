@@ -160,7 +160,9 @@ class TJsonTree : public TListingWriter {
     if (Begun) Tail(file.Error, file.Notes());
   }
   void Nodes(std::span<const TListedNode> nodes) override {
-    for (const TListedNode& node : nodes) Node(node, nullptr);
+    if (nodes.empty()) return;
+    Json.Nodes(nodes, {!FirstNode, !OneLine});
+    FirstNode = false;
   }
 
   void Head(const std::string& name, bool shown, bool msbFirst) {

@@ -1,9 +1,12 @@
 // The JSON writer: any bytes in, valid UTF-8 JSON out.
 #include "cli/json_output.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,57 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, JsonNode,
                                            // controls become the placeholder
                                            TIdentifierCase{"hostile", "\"\\\x0A\x7F", "\"\\\xEF\xBF\xBD\xEF\xBF\xBD"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Positions and depths are written in place with digits of their own
+// making: every length, each side of a power of ten, past 32 bits, and the
+// separators before a node.
+TEST(JsonNode, NumbersAndSeparatorsAreThoseOfTheWriter) {
+  const std::int64_t positions[] = {0,
+                                    9,
+                                    10,
+                                    99,
+                                    100,
+                                    12345,
+                                    99999,
+                                    100000,
+                                    999999,
+                                    1000000,
+                                    9999999,
+                                    10000000,
+                                    99999999,
+                                    100000000,
+                                    999999999,
+                                    1000000000,
+                                    4294967295,
+                                    4294967296,
+                                    kPositionLimit - 1};
+  const std::uint32_t depths[] = {0, 1, 9, 10, 123456};
+  std::vector<TListedNode> nodes;
+  for (const std::int64_t pos : positions)
+    for (const std::uint32_t depth : depths)
+      nodes.push_back({pos, -7, 1, depth, {'d', 'a', 't', 'a'}, {'d', 'a', 't', 'a'}, TNodeKind::Plain, false});
+  for (const TNodeSeparator first : {TNodeSeparator{false, false}, TNodeSeparator{true, true}}) {
+    std::ostringstream text;
+    {
+      TOutputBuffer out(text);
+      TJsonWriter json(out);
+      json.Nodes(nodes, first);
+    }
+    const std::string written = text.str();
+    const std::string prefix = first.Comma ? ",\n" : "";
+    ASSERT_EQ(written.substr(0, prefix.size()), prefix);
+    const QJsonArray read =
+        QJsonDocument::fromJson(QByteArray::fromStdString("[" + written.substr(prefix.size()) + "]")).array();
+    ASSERT_EQ(read.size(), static_cast<qsizetype>(nodes.size())) << written;
+    const auto lineBreaks = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+    EXPECT_EQ(lineBreaks, first.LineBreak ? nodes.size() : 0);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(read[i].toObject()["pos"].toInteger(), nodes[i].Pos);
+      EXPECT_EQ(read[i].toObject()["depth"].toInteger(), nodes[i].Depth);
+      EXPECT_EQ(read[i].toObject()["size"].toInteger(), -7);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace ostrovane
