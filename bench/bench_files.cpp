@@ -1,6 +1,7 @@
 #include "bench_files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,8 @@ void WriteDenseOf(const std::string& name, int chunks) {
 }
 
 }  // namespace
+
+void SettleWrites() { ::sync(); }
 
 TTempFolder::TTempFolder() {
   const char* base = std::getenv("TMPDIR");

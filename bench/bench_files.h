@@ -21,6 +21,11 @@ class TTempFolder {
 };
 
 // One million empty chunks in one form: 8 MB of nothing but headers.
+// Puts what was written on the disk before anything is timed: the kernel
+// would otherwise write a hundred megabytes back in the middle of the first
+// measurements, on the processors they run on.
+void SettleWrites();
+
 void WriteDense(const std::string& name);
 // Ten million of them: 80 MB.
 void WriteDense10M(const std::string& name);

@@ -256,6 +256,7 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
 void MeasureDamaged(TCase& dense, const TOptions& options, const std::string& folder) {
   TCase damaged{"damaged", WriteDamaged, folder + "/damaged.riff", {}};
   damaged.Write(damaged.File);
+  SettleWrites();
   for (int run = 0; run < options.Runs; ++run) MeasureInChild(damaged, "core", damaged.File);
   dense.Samples["damaged_core_ms"] = {Value(damaged, "core_ms")};
   dense.Samples["damaged_over_dense"] = {Value(damaged, "core_ms") / Value(dense, "core_ms")};
@@ -302,6 +303,7 @@ int RunBenchmark(const TOptions& options) {
     sample.Write(sample.File);
     sample.Samples["file_mb"] = {static_cast<double>(FileSize(sample.File)) / 1e6};
   }
+  SettleWrites();
   for (int run = 1; run <= options.Runs; ++run) {
     std::fprintf(stderr, "run %d of %d\n", run, options.Runs);
     for (std::size_t i = 0; i < 4; ++i) {

@@ -94,6 +94,7 @@ void MeasureExtract(TCase& giant, const std::string& dump, const std::string& fo
   // Written only now, so that a gigabyte in the page cache weighs on no other figure.
   std::fprintf(stderr, "writing %s\n", giant.File.c_str());
   giant.Write(giant.File);
+  SettleWrites();
   giant.Samples["file_mb"] = {static_cast<double>(FileSize(giant.File)) / 1e6};
   const std::string dd = FindInPath("dd");
   std::fprintf(stderr, "timing --extract of 1 GiB against %s\n", dd.empty() ? "(no dd)" : dd.c_str());
