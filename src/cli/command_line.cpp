@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <iterator>
 
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
@@ -66,6 +67,7 @@ constexpr TOptionSpec kOptions[] = {
     {"h", "help", "", "Show this help."},
     {"v", "version", "", "Show the version."},
 };
+static_assert(std::size(kOptions) == Version + 1, "an entry for every option, in TOption's order");
 
 // Plain decimal digits: no sign, no spaces, no hex.
 bool ParseCount(const std::string& text, std::uint64_t& value) {
