@@ -126,6 +126,10 @@ class TWalk {
   // else is left to ReadChunk, which reads the same header again; what the
   // two do with a sound chunk is the same.
   void ReadSoundRun(TFrame& frame) {
+    // A run starts only at a printable identifier: where chunk after chunk
+    // is damaged, each goes straight to ReadChunk.
+    const std::span<const unsigned char> block = File.Buffered();
+    if (block.size() < 8 || !IsPrintableIdentifier(block.data())) return;
     if (MSBFirst)
       ReadSoundRunIn<true>(frame);
     else
