@@ -3,7 +3,8 @@
 // reads the file in 64 KiB blocks, takes each header in turn, checking
 // nothing, and writes the lines ostrovane-dump writes for a form of plain
 // chunks ("RIFF:TEST 8000000 bytes", "  node 0 bytes") in 128 KiB blocks.
-// No program that checks what it reads can list the file in less time.
+// No program that checks what it reads can list the file in less time. It
+// stops at a negative size, its one check, so that it ends on any file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     const unsigned char* header = in + (pos - inStart);
     std::int32_t size = 0;
     std::memcpy(&size, header + 4, 4);
+    if (size < 0) break;
     at = Line(at, "  ", header, size);
     if (static_cast<std::size_t>(at - out) >= kOut && !Flush(out, at)) return 1;
     pos += 8 + ((std::int64_t{size} + 1) & ~std::int64_t{1});
