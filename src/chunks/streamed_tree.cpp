@@ -34,15 +34,7 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   // Only the form stays open: nothing held can change any more.
   if (Open.size() <= 1 && HeldCount >= kBatch) HandOut();
   const auto id = static_cast<NodeId>(NodeCount++);
-  TListedNode& node = HoldNew();
-  node.Pos = pos;
-  node.Size = size;
-  node.Id = id;
-  node.Depth = static_cast<std::uint32_t>(Open.size());
-  std::memcpy(node.Identifier, identifier, 4);
-  std::memcpy(node.Type, type, 4);
-  node.Kind = kind;
-  node.Error = false;
+  Fill(HoldNew(), kind, pos, size, id, static_cast<std::uint32_t>(Open.size()), identifier, type);
   if (kind != TNodeKind::Plain) {
     TOpen& open = Open.emplace_back(TOpen{id, HeldCount - 1, kind, {}});
     std::memcpy(open.Type, type, 4);

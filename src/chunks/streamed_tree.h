@@ -50,15 +50,7 @@ class TStreamedTree {
   bool AddToRun(TChunkRun& run, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
     if (run.Room == 0) return false;
     --run.Room;
-    TListedNode& node = *run.Next++;
-    node.Pos = pos;
-    node.Size = size;
-    node.Id = run.Id++;
-    node.Depth = run.Depth;
-    std::memcpy(node.Identifier, identifier, 4);
-    std::memcpy(node.Type, identifier, 4);
-    node.Kind = TNodeKind::Plain;
-    node.Error = false;
+    Fill(*run.Next++, TNodeKind::Plain, pos, size, run.Id++, run.Depth, identifier, identifier);
     return true;
   }
   void EndRun(const TChunkRun& run);
@@ -95,10 +87,21 @@ class TStreamedTree {
   void CloseUpTo(NodeId parent);
   TListedNode& HoldNew();
   void HandOut();
+  static void Fill(TListedNode& node, TNodeKind kind, std::int64_t pos, std::int32_t size, NodeId id,
+                   std::uint32_t depth, const unsigned char identifier[4], const unsigned char type[4]) {
+    node.Pos = pos;
+    node.Size = size;
+    node.Id = id;
+    node.Depth = depth;
+    std::memcpy(node.Identifier, identifier, 4);
+    std::memcpy(node.Type, type, 4);
+    node.Kind = kind;
+    node.Error = false;
+  }
 
   TNodeListener& Listener;
   // The nodes not yet handed out. Room for a batch is there from the
-  // start, so that AddChunk need not ask for it; an open list holds more.
+  // start, so that a run need not ask for it; an open list holds more.
   struct THeld {
     std::unique_ptr<TListedNode[]> Nodes = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
     std::size_t Room = kBatch;
