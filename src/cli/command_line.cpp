@@ -52,7 +52,7 @@ enum TOption : std::size_t {
 };
 
 // In the order the help lists them; TOption indexes them.
-constexpr TOptionSpec kOptions[] = {
+constexpr TOptionDefinition kOptions[] = {
     {"", "json", "", "Write JSON instead of text; with several files, one document a line."},
     {"", "summaries", "", "With the tree: each node's summary too, decoded from its chunk."},
     {"", "check", "", "Write what is wrong with each file: offset, node, what the walk noted."},

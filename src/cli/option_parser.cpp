@@ -11,9 +11,9 @@ namespace {
 
 class TParser {
  public:
-  TParser(std::span<const TOptionSpec> specs, std::span<const std::string> arguments)
-      : Specs(specs), Arguments(arguments) {
-    Result.Given.resize(specs.size());
+  TParser(std::span<const TOptionDefinition> definitions, std::span<const std::string> arguments)
+      : Definitions(definitions), Arguments(arguments) {
+    Result.Given.resize(definitions.size());
   }
 
   TParsedOptions Run() {
@@ -34,18 +34,18 @@ class TParser {
   }
 
  private:
-  std::optional<std::size_t> Find(std::string_view name, std::string_view TOptionSpec::*field) {
-    for (std::size_t option = 0; option < Specs.size(); ++option)
-      if (!name.empty() && Specs[option].*field == name) return option;
+  std::optional<std::size_t> Find(std::string_view name, std::string_view TOptionDefinition::*field) {
+    for (std::size_t option = 0; option < Definitions.size(); ++option)
+      if (!name.empty() && Definitions[option].*field == name) return option;
     Unknown.emplace_back(name);
     return std::nullopt;
   }
 
-  bool TakesValue(std::size_t option) const { return !Specs[option].ValueName.empty(); }
+  bool TakesValue(std::size_t option) const { return !Definitions[option].ValueName.empty(); }
 
   void LongOption(const std::string& argument) {
     const std::string_view name = std::string_view(argument).substr(2, argument.find('=', 2) - 2);
-    const auto option = Find(name, &TOptionSpec::Long);
+    const auto option = Find(name, &TOptionDefinition::Long);
     if (!option) return;
     if (!TakesValue(*option)) Result.Given[*option].emplace_back();
     TakeValue(*option, argument);
@@ -58,7 +58,7 @@ class TParser {
     while (!rest.empty()) {
       const std::string_view name = rest.substr(0, CharacterLength(rest));
       rest.remove_prefix(name.size());
-      last = Find(name, &TOptionSpec::Short);
+      last = Find(name, &TOptionDefinition::Short);
       if (!last) continue;
       if (!TakesValue(*last)) {
         Result.Given[*last].emplace_back();
@@ -104,7 +104,7 @@ class TParser {
     return text + ".";
   }
 
-  std::span<const TOptionSpec> Specs;
+  std::span<const TOptionDefinition> Definitions;
   std::span<const std::string> Arguments;
   std::size_t Next = 0;
   TParsedOptions Result;
@@ -113,11 +113,11 @@ class TParser {
 };
 
 // "-o, --output <OUT>", "--json".
-std::string Names(const TOptionSpec& spec) {
+std::string Names(const TOptionDefinition& definition) {
   std::string names;
-  if (!spec.Short.empty()) names.append("-").append(spec.Short).append(", ");
-  names.append("--").append(spec.Long);
-  if (!spec.ValueName.empty()) names.append(" <").append(spec.ValueName).append(">");
+  if (!definition.Short.empty()) names.append("-").append(definition.Short).append(", ");
+  names.append("--").append(definition.Long);
+  if (!definition.ValueName.empty()) names.append(" <").append(definition.ValueName).append(">");
   return names;
 }
 
@@ -145,17 +145,18 @@ std::string Entry(const std::string& names, std::string_view description, std::s
 
 }  // namespace
 
-TParsedOptions ParseOptions(std::span<const TOptionSpec> specs, std::span<const std::string> arguments) {
-  return TParser(specs, arguments).Run();
+TParsedOptions ParseOptions(std::span<const TOptionDefinition> definitions, std::span<const std::string> arguments) {
+  return TParser(definitions, arguments).Run();
 }
 
-std::string OptionsHelp(std::span<const TOptionSpec> specs, std::string_view argumentName,
+std::string OptionsHelp(std::span<const TOptionDefinition> definitions, std::string_view argumentName,
                         std::string_view argumentDescription) {
   std::size_t widest = argumentName.size();
-  for (const TOptionSpec& spec : specs) widest = std::max(widest, Names(spec).size());
+  for (const TOptionDefinition& definition : definitions) widest = std::max(widest, Names(definition).size());
   const std::size_t column = 2 + widest + 2;
   std::string text = "Options:\n";
-  for (const TOptionSpec& spec : specs) text += Entry(Names(spec), spec.Description, column);
+  for (const TOptionDefinition& definition : definitions)
+    text += Entry(Names(definition), definition.Description, column);
   return text + "\nArguments:\n" + Entry(std::string(argumentName), argumentDescription, column);
 }
 

@@ -14,7 +14,7 @@
 
 namespace ostrovane {
 
-struct TOptionSpec {
+struct TOptionDefinition {
   std::string_view Short;      // one character, or empty
   std::string_view Long;       // without the dashes
   std::string_view ValueName;  // empty for an option that takes no value
@@ -22,7 +22,7 @@ struct TOptionSpec {
 };
 
 struct TParsedOptions {
-  // Per option, in the order of the specs: every value given, in order; an
+  // Per option, in the order of the definitions: every value given, in order; an
   // option without a value gets an empty one each time it is given.
   std::vector<std::vector<std::string>> Given;
   std::vector<std::string> Positional;
@@ -35,11 +35,11 @@ struct TParsedOptions {
 };
 
 // arguments without the program's own name.
-TParsedOptions ParseOptions(std::span<const TOptionSpec> specs, std::span<const std::string> arguments);
+TParsedOptions ParseOptions(std::span<const TOptionDefinition> definitions, std::span<const std::string> arguments);
 
 // "Options:" and one entry per option, then "Arguments:" and the files,
 // each description wrapped beside the names within 79 columns.
-std::string OptionsHelp(std::span<const TOptionSpec> specs, std::string_view argumentName,
+std::string OptionsHelp(std::span<const TOptionDefinition> definitions, std::string_view argumentName,
                         std::string_view argumentDescription);
 
 }  // namespace ostrovane

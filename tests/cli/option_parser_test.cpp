@@ -14,7 +14,7 @@ namespace ostrovane {
 namespace {
 
 // The dump's kinds of option: flags, options with a value, short names.
-constexpr TOptionSpec kSpecs[] = {
+constexpr TOptionDefinition kDefinitions[] = {
     {"", "json", "", "Write JSON."}, {"", "chunk", "N", "A node."},        {"o", "output", "OUT", "A file."},
     {"h", "help", "", "Help."},      {"v", "version", "", "The version."},
 };
@@ -36,9 +36,9 @@ void PrintTo(const TOutcome& outcome, std::ostream* out) {
 }
 
 TOutcome Ours(const std::vector<std::string>& arguments) {
-  const TParsedOptions parsed = ParseOptions(kSpecs, arguments);
+  const TParsedOptions parsed = ParseOptions(kDefinitions, arguments);
   TOutcome outcome{parsed.Error, parsed.Error.empty() ? parsed.Positional : std::vector<std::string>{}, {}};
-  for (std::size_t option = 0; option < std::size(kSpecs) && parsed.Error.empty(); ++option)
+  for (std::size_t option = 0; option < std::size(kDefinitions) && parsed.Error.empty(); ++option)
     outcome.Options.push_back(parsed.IsSet(option) ? parsed.Value(option) : "-");
   return outcome;
 }
@@ -46,12 +46,12 @@ TOutcome Ours(const std::vector<std::string>& arguments) {
 TOutcome Qts(const std::vector<std::string>& arguments) {
   QCommandLineParser parser;
   std::vector<QCommandLineOption> options;
-  for (const TOptionSpec& spec : kSpecs) {
+  for (const TOptionDefinition& definition : kDefinitions) {
     QStringList names;
-    if (!spec.Short.empty()) names << QString::fromUtf8(spec.Short.data(), spec.Short.size());
-    names << QString::fromUtf8(spec.Long.data(), spec.Long.size());
-    options.emplace_back(names, QString::fromUtf8(spec.Description.data(), spec.Description.size()),
-                         QString::fromUtf8(spec.ValueName.data(), spec.ValueName.size()));
+    if (!definition.Short.empty()) names << QString::fromUtf8(definition.Short.data(), definition.Short.size());
+    names << QString::fromUtf8(definition.Long.data(), definition.Long.size());
+    options.emplace_back(names, QString::fromUtf8(definition.Description.data(), definition.Description.size()),
+                         QString::fromUtf8(definition.ValueName.data(), definition.ValueName.size()));
     parser.addOption(options.back());
   }
   QStringList decoded{"program"};
@@ -94,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--=", "a"}));
 
 TEST(OptionsHelp, WrapsEachDescriptionBesideTheWidestNames) {
-  constexpr TOptionSpec specs[] = {
+  constexpr TOptionDefinition definitions[] = {
       {"", "json", "", "Write JSON instead of text; with several files, one document a line."},
       {"o", "output", "OUT", "Short."},
   };
-  EXPECT_EQ(OptionsHelp(specs, "FILE", "The files."),
+  EXPECT_EQ(OptionsHelp(definitions, "FILE", "The files."),
             "Options:\n"
             "  --json              Write JSON instead of text; with several files, one\n"
             "                      document a line.\n"
