@@ -142,19 +142,19 @@ class TWalk {
   [[gnu::noinline]] void ReadSoundRunIn(TFrame& frame) {
     const std::span<const unsigned char> block = File.Buffered();
     const std::int64_t start = File.FilePos();
-    // Offsets from start: the last header the block and the container
-    // hold whole, and where the data must end.
-    const std::int64_t lastHeader = std::min<std::int64_t>(block.size(), frame.Remaining) - 8;
-    const std::int64_t dataLimit = frame.Limit - start;
-    auto run = Tree.StartRun(frame.Container, frame.Limit);
+    // Offsets from start; the last header the block holds whole.
+    const std::int64_t lastHeader = static_cast<std::int64_t>(block.size()) - 8;
+    const std::int64_t remaining = frame.Remaining;
+    const std::int64_t limit = frame.Limit;
+    auto run = Tree.StartRun(frame.Container, limit);
     std::int64_t at = 0;
     std::int64_t last = -1;
     while (at <= lastHeader) {
       const unsigned char* bytes = block.data() + at;
       const std::int32_t size = SizeFromBytes(bytes + 4, kMSBFirst);
-      if (std::memcmp(bytes, "LIST", 4) == 0 || size < 0 || at + 8 + size > dataLimit || !IsPrintableIdentifier(bytes))
-        break;
-      if (!Tree.AddToRun(run, start + at + 8, size, bytes)) break;
+      const std::int64_t pos = start + at + 8;
+      if (std::memcmp(bytes, "LIST", 4) == 0 || !IsSound(remaining - at, limit, bytes, pos, size)) break;
+      if (!Tree.AddToRun(run, pos, size, bytes)) break;
       last = at;
       // A sound chunk's end lies past its header: this is Advance's move
       // (Padded, for a size known not to be negative).
