@@ -97,8 +97,10 @@ std::string Cursor() {
 double MedianMicroseconds(const TChunkTree& tree, NodeId node, const TFileOrigin& origin) {
   std::vector<double> times;
   for (int i = 0; i < kDecodes; ++i) {
+    // Each decode as a window's first look at the node: the file opened afresh.
+    TWalkedFile file(origin);
     const auto start = TClock::now();
-    const TDecodedChunk decoded = DecodeChunk(tree, node, origin);
+    const TDecodedChunk decoded = DecodeChunk(tree, node, file);
     times.push_back(MillisecondsSince(start) * 1000.0);
     if (decoded.Empty()) return -1;
   }

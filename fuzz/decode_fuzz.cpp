@@ -106,9 +106,10 @@ void DecodeEveryNode(const fuzz::TInputFile& file, const std::uint8_t* data, std
   TOpenIntoTree record;
   fuzz::OpenAndCheck(file, data, size, record);
   const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxDecodedNodes));
+  TWalkedFile walked(record.Origin);
   for (NodeId node = 0; node < count; ++node) {
     const TDecodeContext context = ContextOf(record.Tree, node, record.Origin);
-    const TDecodedChunk decoded = DecodeChunk(record.Tree, node, record.Origin);
+    const TDecodedChunk decoded = DecodeChunk(record.Tree, node, walked);
     const TDecoderEntry* entry = FindDecoder(context);
     Require(entry || decoded.Empty(), "a chunk without a decoder says nothing");
     if (!entry) continue;

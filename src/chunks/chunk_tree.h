@@ -14,14 +14,17 @@
 #include "chunks/node_storage.h"
 #include "chunks/tinfo.h"
 #include "chunks/walk_notes.h"
+#include "platform/untyped_file.h"
 
 namespace ostrovane {
 
 // Where a tree came from: the whole name that dumps read the chunks' data
-// from, and whether the file's sizes are big-endian.
+// from, whether the file's sizes are big-endian, and the file as it was when
+// the walk began, so that a reader later can tell whether it still is.
 struct TFileOrigin {
   std::string FileName;
   bool MSBFirst = false;
+  TFileIdentity Identity;
 };
 
 class TChunkTree {

@@ -52,7 +52,7 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   // The content size wraps as the 32-bit header arithmetic does: a form
   // size of -2147483648 gives 2147483644.
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
-  auto& tree = StartWalk(target, TFileOrigin{name, msbFirst});
+  auto& tree = StartWalk(target, TFileOrigin{name, msbFirst, file.Identity()});
   const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
   // What was read before a failure stays browsable, with what was noted.
   try {

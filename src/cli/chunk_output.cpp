@@ -100,8 +100,8 @@ struct TDecoding {
 TDecoding Decode(const TOpenedFile& file, NodeId node) {
   TDecoding decoding;
   try {
-    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Target.Origin);
-  } catch (const EInOutError& error) {
+    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Walked());
+  } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     decoding.Error = ErrorBoxText(error.Message);
   }
   if (decoding.Chunk.CutShort) decoding.Error = ErrorBoxText(IOErrorMessage(kReadBeyondEndOfFile));

@@ -39,6 +39,7 @@ TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
   const TOpenEnd end = RunOpen([this] { OpenRiffFile(Name, Target); }, Target.Refusal);
   Error = end.Error;
   ExitCode = end.ExitCode;
+  FWalked.Reset(Target.Origin);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

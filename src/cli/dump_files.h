@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chunks/open_file.h"
+#include "chunks/walked_file.h"
 #include "cli/exit_codes.h"
 #include "cli/output_buffer.h"
 
@@ -32,12 +33,18 @@ class TOpenedFile {
 
   bool Refused() const { return Target.Refusal != TOpenRefusal::None; }
   const TChunkTree& Tree() const { return Target.Tree; }
+  // The walked file, opened once for whatever reads the chunks' data.
+  TWalkedFile& Walked() const { return FWalked; }
 
   const std::string Name;  // as given
   TOpenIntoTree Target;
   // The refusal's caption, or the message of the read that ended the walk.
   std::optional<std::string> Error;
   int ExitCode = kExitSuccess;
+
+ private:
+  // Held by a file that is otherwise only read: reading data moves it.
+  mutable TWalkedFile FWalked;
 };
 
 // Receives a listed file's nodes as the walk makes them final, after Begin

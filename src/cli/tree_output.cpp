@@ -48,9 +48,9 @@ void WriteFileHeader(const std::string& name, bool first, TOutputBuffer& out) {
   out.Append(" <==\n");
 }
 
-// Each node's summary, decoded when asked for: one read of the file per
-// node that has a decoder. The first failed read ends the decoding of the
-// file, whose other nodes then have none.
+// Each node's summary, decoded when asked for, through the one file held
+// for the run. The first failed read ends the decoding of the file, whose
+// other nodes then have none.
 class TSummaries {
  public:
   explicit TSummaries(const TOpenedFile& file) : File(file) {}
@@ -58,8 +58,8 @@ class TSummaries {
   std::string Of(NodeId node) {
     if (Error) return {};
     try {
-      return DecodeChunk(File.Tree(), node, File.Target.Origin).Summary;
-    } catch (const EInOutError& error) {
+      return DecodeChunk(File.Tree(), node, File.Walked()).Summary;
+    } catch (const Exception& error) {  // a failed read, or a file changed since the walk
       Error = ErrorBoxText(error.Message);
       return {};
     }

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "decode/decoder_table.h"
-#include "platform/untyped_file.h"
 
 namespace ostrovane {
 
@@ -32,16 +31,6 @@ NodeId Sibling(const TChunkTree& tree, NodeId node, std::string_view id) {
   return kNoNode;
 }
 
-// Up to length bytes at pos, fewer where the file ends.
-std::vector<unsigned char> ReadPresent(TUntypedFile& file, std::int64_t pos, std::int64_t length) {
-  const std::int64_t present = std::clamp<std::int64_t>(file.FileSize() - pos, 0, std::max<std::int64_t>(length, 0));
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(present));
-  if (present == 0) return bytes;
-  file.Seek(pos);
-  file.BlockRead(bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::uint32_t Number(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t length, bool msbFirst) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < length; ++i)
@@ -49,9 +38,9 @@ std::uint32_t Number(const std::vector<unsigned char>& bytes, std::size_t at, st
   return value;
 }
 
-std::optional<TWaveFormat> ReadWaveFormat(TUntypedFile& file, const TChunkTree& tree, NodeId fmt, bool msbFirst) {
+std::optional<TWaveFormat> ReadWaveFormat(TWalkedFile& file, const TChunkTree& tree, NodeId fmt, bool msbFirst) {
   const TInfo info = tree.Info(fmt);
-  const std::vector<unsigned char> bytes = ReadPresent(file, info.ChunkPos, std::min(info.ChunkSize, 40));
+  const std::vector<unsigned char> bytes = file.ReadPresent(info.ChunkPos, std::min(info.ChunkSize, 40));
   if (bytes.size() < 16) return std::nullopt;
   TWaveFormat format;
   format.FormatTag = static_cast<std::uint16_t>(Number(bytes, 0, 2, msbFirst));
@@ -77,14 +66,14 @@ void AddChildren(const TChunkTree& tree, NodeId node, TDecodeContext& context) {
 }
 
 void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, TDecodeContext& context,
-              TUntypedFile& file) {
+              TWalkedFile& file) {
   if (entry.Needs & kNeedsFormat) {
     if (const NodeId fmt = Sibling(tree, node, "fmt "); fmt != kNoNode)
       context.Format = ReadWaveFormat(file, tree, fmt, context.MSBFirst);
   }
   if (entry.Needs & kNeedsStreamType) {
     if (const NodeId header = Sibling(tree, node, "strh"); header != kNoNode) {
-      const std::vector<unsigned char> type = ReadPresent(file, tree.Info(header).ChunkPos, 4);
+      const std::vector<unsigned char> type = file.ReadPresent(tree.Info(header).ChunkPos, 4);
       context.StreamType.assign(type.begin(), type.end());
     }
   }
@@ -109,22 +98,14 @@ TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin&
   return context;
 }
 
-TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, const TFileOrigin& origin) {
-  TDecodeContext context = ContextOf(tree, node, origin);
+TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
+  TDecodeContext context = ContextOf(tree, node, file.Origin());
   const TDecoderEntry* entry = FindDecoder(context);
   if (!entry) return {};
   const std::int64_t size = context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
   const std::int64_t wanted = std::min<std::int64_t>(std::max<std::int64_t>(size, 0), entry->ReadLimit);
-  const unsigned fileNeeds = entry->Needs & (kNeedsFormat | kNeedsStreamType);
-  // Opened only when something is read; its destructor closes it on a failure.
-  TUntypedFile file;
-  if (wanted > 0 || fileNeeds) file.Reset(origin.FileName);
   AddNeeds(*entry, tree, node, context, file);
-  std::vector<unsigned char> bytes;
-  if (file.IsOpen()) {
-    bytes = ReadPresent(file, context.Pos, wanted);
-    file.Close();
-  }
+  const std::vector<unsigned char> bytes = file.ReadPresent(context.Pos, wanted);
   TDecodedChunk decoded = DecodeWith(*entry, context, bytes);
   decoded.CutShort = static_cast<std::int64_t>(bytes.size()) < wanted;
   if (decoded.CutShort)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chunks/chunk_tree.h"
+#include "chunks/walked_file.h"
 #include "decode/decoded_chunk.h"
 
 namespace ostrovane {
@@ -16,11 +17,11 @@ namespace ostrovane {
 TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin& origin);
 
 // Reads at most 64 KiB of the node's data in one read, and what its
-// decoder needs of other chunks, from the file by its name, and decodes
-// them. The tree's child index must be built. A chunk that the file cuts
-// short gives what is there and a note. A failed open or read raises
-// EInOutError with the file closed.
-TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, const TFileOrigin& origin);
+// decoder needs of other chunks, from the walked file, and decodes them.
+// The tree's child index must be built. A chunk that the file cuts short
+// gives what is there and a note. A failed open or read raises EInOutError;
+// a file that is not the one walked any more raises EFileChanged.
+TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file);
 
 // The summary, then "name: value" for at most maxFields fields, then the
 // notes: what a tooltip or a screen reader shows. Empty when nothing is known.

@@ -81,7 +81,13 @@ constexpr TDecoderEntry kTable[] = {
 };
 // clang-format on
 
-bool Matches(std::string_view pattern, const std::string& value) { return pattern == kAny || pattern == value; }
+// Compared in place: a listing with summaries looks up a million nodes.
+bool Matches(std::string_view pattern, std::string_view value) {
+  if (pattern.size() != value.size()) return pattern == kAny;
+  for (std::size_t i = 0; i < pattern.size(); ++i)
+    if (pattern[i] != value[i]) return false;
+  return true;
+}
 
 TNodeKind KindOf(const TDecodeContext& context) {
   if (context.IsRoot) return TNodeKind::Root;
@@ -99,8 +105,9 @@ std::span<const TDecoderEntry> DecoderTable() { return kTable; }
 const TDecoderEntry* FindDecoder(const TDecodeContext& context) {
   const TNodeKind kind = KindOf(context);
   for (const TDecoderEntry& entry : kTable) {
-    if (entry.Kind == kind && Matches(entry.Form, context.FormType) && Matches(entry.Parent, context.ParentType) &&
-        Matches(entry.Id, context.Id))
+    // The identifier first: it tells most entries apart.
+    if (Matches(entry.Id, context.Id) && entry.Kind == kind && Matches(entry.Form, context.FormType) &&
+        Matches(entry.Parent, context.ParentType))
       return &entry;
   }
   return nullptr;

@@ -25,6 +25,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FEditedLabels.clear();
   FDescribed.clear();
   FOrigin = origin;
+  FWalked.Reset(origin);
   return FTree;
 }
 
@@ -82,9 +83,14 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
 std::vector<std::string> TChunkTreeModel::ToolTipLines(NodeId node) const {
   std::vector<std::string> lines;
   try {
-    lines = DescriptionLines(DecodeChunk(FTree, node, FOrigin), kToolTipFields);
+    // The window holds the file for as long as it shows it: ask each time
+    // whether it is still the file the tree was walked from.
+    FWalked.CheckUnchanged();
+    lines = DescriptionLines(DecodeChunk(FTree, node, FWalked), kToolTipFields);
   } catch (const EInOutError& error) {
     lines = {"The chunk's data could not be read: " + error.Message + "."};
+  } catch (const EFileChanged& change) {
+    lines = {change.Message + "."};
   }
   for (std::string& note : NoteLines(node)) lines.push_back(std::move(note));
   return lines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chunks/chunk_tree.h"
+#include "chunks/walked_file.h"
 
 namespace ostrovane {
 
@@ -51,6 +52,8 @@ class TChunkTreeModel : public QAbstractItemModel {
 
   TChunkTree FTree;
   TFileOrigin FOrigin;
+  // The shown file, held open for decoding while the tree is shown.
+  mutable TWalkedFile FWalked;
   std::unordered_map<NodeId, QString> FEditedLabels;
   // Decoded chunks, kept until the next file: a tooltip is asked for again
   // and again while the pointer rests on a node.

@@ -23,7 +23,7 @@ constexpr std::size_t kJumpRead = 16;
 constexpr std::int64_t kNearGap = 512;
 
 // Returns the errno that refuses the name, or 0 with the descriptor set.
-int OpenRegularFile(const std::string& name, int& descriptor) {
+int OpenRegularFile(const std::string& name, bool locked, int& descriptor) {
   descriptor = -1;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -39,7 +39,7 @@ int OpenRegularFile(const std::string& name, int& descriptor) {
     error = ENOENT;
   // Others may read but not write while we read: the nearest Linux offers
   // is a shared advisory lock, which writers that lock the file respect.
-  else if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+  else if (locked && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
     error = EACCES;
   if (error != 0) {
     ::close(fd);
@@ -50,7 +50,19 @@ int OpenRegularFile(const std::string& name, int& descriptor) {
   return 0;
 }
 
+TFileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+TFileIdentity IdentityOfName(const std::string& name) noexcept {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return {};
+  return IdentityOf(info);
+}
 
 TUntypedFile::TUntypedFile() = default;
 
@@ -58,7 +70,7 @@ TUntypedFile::~TUntypedFile() {
   if (Descriptor >= 0) ::close(Descriptor);
 }
 
-int TUntypedFile::OpenErrno(const std::string& name) noexcept {
+int TUntypedFile::OpenErrno(const std::string& name, bool locked) noexcept {
   if (Descriptor >= 0) {
     ::close(Descriptor);
     Descriptor = -1;
@@ -66,16 +78,21 @@ int TUntypedFile::OpenErrno(const std::string& name) noexcept {
   Position = 0;
   BufferStart = 0;
   BufferLength = 0;
-  return OpenRegularFile(name, Descriptor);
+  return OpenRegularFile(name, locked, Descriptor);
 }
 
 int TUntypedFile::Open(const std::string& name) noexcept {
-  int error = OpenErrno(name);
+  int error = OpenErrno(name, true);
+  return error == 0 ? 0 : IOErrorFromErrno(error).ErrorCode;
+}
+
+int TUntypedFile::OpenUnlocked(const std::string& name) noexcept {
+  int error = OpenErrno(name, false);
   return error == 0 ? 0 : IOErrorFromErrno(error).ErrorCode;
 }
 
 void TUntypedFile::Reset(const std::string& name) {
-  if (int error = OpenErrno(name)) throw IOErrorFromErrno(error);
+  if (int error = OpenErrno(name, true)) throw IOErrorFromErrno(error);
 }
 
 void TUntypedFile::ThrowNotOpen() { throw EInOutError(kFileNotOpen, "I/O error 103"); }
@@ -136,11 +153,13 @@ std::size_t TUntypedFile::ReadUpTo(void* buffer, std::size_t n) {
 
 void TUntypedFile::ThrowNegativePosition() { throw IOErrorFromErrno(EINVAL); }
 
-std::int64_t TUntypedFile::FileSize() const {
+std::int64_t TUntypedFile::FileSize() const { return Identity().Size; }
+
+TFileIdentity TUntypedFile::Identity() const {
   if (Descriptor < 0) ThrowNotOpen();
   struct stat info {};
   if (::fstat(Descriptor, &info) != 0) throw IOErrorFromErrno(errno);
-  return static_cast<std::int64_t>(info.st_size);
+  return IdentityOf(info);
 }
 
 void TUntypedFile::Close() {

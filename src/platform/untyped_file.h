@@ -11,6 +11,22 @@
 
 namespace ostrovane {
 
+// What tells one state of a file from another: the same file (device and
+// inode) with the same size and modification time.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = -1;
+  std::int64_t ModifiedNs = 0;
+
+  bool Known() const { return Size >= 0; }
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file a name stands for now; unknown (Size -1) when
+// there is no such file.
+TFileIdentity IdentityOfName(const std::string& name) noexcept;
+
 class TUntypedFile {
  public:
   TUntypedFile();
@@ -22,6 +38,9 @@ class TUntypedFile {
   // leaves no file open on failure. Names that are not regular files fail:
   // a FIFO would block the window and a device can read forever.
   int Open(const std::string& name) noexcept;
+  // The same without the shared lock, for a reader that holds the file
+  // while a window shows it and notices changes instead of preventing them.
+  int OpenUnlocked(const std::string& name) noexcept;
   // Open that raises EInOutError instead of returning the code.
   void Reset(const std::string& name);
 
@@ -60,6 +79,8 @@ class TUntypedFile {
   // reader of a chunk's data takes what is there instead of failing on a
   // chunk that the file cuts short, and the walk's notes measure against it.
   std::int64_t FileSize() const;
+  // The open file's identity as it is now.
+  TFileIdentity Identity() const;
   std::int64_t FilePos() const {
     if (Descriptor < 0) ThrowNotOpen();
     return Position;
@@ -71,7 +92,7 @@ class TUntypedFile {
   [[noreturn]] static void ThrowNotOpen();
   [[noreturn]] static void ThrowNegativePosition();
   void BlockReadThroughBuffer(void* buffer, std::size_t n);
-  int OpenErrno(const std::string& name) noexcept;
+  int OpenErrno(const std::string& name, bool locked) noexcept;
   std::size_t FillBuffer(std::int64_t position, std::size_t needed);
   std::size_t ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted);
 

@@ -379,5 +379,26 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
                 self.assertIn(message, result.stderr)
 
 
+class OneOpenForAllTheDecoding(unittest.TestCase):
+    """Summaries and fields read the chunks through the one file held for the run, never by name per node."""
+
+    def test_a_handful_of_opens_whatever_the_number_of_chunks(self):
+        texts = b"".join(b"INAM" + struct.pack("<I", 10) + b"Text %04d\0" % i for i in range(2000))
+        info = b"LIST" + struct.pack("<I", 4 + len(texts)) + b"INFO" + texts
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "many-texts.wav")
+            with open(path, "wb") as out:
+                out.write(b"RIFF" + struct.pack("<I", 4 + len(info)) + b"WAVE" + info)
+            for arguments in (("--summaries",), ("--summaries", "--json"), ("--fields", "2")):
+                with self.subTest(arguments=arguments):
+                    trace = os.path.join(folder, "trace")
+                    subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", trace, DUMP, *arguments, path],
+                                   capture_output=True, timeout=60, check=True)
+                    with open(trace, encoding="utf-8", errors="replace") as log:
+                        opens = sum(1 for line in log if '"%s"' % path in line)
+                    # The walk's own open, and the one file that decoding holds.
+                    self.assertLessEqual(opens, 2)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -164,7 +164,7 @@ TEST(DumpFields, AfterAFailedWalkTheNodesReadStillDecode) {
   EXPECT_EQ(missing.Out, "");
 }
 
-TEST(DumpFields, AFileGoneAfterTheWalkFailsWithTheReadsMessage) {
+TEST(DumpFields, AFileGoneAfterTheWalkIsSaidToBeGone) {
   for (bool json : {false, true}) {
     auto temp = std::make_unique<TTempFile>(SmallWave());
     const TOpenedFile file(temp->Path());
@@ -175,9 +175,10 @@ TEST(DumpFields, AFileGoneAfterTheWalkFailsWithTheReadsMessage) {
       TOutputBuffer out(text);
       failure = WriteFields(file, 1, json, out);
     }
-    EXPECT_EQ(failure, "File not found.");
+    const char* gone = "The file is no longer there: it was removed or renamed after it was opened.";
+    EXPECT_EQ(failure, gone);
     if (json)
-      EXPECT_EQ(ParseJson(text.str())["error"].toString(), "File not found.");
+      EXPECT_EQ(ParseJson(text.str())["error"].toString(), gone);
     else
       EXPECT_EQ(text.str(), "");
   }

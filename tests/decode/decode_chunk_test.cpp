@@ -2,6 +2,9 @@
 // chunks the file cuts short, the read limit, and a file that went away.
 #include "decode/decode_chunk.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
@@ -37,16 +40,20 @@ class TOpened {
     ADD_FAILURE() << "no node " << label << " in\n" << Outline(Target.Tree);
     return 0;
   }
-  TDecodedChunk Decode(const std::string& label) const { return DecodeChunk(Target.Tree, Node(label), Target.Origin); }
+  TDecodedChunk Decode(const std::string& label) {
+    if (!Walked) Walked = std::make_unique<TWalkedFile>(Target.Origin);
+    return DecodeChunk(Target.Tree, Node(label), *Walked);
+  }
 
   TTempFile File;
   TRecordingTarget Target;
+  std::unique_ptr<TWalkedFile> Walked;
 };
 
 TEST(DecodeChunk, DataIsWorkedOutFromTheFormatChunkInBothByteOrders) {
   for (const bool msb : {false, true}) {
     SCOPED_TRACE(msb ? "RIFX" : "RIFF");
-    const TOpened wave(
+    TOpened wave(
         Form("WAVE", Chunk("fmt ", Format(2, 8000, 16, msb), msb) + Chunk("data", std::string(400, 'x'), msb), msb));
     EXPECT_EQ(wave.Decode("data 400 bytes").Summary, "100 sample frames, 0.013 s");
     EXPECT_EQ(wave.Decode("fmt  16 bytes").Summary, "PCM, 2 channels, 8000 Hz, 16 bits");
@@ -58,7 +65,7 @@ TEST(DecodeChunk, AStreamFormatFollowsItsStreamHeader) {
   const std::string video = "vids" + std::string(52, '\0');
   const std::string audio = "auds" + std::string(52, '\0');
   const std::string bitmap = U32(40) + U32(64) + U32(48) + U16(1) + U16(24) + "MJPG" + std::string(20, '\0');
-  const TOpened avi(
+  TOpened avi(
       Form("AVI ", List("hdrl", List("strl", Chunk("strh", video) + Chunk("strf", bitmap)) +
                                     List("strl", Chunk("strh", audio) + Chunk("strf", Format(1, 22050, 8))))));
   EXPECT_EQ(avi.Decode("strf 40 bytes").Summary, "64x48, 24 bits, \"MJPG\"");
@@ -67,7 +74,7 @@ TEST(DecodeChunk, AStreamFormatFollowsItsStreamHeader) {
 
 TEST(DecodeChunk, AListCountsItsChunksFromTheTree) {
   const std::string icon = U16(0) + U16(2) + U16(1) + std::string(16, '\0');
-  const TOpened cursor(Form("ACON", List("fram", Chunk("icon", icon) + Chunk("icon", icon) + Chunk("icon", icon))));
+  TOpened cursor(Form("ACON", List("fram", Chunk("icon", icon) + Chunk("icon", icon) + Chunk("icon", icon))));
   EXPECT_EQ(cursor.Decode("LIST:fram 90 bytes").Summary, "3 icons");
 }
 
@@ -88,7 +95,7 @@ TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
 TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
   // The data's bytes are not in the file at all: its length is worked out
   // from the sizes, without a read that would find the file's end.
-  const TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) +
+  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) +
                     Header("data", 96000));
   const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
   EXPECT_EQ(decoded.Summary, "48000 sample frames, 1.000 s");
@@ -99,26 +106,54 @@ TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
 TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {
   std::string index;
   for (int i = 0; i < 6000; ++i) index += "00dc" + U32(0x10) + U32(0) + U32(0);
-  const TOpened avi(Form("AVI ", Chunk("idx1", index)));
+  TOpened avi(Form("AVI ", Chunk("idx1", index)));
   const TDecodedChunk decoded = avi.Decode("idx1 96000 bytes");
   EXPECT_EQ(decoded.Summary, "4096 index entries: \"00dc\" 4096");
   EXPECT_EQ(decoded.Notes, std::vector<std::string>{"Only the first 65536 of the chunk's 96000 bytes were read."});
   EXPECT_FALSE(decoded.CutShort) << "a read limit is no cut";
 }
 
-TEST(DecodeChunk, AFileThatWentAwayRaisesTheIOError) {
-  auto wave = std::make_unique<TOpened>(Form("WAVE", Chunk("fmt ", Format(1, 8000, 8))));
-  const TFileOrigin origin = wave->Target.Origin;
-  const NodeId fmt = wave->Node("fmt  16 bytes");
-  TOpenIntoTree kept;
-  ASSERT_EQ(OpenError(wave->File.Path(), kept), "");
-  wave.reset();
-  try {
-    DecodeChunk(kept.Tree, fmt, origin);
-    FAIL() << "no error";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode, kFileNotFound);
+// The file is read through one open file, checked once against the file the
+// walk read: another file under the name is said to be one, never decoded.
+TEST(DecodeChunk, AFileChangedSinceTheWalkIsNotDecoded) {
+  const std::string bytes = Form("WAVE", Chunk("fmt ", Format(1, 8000, 8)));
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+    const char* message;
+  } cases[] = {
+      {"removed", [](const std::string& path) { std::filesystem::remove(path); },
+       "The file is no longer there: it was removed or renamed after it was opened"},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; },
+       "The file has changed since it was opened: open it again to see it as it is"},
+      {"replaced by another of the same size",
+       [bytes](const std::string& path) {
+         std::ofstream(path + ".new", std::ios::binary) << bytes;
+         std::filesystem::rename(path + ".new", path);
+       },
+       "The file has changed since it was opened: open it again to see it as it is"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.what);
+    TOpened wave(bytes);
+    each.change(wave.File.Path());
+    try {
+      wave.Decode("fmt  16 bytes");
+      FAIL() << "decoded";
+    } catch (const EFileChanged& change) {
+      EXPECT_EQ(change.Message, each.message);
+    }
   }
+}
+
+// A holder that keeps the file open notices a change only when it asks.
+TEST(DecodeChunk, AHeldFileIsCheckedAgainOnlyWhenAsked) {
+  TOpened wave(Form("WAVE", Chunk("fmt ", Format(1, 8000, 8)) + Chunk("data", std::string(8, 'x'))));
+  EXPECT_EQ(wave.Decode("fmt  16 bytes").Summary, "PCM, 1 channel, 8000 Hz, 8 bits");
+  std::ofstream(wave.File.Path(), std::ios::app) << "more";
+  EXPECT_FALSE(wave.Decode("data 8 bytes").Empty()) << "the file it holds is read as it is";
+  EXPECT_THROW(wave.Walked->CheckUnchanged(), EFileChanged);
+  EXPECT_THROW(wave.Decode("fmt  16 bytes"), EFileChanged) << "and so it stays until the next walk";
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(ChunkTreeModel, TooltipOfAFileThatWentAwaySaysSoAndTheNextFileStartsAfresh)
   wave.reset();
   const QModelIndex fmt = model.index(0, 0, model.index(0, 0));
   EXPECT_EQ(model.ToolTipLines(model.Node(fmt)),
-            std::vector<std::string>{"The chunk's data could not be read: File not found."});
+            std::vector<std::string>{"The file is no longer there: it was removed or renamed after it was opened."});
   ASSERT_EQ(OpenIntoModel(model, rifx.Path()), "");
   EXPECT_EQ(model.index(0, 0, model.index(0, 0)).data(Qt::AccessibleDescriptionRole).toString(),
             "7 sample frames\nSample frames: 7");

@@ -1,0 +1,61 @@
+// The file a tree was walked from, held open for reading its chunks' data
+// afterwards: decoding, saving a chunk, every byte of one. It is opened
+// once, on first use, and only if it is still the file the walk read; a
+// file that was replaced, changed or removed since is said to be so instead
+// of read as if it were the one walked.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chunks/chunk_tree.h"
+#include "platform/io_error.h"
+#include "platform/untyped_file.h"
+
+namespace ostrovane {
+
+// The file is not the one the tree was walked from any more.
+class EFileChanged : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TWalkedFile {
+ public:
+  TWalkedFile() = default;
+  explicit TWalkedFile(TFileOrigin origin) : FOrigin(std::move(origin)) {}
+  TWalkedFile(const TWalkedFile&) = delete;
+  TWalkedFile& operator=(const TWalkedFile&) = delete;
+
+  // Another walk: the held file, if any, is closed.
+  void Reset(TFileOrigin origin);
+  const TFileOrigin& Origin() const { return FOrigin; }
+  // The file's size when the walk began: readers take the bytes up to it.
+  // Without a known identity, the size the file has now.
+  std::int64_t Size();
+
+  // The open file, opened and checked against the walk on first use.
+  // Raises EFileChanged for another file, EInOutError for one that cannot
+  // be opened.
+  TUntypedFile& File();
+  // For a holder that keeps the file across user actions: asks the system
+  // again whether the held file kept its size and time and whether the name
+  // still stands for it. Raises EFileChanged, and closes the file, if not.
+  void CheckUnchanged();
+
+  // Up to length bytes at pos, fewer where the walked file ends.
+  std::vector<unsigned char> ReadPresent(std::int64_t pos, std::int64_t length);
+
+ private:
+  [[noreturn]] void Changed(const char* message);
+  bool Tracked() const { return FOrigin.Identity.Known(); }
+
+  TFileOrigin FOrigin;
+  TUntypedFile FFile;
+  // Once seen to have changed, the file stays so until the next walk.
+  std::optional<std::string> FChange;
+};
+
+}  // namespace ostrovane
