@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/io_error.h"
@@ -65,9 +66,8 @@ TEST(DecodeChunk, AStreamFormatFollowsItsStreamHeader) {
   const std::string video = "vids" + std::string(52, '\0');
   const std::string audio = "auds" + std::string(52, '\0');
   const std::string bitmap = U32(40) + U32(64) + U32(48) + U16(1) + U16(24) + "MJPG" + std::string(20, '\0');
-  TOpened avi(
-      Form("AVI ", List("hdrl", List("strl", Chunk("strh", video) + Chunk("strf", bitmap)) +
-                                    List("strl", Chunk("strh", audio) + Chunk("strf", Format(1, 22050, 8))))));
+  TOpened avi(Form("AVI ", List("hdrl", List("strl", Chunk("strh", video) + Chunk("strf", bitmap)) +
+                                            List("strl", Chunk("strh", audio) + Chunk("strf", Format(1, 22050, 8))))));
   EXPECT_EQ(avi.Decode("strf 40 bytes").Summary, "64x48, 24 bits, \"MJPG\"");
   EXPECT_EQ(avi.Decode("strf 16 bytes").Summary, "PCM, 1 channel, 22050 Hz, 8 bits");
 }
@@ -95,8 +95,7 @@ TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
 TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
   // The data's bytes are not in the file at all: its length is worked out
   // from the sizes, without a read that would find the file's end.
-  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) +
-                    Header("data", 96000));
+  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) + Header("data", 96000));
   const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
   EXPECT_EQ(decoded.Summary, "48000 sample frames, 1.000 s");
   EXPECT_TRUE(decoded.Notes.empty());
