@@ -89,7 +89,7 @@ class TWalk {
     const std::int64_t room = frame.Remaining;
     if (room < 8) frame.RoomRanOut = header;
     unsigned char bytes[8];
-    ReadNoting(bytes, 8, header, "a chunk header");
+    ReadNoting(bytes, 8, header, "chunk header");
     const std::int64_t previousHeader = LastHeader;
     LastHeader = header;
     const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
@@ -97,7 +97,7 @@ class TWalk {
     const NodeId parent = frame.Container;
     if (std::memcmp(bytes, "LIST", 4) == 0) {
       unsigned char listType[4];
-      ReadNoting(listType, 4, pos, "a list type");
+      ReadNoting(listType, 4, pos, "list type");
       const NodeId list = Tree.AddList(parent, pos, size, listType);
       if (room < 8)
         NoteNoRoom(list, header, room);
@@ -109,6 +109,7 @@ class TWalk {
     const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
     if (!IsSound(room, frame.Limit, bytes, pos, size)) NoteChunk(chunk, header, bytes, size, room, previousHeader);
     Advance(frame, pos, size, Padded(size));
+    LastChunk = chunk;
     LastChunkPos = pos;
     LastChunkSize = size;
   }
@@ -163,6 +164,7 @@ class TWalk {
     Tree.EndRun(run);
     if (last < 0) return;
     LastHeader = start + last;
+    LastChunk = kNoNode;
     LastChunkPos = LastHeader + 8;
     LastChunkSize = SizeFromBytes(block.data() + last + 4, kMSBFirst);
     frame.Remaining -= at;
@@ -203,7 +205,7 @@ class TWalk {
     try {
       File.BlockRead(into, count);
     } catch (const EInOutError& error) {
-      if (error.ErrorCode == kReadBeyondEndOfFile) NoteFileEnds(at, what);
+      if (error.ErrorCode == kReadBeyondEndOfFile) NoteFileEnds(at, what, count);
       throw;
     }
   }
@@ -225,12 +227,28 @@ class TWalk {
     });
   }
 
-  void NoteFileEnds(std::int64_t at, const char* what) {
-    const TFrame& root = Stack.front();
-    Note(Stack.back().Container, at, TNoteKind::FileEndsInHeader, false, [&] {
-      std::string text = "the file ends inside " + std::string(what) + " at offset " + std::to_string(at);
-      if (root.End > FileLength) text += "; the form says " + Bytes(root.End - FileLength) + " are missing";
-      return text;
+  // The walk stops at a read past the end of the file. Where the chunk
+  // before ran past it, that chunk's note already says why, and now also
+  // where the walk stops; a form that expects more says so in the file's
+  // own note, so only a list that does gets one here.
+  void NoteFileEnds(std::int64_t at, const char* what, std::size_t length) {
+    const TFrame& frame = Stack.back();
+    if (at < FileLength) {
+      Note(frame.Container, at, TNoteKind::FileEndsInHeader, false, [&] {
+        return "the file ends inside a " + std::string(what) + ": only " + Bytes(FileLength - at) + " of its " +
+               std::to_string(length) + " are there";
+      });
+      return;
+    }
+    const std::string stop =
+        "the next " + std::string(what) + " would start at offset " + std::to_string(at) + ", where the walk stops";
+    if (at > FileLength && LastChunk != kNoNode && LastChunkPos + LastChunkSize > FileLength &&
+        Notes.Extend(LastChunk, TNoteKind::PastFile, ", and " + stop))
+      return;
+    if (Stack.size() == 1) return;
+    Note(frame.Container, FileLength, TNoteKind::PastFile, false, [&] {
+      return "its size reaches " + Bytes(frame.End - FileLength) + " past the end of the file" +
+             (at == FileLength ? ", which ends where its next " + std::string(what) + " should start" : "; " + stop);
     });
   }
 
@@ -247,22 +265,25 @@ class TWalk {
     if (size < 0) return NoteNegativeSize(chunk, header, size);
     const std::int64_t end = header + 8 + size;
     const TFrame& frame = Stack.back();
-    if (end > frame.End) NotePastContainer(chunk, end, frame);
+    // A container that ends where the file does: one overrun, one note.
+    const bool withFile = frame.End == FileLength && end > FileLength;
+    if (end > frame.End && !withFile) NotePastContainer(chunk, end, frame);
     if (end <= FileLength) return;
     Note(chunk, FileLength, TNoteKind::PastFile, false, [&] {
-      return "its data reach " + Bytes(end - FileLength) + " past the end of the file (offset " +
-             std::to_string(FileLength) + ")";
+      return "its data reach " + Bytes(end - FileLength) + " past the end of " +
+             (withFile ? ContainerName(frame) + " and of the file" : std::string("the file"));
     });
     if (IsUnknownLength(size)) NoteUnknownLength(chunk, header, size);
   }
 
+  std::string ContainerName(const TFrame& frame) const {
+    return Stack.size() == 1 ? std::string("the form") : Tree.Name(frame.Container);
+  }
+
   void NotePastContainer(NodeId chunk, std::int64_t end, const TFrame& frame) {
-    const bool form = Stack.size() == 1;
-    Note(chunk, frame.End, form ? TNoteKind::PastForm : TNoteKind::PastList, false, [&] {
-      return "its data reach " + Bytes(end - frame.End) + " past the end of " +
-             (form ? std::string("the form") : Tree.Name(frame.Container)) + " (offset " + std::to_string(frame.End) +
-             ")";
-    });
+    const TNoteKind kind = Stack.size() == 1 ? TNoteKind::PastForm : TNoteKind::PastList;
+    Note(chunk, frame.End, kind, false,
+         [&] { return "its data reach " + Bytes(end - frame.End) + " past the end of " + ContainerName(frame); });
   }
 
   void NoteNegativeSize(NodeId node, std::int64_t header, std::int32_t size) {
@@ -282,7 +303,7 @@ class TWalk {
     Note(list, declared, TNoteKind::ListEnd, false, [&] {
       const bool early = ended < declared;
       return "its chunks end " + Bytes(early ? declared - ended : ended - declared) + (early ? " before" : " after") +
-             " its declared end (offset " + std::to_string(declared) + ")";
+             " its declared end";
     });
   }
 
@@ -319,7 +340,9 @@ class TWalk {
   const std::int64_t FileLength;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
-  // The last plain chunk: a pad byte may be missing after it.
+  // The last plain chunk: a pad byte may be missing after it. Its node is
+  // known where it was read on its own, not in a run.
+  NodeId LastChunk = kNoNode;
   std::int64_t LastChunkPos = -1;
   std::int32_t LastChunkSize = 0;
 };
@@ -342,12 +365,14 @@ template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bo
 namespace {
 
 void NoteFormSize(TWalkNotes& notes, std::int32_t formSize) {
+  const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
   if (formSize == 0)
     notes.Add(kNoNode, 4, TNoteKind::ZeroSizeForm, false,
               "the form's size is 0: it should count its form type and chunks, so no chunk is walked");
-  else if (static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u) < 0)
+  else if (contentSize < 0)
     notes.Add(kNoNode, 4, TNoteKind::NegativeSize, false,
-              "the form's size field " + Hex32(formSize) + " leaves nothing to walk");
+              "the form's size field " + Hex32(formSize) + " reads as " + std::to_string(formSize) + ", which leaves " +
+                  std::to_string(contentSize) + " bytes after the form type: nothing is walked");
   if (IsUnknownLength(formSize))
     notes.Add(kNoNode, 4, TNoteKind::UnknownLength, true,
               Hex32(formSize) + " is what programs that write to a pipe put where the length was not yet known");
@@ -372,6 +397,9 @@ std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count)
 
 void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
   NoteFormSize(notes, formSize);
+  // A size read as negative measures nothing against the file: its own
+  // note says that nothing is walked.
+  if (formSize < 0) return;
   const std::int64_t length = file.FileSize();
   const std::int64_t end = 8 + std::int64_t{static_cast<std::uint32_t>(formSize)};
   if (end > length) {
@@ -382,8 +410,7 @@ void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t for
   const std::int64_t after = std::min(Padded(end), length);
   if (after >= length) return;
   notes.Add(kNoNode, after, TNoteKind::TrailingData, false,
-            Bytes(length - after) + " after the form (from offset " + std::to_string(after) + ") were not walked; " +
-                WhatFollows(file, after, length - after));
+            Bytes(length - after) + " after the form were not walked; " + WhatFollows(file, after, length - after));
 }
 
 }  // namespace ostrovane

@@ -33,6 +33,14 @@ void TWalkNotes::Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint
   Notes.push_back({node, offset, kind, hint, std::move(text)});
 }
 
+bool TWalkNotes::Extend(NodeId node, TNoteKind kind, std::string_view more) {
+  const auto last = std::find_if(Notes.rbegin(), Notes.rend(),
+                                 [&](const TNote& note) { return note.Node == node && note.Kind == kind; });
+  if (last == Notes.rend()) return false;
+  last->Text += more;
+  return true;
+}
+
 void TWalkNotes::SortByOffset() {
   std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& a, const TNote& b) { return a.Offset < b.Offset; });
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrovane {
@@ -48,6 +49,9 @@ class TWalkNotes {
   static constexpr std::size_t kKept = 4096;
 
   void Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, std::string text);
+  // Adds to the text of the node's last kept note of that kind, where a
+  // later finding completes the same fact; false if there is none.
+  bool Extend(NodeId node, TNoteKind kind, std::string_view more);
   // Whether a note would still be kept: callers skip building its text otherwise.
   bool Full() const { return Notes.size() >= kKept; }
   void CountDropped() { ++Dropped; }

@@ -45,8 +45,8 @@ TEST(DumpCheck, EachNoteIsOneLineOfOffsetLabelAndSentence) {
       run.Out,
       "36:  287092 bytes: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was read across "
       "its end and is no real chunk\n"
-      "38: LIST:INFO 14 bytes  !ERROR!: its chunks end 2 bytes before its declared end (offset 38)\n"
-      "50: (file): 4 bytes after the form (from offset 50) were not walked; they hold unknown data\n");
+      "38: LIST:INFO 14 bytes  !ERROR!: its chunks end 2 bytes before its declared end\n"
+      "50: (file): 4 bytes after the form were not walked; they hold unknown data\n");
   EXPECT_EQ(run.Err, "");
 }
 
@@ -54,8 +54,7 @@ TEST(DumpCheck, AReadErrorStillExitsOneAfterTheNotes) {
   const TTempFile cut(FormHeader("WAVE", 100) + Chunk("fmt ", std::string(16, 'f')) + "da");
   const TRun run = Dump({"--check", cut.Path()});
   EXPECT_EQ(run.Code, kExitIOError);
-  EXPECT_NE(run.Out.find("36: RIFF:WAVE 96 bytes: the file ends inside a chunk header at offset 36"), std::string::npos)
-      << run.Out;
+  EXPECT_NE(run.Out.find("36: RIFF:WAVE 96 bytes: the file ends inside a chunk header"), std::string::npos) << run.Out;
   EXPECT_NE(run.Err.find("Read beyond end of file."), std::string::npos);
 }
 
@@ -85,7 +84,7 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   EXPECT_EQ(listEnd["offset"].toInteger(), 38);
   EXPECT_EQ(listEnd["kind"].toString(), "list-end");
   EXPECT_FALSE(listEnd["hint"].toBool());
-  EXPECT_EQ(listEnd["text"].toString(), "its chunks end 2 bytes before its declared end (offset 38)");
+  EXPECT_EQ(listEnd["text"].toString(), "its chunks end 2 bytes before its declared end");
   EXPECT_EQ(tree["notesNotKept"].toInteger(), 0);
 
   const TTempFile trailing(Form("AVI ", Chunk("avih", "")) + Form("AVIX", Chunk("data", "")));

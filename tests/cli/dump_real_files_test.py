@@ -347,7 +347,7 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
         two_forms = self.damaged("two-forms.avi", whole + whole.replace(b"AVI ", b"AVIX", 1))
         cases = [
             (fixture("ffmpeg-mjpeg.avi"), 0, ""),
-            (two_forms, 4, f"{len(whole)}: (file): {len(whole)} bytes after the form (from offset {len(whole)}) "
+            (two_forms, 4, f"{len(whole)}: (file): {len(whole)} bytes after the form "
                            "were not walked; another form starts there, RIFF:AVIX, which is not walked\n"),
             (self.damaged("cut.avi", whole[:5000]), 1, None),
         ]

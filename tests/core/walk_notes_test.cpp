@@ -43,31 +43,40 @@ std::vector<TNotesCase> Cases() {
        Form("WAVE", Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + "\0\0"s + Chunk("data", "abcd")),
        {" @36 no-room-for-header: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was "
         "read across its end and is no real chunk",
-        "LIST:INFO @38 list-end: its chunks end 2 bytes before its declared end (offset 38)"}},
+        "LIST:INFO @38 list-end: its chunks end 2 bytes before its declared end"}},
       {"cut inside the data",
        (FormHeader("WAVE", 4 + 24 + 8 + 100) + kFmt + Header("data", 100) + "abcd"),
-       {"data @48 past-file: its data reach 96 bytes past the end of the file (offset 48)",
+       {"data @48 past-file: its data reach 96 bytes past the end of the file",
         "file @48 form-short: the form's size says 96 bytes more than the file holds"}},
+      {"cut inside the data of a chunk that is not the last",
+       (FormHeader("WAVE", 4 + 24 + 8 + 100 + 12) + kFmt + Header("data", 100) + "abcd"),
+       {"data @48 past-file: its data reach 96 bytes past the end of the file, and the next chunk header would start "
+        "at offset 144, where the walk stops",
+        "file @48 form-short: the form's size says 108 bytes more than the file holds"}},
+      {"a list that runs past the end of the file",
+       (FormHeader("WAVE", 4 + 24 + 12 + 12 + 100) + kFmt + Header("LIST", 4 + 12 + 100) + "INFO" +
+        Chunk("INAM", "abc")),
+       {"LIST:INFO @60 past-file: its size reaches 100 bytes past the end of the file, which ends where its next "
+        "chunk header should start",
+        "file @60 form-short: the form's size says 100 bytes more than the file holds"}},
       {"cut inside a header",
        (FormHeader("WAVE", 4 + 24 + 8 + 100) + kFmt + "dat"),
-       {"RIFF:WAVE @36 file-ends-in-header: the file ends inside a chunk header at offset 36; the form says 105 bytes "
-        "are missing",
+       {"RIFF:WAVE @36 file-ends-in-header: the file ends inside a chunk header: only 3 bytes of its 8 are there",
         "file @39 form-short: the form's size says 105 bytes more than the file holds"}},
       {"cut inside a list type",
        (FormHeader("WAVE", 4 + 24 + 20) + kFmt + Header("LIST", 12) + "IN"),
-       {"RIFF:WAVE @44 file-ends-in-header: the file ends inside a list type at offset 44; the form says 10 bytes are "
-        "missing",
+       {"RIFF:WAVE @44 file-ends-in-header: the file ends inside a list type: only 2 bytes of its 4 are there",
         "file @46 form-short: the form's size says 10 bytes more than the file holds"}},
       {"zeros after the form",
        Form("WAVE", kFmt) + std::string(100, '\0'),
-       {"file @36 trailing-data: 100 bytes after the form (from offset 36) were not walked; they start with zeros"}},
+       {"file @36 trailing-data: 100 bytes after the form were not walked; they start with zeros"}},
       {"a second form after the first",
        Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab")),
-       {"file @36 trailing-data: 22 bytes after the form (from offset 36) were not walked; another form starts there, "
+       {"file @36 trailing-data: 22 bytes after the form were not walked; another form starts there, "
         "RIFF:AVIX, which is not walked"}},
       {"unknown data after the form",
        Form("WAVE", kFmt) + "tail data",
-       {"file @36 trailing-data: 9 bytes after the form (from offset 36) were not walked; they hold unknown data"}},
+       {"file @36 trailing-data: 9 bytes after the form were not walked; they hold unknown data"}},
       {"size -1",
        Form("WAVE", Header("data", -1) + "abcd"),
        {"data @16 negative-size: size field 0xFFFFFFFF reads as -1: nothing after it can be placed, so the walk of "
@@ -78,27 +87,30 @@ std::vector<TNotesCase> Cases() {
        Form("WAVE", Header("LIST", 2) + "INFO" + Chunk("next", "")),
        {"LIST:INFO @16 list-too-small: the list's size 2 is below 4, too small even for its list type, which is read "
         "again as the next identifier",
-        "LIST:INFO @22 list-end: its chunks end 2 bytes after its declared end (offset 22)",
-        "FOne @32 past-form: its data reach 29814 bytes past the end of the form (offset 32)",
-        "FOne @32 past-file: its data reach 29814 bytes past the end of the file (offset 32)"}},
+        "LIST:INFO @22 list-end: its chunks end 2 bytes after its declared end",
+        "FOne @32 past-file: its data reach 29814 bytes past the end of the form and of the file"}},
       {"zero-size form",
        FormHeader("WAVE", 0) + kFmt,
        {"file @4 zero-size-form: the form's size is 0: it should count its form type and chunks, so no chunk is walked",
-        "file @8 trailing-data: 28 bytes after the form (from offset 8) were not walked; they hold unknown data"}},
+        "file @8 trailing-data: 28 bytes after the form were not walked; they hold unknown data"}},
       {"a missing pad byte",
        Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd")),
        {"ata\xEF\xBF\xBD @23 missing-pad-byte hint: the bytes one before read as the identifier \"data\": the pad byte "
         "after the odd-sized chunk before seems to be missing",
         "ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
         "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
-        "ata\xEF\xBF\xBD @35 past-form: its data reach 1627389949 bytes past the end of the form (offset 35)",
-        "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the file (offset 35)"}},
+        "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the form and of the file"}},
       {"a chunk past its list",
        Form("WAVE", Header("LIST", 12) + "INFO" + Header("INAM", 10) + "abcdefghij"),
-       {"INAM @32 past-list: its data reach 10 bytes past the end of LIST:INFO (offset 32)",
-        "LIST:INFO @32 list-end: its chunks end 10 bytes after its declared end (offset 32)",
-        "abcd @42 past-form: its data reach 1751606883 bytes past the end of the form (offset 42)",
-        "abcd @42 past-file: its data reach 1751606883 bytes past the end of the file (offset 42)"}},
+       {"INAM @32 past-list: its data reach 10 bytes past the end of LIST:INFO",
+        "LIST:INFO @32 list-end: its chunks end 10 bytes after its declared end",
+        "abcd @42 past-file: its data reach 1751606883 bytes past the end of the form and of the file"}},
+      {"a form size of -1, as programs writing to a pipe leave it",
+       FormHeader("WAVE", -1) + kFmt,
+       {"file @4 negative-size: the form's size field 0xFFFFFFFF reads as -1, which leaves -5 bytes after the form "
+        "type: nothing is walked",
+        "file @4 unknown-length hint: 0xFFFFFFFF is what programs that write to a pipe put where the length was not "
+        "yet known"}},
   };
 }
 
@@ -184,10 +196,10 @@ TEST(WalkNotesOnRealFiles, CutShortAtSeveralPoints) {
     std::size_t Length;
     std::vector<std::string> Kinds;
   } cuts[] = {
-      {wave.size() - 100, {"past-file", "form-short"}},                 // inside the samples
-      {data + 5, {"file-ends-in-header", "form-short"}},                // inside the data chunk's header
-      {list + 10, {"file-ends-in-header", "form-short"}},               // inside the list type
-      {list + 20, {"past-file", "file-ends-in-header", "form-short"}},  // inside the list's first item
+      {wave.size() - 100, {"past-file", "form-short"}},    // inside the samples
+      {data + 5, {"file-ends-in-header", "form-short"}},   // inside the data chunk's header
+      {list + 10, {"file-ends-in-header", "form-short"}},  // inside the list type
+      {list + 20, {"past-file", "form-short"}},            // inside the list's first item
   };
   for (const auto& cut : cuts) {
     SCOPED_TRACE(cut.Length);
@@ -201,8 +213,7 @@ TEST(WalkNotesOnRealFiles, StreamedThroughAPipe) {
   EXPECT_EQ(Kinds(sox->Target.Tree),
             (std::vector<std::string>{"unknown-length hint", "unknown-length hint", "past-file", "form-short"}));
   const auto ffmpeg = Open(Fixture("streamed/ffmpeg-pipe.wav"));
-  EXPECT_EQ(Kinds(ffmpeg->Target.Tree),
-            (std::vector<std::string>{"negative-size", "unknown-length hint", "form-short"}));
+  EXPECT_EQ(Kinds(ffmpeg->Target.Tree), (std::vector<std::string>{"negative-size", "unknown-length hint"}));
 }
 
 TEST(WalkNotesOnRealFiles, TwoFormsOfALargeAvi) {
@@ -213,8 +224,8 @@ TEST(WalkNotesOnRealFiles, TwoFormsOfALargeAvi) {
   const std::vector<std::string> notes = Described(opened->Target.Tree);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], "file @" + std::to_string(first.size()) + " trailing-data: " + std::to_string(second.size()) +
-                          " bytes after the form (from offset " + std::to_string(first.size()) +
-                          ") were not walked; another form starts there, RIFF:AVIX, which is not walked");
+                          " bytes after the form were not walked; another form starts there, RIFF:AVIX, which is "
+                          "not walked");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
   EXPECT_EQ(info.data().toString(), "LIST:INFO 14 bytes  !ERROR!");
   // After what the chunk holds: its notes.
   const QString listNotes = info.data(Qt::AccessibleDescriptionRole).toString();
-  EXPECT_TRUE(listNotes.endsWith("\nOffset 38: its chunks end 2 bytes before its declared end (offset 38)"))
+  EXPECT_TRUE(listNotes.endsWith("\nOffset 38: its chunks end 2 bytes before its declared end"))
       << listNotes.toStdString();
   EXPECT_TRUE(info.data(Qt::ToolTipRole).toString().contains("Offset 38: its chunks end 2 bytes before"));
   EXPECT_TRUE(model.index(1, 0, info)
@@ -94,7 +94,7 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
                             "was read across its end and is no real chunk"));
   EXPECT_TRUE(root.data(Qt::AccessibleDescriptionRole)
                   .toString()
-                  .endsWith("\nOffset 50: 4 bytes after the form (from offset 50) were not walked; they hold "
+                  .endsWith("\nOffset 50: 4 bytes after the form were not walked; they hold "
                             "unknown data"));
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
