@@ -36,6 +36,17 @@ void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, std::int32_t form
   }
 }
 
+// Called while the exception that ended the walk is handled: a failed
+// read leaves the file where the read began, which is where the walk stopped.
+void NoteStop(const TUntypedFile& file, TWalkNotes& notes) {
+  try {
+    throw;
+  } catch (const EInOutError& error) {
+    notes.SetStop(file.FilePos(), error.Message);
+  } catch (...) {
+  }
+}
+
 TChunkTree& StartWalk(TOpenTarget& target, const TFileOrigin& origin) { return target.ReplaceTree(origin); }
 TStreamedTree& StartWalk(TStreamTarget& target, const TFileOrigin& origin) { return target.StartWalk(origin); }
 void EndWalk(TChunkTree& tree) { tree.BuildChildIndex(); }
@@ -58,6 +69,7 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   try {
     ScanChunks(file, contentSize, root, tree, msbFirst, way);
   } catch (...) {
+    NoteStop(file, tree.Notes());
     EndWalk(tree);
     NoteFormIfReadable(file, tree.Notes(), formSize);
     tree.Notes().SortByOffset();

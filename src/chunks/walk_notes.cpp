@@ -48,6 +48,7 @@ void TWalkNotes::SortByOffset() {
 void TWalkNotes::Clear() {
   Notes.clear();
   Dropped = 0;
+  Stop.reset();
 }
 
 }  // namespace ostrovane

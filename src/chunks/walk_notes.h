@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ class TWalkNotes {
   void SortByOffset();
   void Clear();
 
+  // Where a read ended the walk, and its message: set by the Open command.
+  struct TStop {
+    std::int64_t Offset;
+    std::string Message;
+  };
+  void SetStop(std::int64_t offset, std::string message) { Stop = TStop{offset, std::move(message)}; }
+  const std::optional<TStop>& Stopped() const { return Stop; }
+
   const std::vector<TNote>& List() const { return Notes; }
   std::size_t Count() const { return Notes.size() + Dropped; }
   std::size_t DroppedCount() const { return Dropped; }
@@ -68,6 +77,7 @@ class TWalkNotes {
  private:
   std::vector<TNote> Notes;
   std::size_t Dropped = 0;
+  std::optional<TStop> Stop;
 };
 
 }  // namespace ostrovane

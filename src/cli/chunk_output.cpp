@@ -108,23 +108,12 @@ TDecoding Decode(const TOpenedFile& file, NodeId node) {
   return decoding;
 }
 
-// "  [offset O, S bytes]", or "  [offset O, worked out]" for a value
-// worked out from other chunks, which has no bytes of its own.
-std::string FieldPlace(const TField& field) {
-  std::string place = "  [offset " + std::to_string(field.Offset) + ", ";
-  if (field.Size == 0) return place + "worked out]";
-  return place + std::to_string(field.Size) + (field.Size == 1 ? " byte]" : " bytes]");
-}
-
 // The summary, one field a line, then the decoder's notes.
 void WriteFieldsText(const TDecodedChunk& decoded, TOutputBuffer& out) {
-  const auto line = [&](const std::string& text) {
-    out.Append(EscapeForTerminal(text));
+  for (const std::string& line : FieldLines(decoded)) {
+    out.Append(EscapeForTerminal(line));
     out.Put('\n');
-  };
-  if (!decoded.Summary.empty()) line(decoded.Summary);
-  for (const TField& field : decoded.Fields) line(field.Name + ": " + field.Value + FieldPlace(field));
-  for (const std::string& note : decoded.Notes) line("note: " + note);
+  }
 }
 
 void WriteChunkText(const TChunkDump& dump, TOutputBuffer& out) {

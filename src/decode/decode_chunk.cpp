@@ -108,6 +108,7 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file
   const std::vector<unsigned char> bytes = file.ReadPresent(context.Pos, wanted);
   TDecodedChunk decoded = DecodeWith(*entry, context, bytes);
   decoded.CutShort = static_cast<std::int64_t>(bytes.size()) < wanted;
+  // Last, so that a reader that already says the chunk is cut can leave it out.
   if (decoded.CutShort)
     decoded.Notes.push_back("The file ends " + std::to_string(bytes.size()) + " bytes into the chunk's " +
                             std::to_string(size) + ".");
@@ -127,6 +128,24 @@ std::vector<std::string> DescriptionLines(const TDecodedChunk& decoded, std::siz
   if (shown < decoded.Fields.size())
     lines.push_back("\xE2\x80\xA6 and " + std::to_string(decoded.Fields.size() - shown) + " more fields");
   for (const std::string& note : decoded.Notes) lines.push_back(note);
+  return lines;
+}
+
+namespace {
+
+std::string FieldPlace(const TField& field) {
+  std::string place = "  [offset " + std::to_string(field.Offset) + ", ";
+  if (field.Size == 0) return place + "worked out]";
+  return place + std::to_string(field.Size) + (field.Size == 1 ? " byte]" : " bytes]");
+}
+
+}  // namespace
+
+std::vector<std::string> FieldLines(const TDecodedChunk& decoded) {
+  std::vector<std::string> lines;
+  if (!decoded.Summary.empty()) lines.push_back(decoded.Summary);
+  for (const TField& field : decoded.Fields) lines.push_back(field.Name + ": " + field.Value + FieldPlace(field));
+  for (const std::string& note : decoded.Notes) lines.push_back("note: " + note);
   return lines;
 }
 

@@ -27,4 +27,9 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file
 // notes: what a tooltip or a screen reader shows. Empty when nothing is known.
 std::vector<std::string> DescriptionLines(const TDecodedChunk& decoded, std::size_t maxFields);
 
+// The summary, then each field as "name: value  [offset O, S bytes]" (or
+// "[offset O, worked out]" for a value worked out from elsewhere), then each
+// note as "note: ...": what --fields writes, and the details show.
+std::vector<std::string> FieldLines(const TDecodedChunk& decoded);
+
 }  // namespace ostrovane

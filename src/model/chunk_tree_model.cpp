@@ -2,8 +2,7 @@
 
 #include <QStringList>
 
-#include "decode/decode_chunk.h"
-#include "platform/io_error.h"
+#include "report/node_report.h"
 
 namespace ostrovane {
 
@@ -81,33 +80,18 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 std::vector<std::string> TChunkTreeModel::ToolTipLines(NodeId node) const {
-  std::vector<std::string> lines;
+  return ShortReportLines(Report(node), kToolTipFields);
+}
+
+TNodeReport TChunkTreeModel::Report(NodeId node) const {
   try {
     // The window holds the file for as long as it shows it: ask each time
     // whether it is still the file the tree was walked from.
     FWalked.CheckUnchanged();
-    lines = DescriptionLines(DecodeChunk(FTree, node, FWalked), kToolTipFields);
-  } catch (const EInOutError& error) {
-    lines = {"The chunk's data could not be read: " + error.Message + "."};
-  } catch (const EFileChanged& change) {
-    lines = {change.Message + "."};
+  } catch (const EFileChanged&) {
+    // The report says so in place of what the chunk says.
   }
-  for (std::string& note : NoteLines(node)) lines.push_back(std::move(note));
-  return lines;
-}
-
-// What the walk noted, a line a note with its offset, hints marked as such;
-// the root also carries the notes about the file as a whole.
-std::vector<std::string> TChunkTreeModel::NoteLines(NodeId node) const {
-  const TWalkNotes& notes = FTree.Notes();
-  std::vector<std::string> lines;
-  for (const TNote& note : notes.List()) {
-    if (note.Node != node && !(node == 0 && note.Node == kNoNode)) continue;
-    lines.push_back((note.Hint ? "Hint, offset " : "Offset ") + std::to_string(note.Offset) + ": " + note.Text);
-  }
-  if (node == 0 && notes.DroppedCount() > 0)
-    lines.push_back(std::to_string(notes.DroppedCount()) + " more notes were counted but not kept");
-  return lines;
+  return ReportNode(FTree, node, FWalked);
 }
 
 const std::vector<std::string>& TChunkTreeModel::Described(NodeId node) const {

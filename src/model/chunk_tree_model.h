@@ -11,6 +11,7 @@
 
 #include "chunks/chunk_tree.h"
 #include "chunks/walked_file.h"
+#include "report/node_report.h"
 
 namespace ostrovane {
 
@@ -32,6 +33,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   // What the node's chunk says, a line each: its summary, fields and notes.
   // The tooltip and the accessible description show these lines.
   std::vector<std::string> ToolTipLines(NodeId node) const;
+  // Everything known of the node, decoded afresh from the shown file.
+  TNodeReport Report(NodeId node) const;
   NodeId Node(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -48,7 +51,6 @@ class TChunkTreeModel : public QAbstractItemModel {
   const std::vector<std::string>& Described(NodeId node) const;
   QString ToolTip(NodeId node) const;
   QString AccessibleDescription(NodeId node) const;
-  std::vector<std::string> NoteLines(NodeId node) const;
 
   TChunkTree FTree;
   TFileOrigin FOrigin;

@@ -15,9 +15,10 @@ USES = {
     "chunks": {"platform"},
     "inspect": {"chunks", "platform"},
     "decode": {"chunks", "platform"},
-    "model": {"decode", "chunks", "platform"},
-    "shell": {"model", "decode", "inspect", "chunks", "platform"},
-    "cli": {"decode", "inspect", "chunks", "platform"},
+    "report": {"decode", "inspect", "chunks", "platform"},
+    "model": {"report", "decode", "chunks", "platform"},
+    "shell": {"model", "report", "decode", "inspect", "chunks", "platform"},
+    "cli": {"report", "decode", "inspect", "chunks", "platform"},
 }
 QT_MODULES = {"model": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
 OUR_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
