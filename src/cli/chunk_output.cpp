@@ -112,7 +112,7 @@ TDecoding Decode(const TOpenedFile& file, NodeId node) {
 // worked out from other chunks, which has no bytes of its own.
 std::string FieldPlace(const TField& field) {
   std::string place = "  [offset " + std::to_string(field.Offset) + ", ";
-  if (field.Size == 0) return place + "worked out]";
+  if (field.Derived) return place + "worked out]";
   return place + std::to_string(field.Size) + (field.Size == 1 ? " byte]" : " bytes]");
 }
 

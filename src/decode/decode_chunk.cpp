@@ -42,27 +42,15 @@ std::vector<unsigned char> ReadPresent(TUntypedFile& file, std::int64_t pos, std
   return bytes;
 }
 
-std::uint32_t Number(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t length, bool msbFirst) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    value = msbFirst ? value << 8 | bytes[at + i] : value | std::uint32_t{bytes[at + i]} << (8 * i);
-  return value;
-}
-
 std::optional<TWaveFormat> ReadWaveFormat(TUntypedFile& file, const TChunkTree& tree, NodeId fmt, bool msbFirst) {
   const TInfo info = tree.Info(fmt);
-  const std::vector<unsigned char> bytes = ReadPresent(file, info.ChunkPos, std::min(info.ChunkSize, 40));
-  if (bytes.size() < 16) return std::nullopt;
-  TWaveFormat format;
-  format.FormatTag = static_cast<std::uint16_t>(Number(bytes, 0, 2, msbFirst));
-  format.Channels = static_cast<std::uint16_t>(Number(bytes, 2, 2, msbFirst));
-  format.SampleRate = Number(bytes, 4, 4, msbFirst);
-  format.BlockAlign = static_cast<std::uint16_t>(Number(bytes, 12, 2, msbFirst));
-  format.BitsPerSample = static_cast<std::uint16_t>(Number(bytes, 14, 2, msbFirst));
-  // An extensible format's sub-format GUID starts with the tag it stands for.
-  if (format.FormatTag == 0xFFFE && bytes.size() >= 40)
-    format.FormatTag = static_cast<std::uint16_t>(Number(bytes, 24, 2, msbFirst));
-  return format;
+  const std::int64_t length = std::min<std::int64_t>(info.ChunkSize, kWaveFormatBytes);
+  return ParseWaveFormat(ReadPresent(file, info.ChunkPos, length), msbFirst);
+}
+
+std::optional<std::uint32_t> ReadFactFrames(TUntypedFile& file, const TChunkTree& tree, NodeId fact, bool msbFirst) {
+  const TInfo info = tree.Info(fact);
+  return ParseFactFrames(ReadPresent(file, info.ChunkPos, std::min(info.ChunkSize, 4)), msbFirst);
 }
 
 void AddChildren(const TChunkTree& tree, NodeId node, TDecodeContext& context) {
@@ -81,6 +69,8 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
   if (entry.Needs & kNeedsFormat) {
     if (const NodeId fmt = Sibling(tree, node, "fmt "); fmt != kNoNode)
       context.Format = ReadWaveFormat(file, tree, fmt, context.MSBFirst);
+    if (const NodeId fact = Sibling(tree, node, "fact"); fact != kNoNode)
+      context.FactFrames = ReadFactFrames(file, tree, fact, context.MSBFirst);
   }
   if (entry.Needs & kNeedsStreamType) {
     if (const NodeId header = Sibling(tree, node, "strh"); header != kNoNode) {
@@ -113,24 +103,19 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, const TFileOrigin
   TDecodeContext context = ContextOf(tree, node, origin);
   const TDecoderEntry* entry = FindDecoder(context);
   if (!entry) return {};
-  const std::int64_t size = context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
-  const std::int64_t wanted = std::min<std::int64_t>(std::max<std::int64_t>(size, 0), entry->ReadLimit);
+  const std::int64_t wanted = BytesWanted(*entry, context);
   const unsigned fileNeeds = entry->Needs & (kNeedsFormat | kNeedsStreamType);
   // Opened only when something is read; its destructor closes it on a failure.
   TUntypedFile file;
   if (wanted > 0 || fileNeeds) file.Reset(origin.FileName);
+  if (file.IsOpen()) context.FileSize = file.FileSize();
   AddNeeds(*entry, tree, node, context, file);
   std::vector<unsigned char> bytes;
   if (file.IsOpen()) {
     bytes = ReadPresent(file, context.Pos, wanted);
     file.Close();
   }
-  TDecodedChunk decoded = DecodeWith(*entry, context, bytes);
-  decoded.CutShort = static_cast<std::int64_t>(bytes.size()) < wanted;
-  if (decoded.CutShort)
-    decoded.Notes.push_back("The file ends " + std::to_string(bytes.size()) + " bytes into the chunk's " +
-                            std::to_string(size) + ".");
-  return decoded;
+  return DecodeWith(*entry, context, bytes);
 }
 
 std::vector<std::string> DescriptionLines(const TDecodedChunk& decoded, std::size_t maxFields) {
