@@ -376,18 +376,18 @@ struct TSoundLength {
   bool FromByteRate = false;
 };
 
-// Linear formats count whole frames; ADPCM whole blocks; other codings
-// need the fact chunk's count (only when the whole size is counted) or
-// else the byte rate.
+// Linear formats count whole frames, ADPCM whole blocks of samples, as
+// sox and libsndfile do; other codings need the fact chunk's count (only
+// when the whole size is counted) or else the byte rate.
 TSoundLength SoundLength(const TWaveFormat& format, std::optional<std::uint32_t> fact, std::uint64_t bytes,
                          bool whole) {
   TSoundLength length;
   if (format.IsLinear() && format.BlockAlign)
     length.Frames = bytes / format.BlockAlign;
-  else if (fact && whole)
-    length.Frames = *fact;
   else if (format.SamplesPerBlock && format.BlockAlign)
     length.Frames = bytes / format.BlockAlign * *format.SamplesPerBlock;
+  else if (fact && whole)
+    length.Frames = *fact;
   if (length.Frames && format.SampleRate) {
     length.Seconds = static_cast<double>(*length.Frames) / format.SampleRate;
   } else if (!format.IsLinear() && format.BytesPerSecond) {
