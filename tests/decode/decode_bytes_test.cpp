@@ -873,6 +873,9 @@ TEST(DecodeBytes, ListsCountTheirChunksFromTheTree) {
   TDecodeContext adtl = Place("WAVE", "", "adtl", true);
   adtl.Children = {{"labl", 108, 10}, {"labl", 126, 10}, {"ltxt", 144, 20}};
   EXPECT_EQ(Decode(adtl, "").Summary, "2 labels, 0 notes, 1 labelled text");
+  // The tree gives a list's first chunks only; a count of them says so.
+  adtl.ChildCount = 10000;
+  EXPECT_EQ(Decode(adtl, "").Notes, std::vector<std::string>{"The first 3 of the list's 10000 chunks are counted."});
 }
 
 struct TLongList {
