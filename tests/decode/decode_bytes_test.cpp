@@ -697,13 +697,11 @@ TEST(DecodeBytes, TheTableChoosesByFormListAndIdentifier) {
 
 TWaveFormat WaveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond,
                        std::uint16_t blockAlign) {
-  TWaveFormat format;
-  format.FormatTag = tag;
-  format.Channels = channels;
-  format.SampleRate = rate;
-  format.BytesPerSecond = bytesPerSecond;
-  format.BlockAlign = blockAlign;
-  return format;
+  return {.FormatTag = tag,
+          .Channels = channels,
+          .SampleRate = rate,
+          .BytesPerSecond = bytesPerSecond,
+          .BlockAlign = blockAlign};
 }
 
 struct TDataCase {
