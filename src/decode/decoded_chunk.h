@@ -32,8 +32,9 @@ struct TDecodedChunk {
   std::vector<TField> Fields;
   // What could not be decoded and why: a chunk cut short, a read limit.
   std::vector<std::string> Notes;
-  // The file ends inside the bytes the decode wanted; one of the notes says
-  // so, and where the reading stopped.
+  // The file ends inside the bytes the decode wanted. The first note then
+  // says so, and where the reading stopped: one note for the fact, which a
+  // reader that already says the chunk runs past the file's end may drop.
   bool CutShort = false;
 
   bool Empty() const { return Summary.empty() && Fields.empty() && Notes.empty(); }

@@ -141,7 +141,9 @@ TDecodedChunk DecodeWith(const TDecoderEntry& entry, const TDecodeContext& conte
   TFieldReader reader(context, bytes, decoded);
   entry.Decode(reader);
   decoded.CutShort = decoded.CutShort || bytes.size() < static_cast<std::size_t>(BytesWanted(entry, context));
-  if (auto note = ShortfallNote(entry, context, bytes.size(), reader)) decoded.Notes.push_back(std::move(*note));
+  // First, so that a chunk cut short has the note that says so in one known place.
+  if (auto note = ShortfallNote(entry, context, bytes.size(), reader))
+    decoded.Notes.insert(decoded.Notes.begin(), std::move(*note));
   if ((entry.Needs & kNeedsChildren) && context.ChildCount > context.Children.size())
     decoded.Notes.push_back("The first " + std::to_string(context.Children.size()) + " of the list's " +
                             std::to_string(context.ChildCount) + " chunks are counted.");

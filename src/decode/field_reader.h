@@ -77,7 +77,8 @@ class TFieldReader {
   // Where the bytes gave out ("before Sample rate"), or "" when they did not.
   const std::string& StoppedAt() const { return FStoppedAt; }
   // The file ends inside the chunk though the decoder read none of it (a
-  // data chunk counted from the file's length): the note is the decoder's.
+  // data chunk counted from the file's length): the note that says so is
+  // the decoder's, and its first.
   void CutShort() { FOut.CutShort = true; }
 
  private:

@@ -859,6 +859,19 @@ TEST(DecodeBytes, BroadcastTimeReferenceRunsPastADay) {
   }
 }
 
+// Bytes fewer than the chunk's size are the file's end: one note says so,
+// first, whatever else the decoder notes.
+TEST(DecodeBytes, AChunkCutShortSaysSoFirst) {
+  const std::string index = "00dc" + U32(0x10) + U32(4) + U32(100) + "01wb" + U32(0) + U32(108) + U32(50) + "xx";
+  const TDecodedChunk decoded = Decode(Place("AVI ", "", "idx1", false, 100), index);
+  EXPECT_TRUE(decoded.CutShort);
+  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"The file ends 34 bytes into the chunk's 100.",
+                                                     "The last 2 bytes are not a whole entry."}));
+  const TDecodedChunk format = Decode(Place("WAVE", "", "fmt ", false, 16), kFmtPcm.substr(0, 10));
+  EXPECT_EQ(format.Notes,
+            std::vector<std::string>{"The file ends 10 bytes into the chunk's 16, before Bytes per second."});
+}
+
 TEST(DecodeBytes, ListsCountTheirChunksFromTheTree) {
   TDecodeContext fram = Place("ACON", "", "fram", true);
   fram.Children = {{"icon", 108, 30}, {"icon", 146, 30}, {"JUNK", 184, 2}};
