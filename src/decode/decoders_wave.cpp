@@ -249,6 +249,7 @@ void ReadCodingHistory(TFieldReader& reader) {
     start = end + 1;
   }
   const std::size_t base = reader.Cursor();
+  if (lines.empty() && !all.empty()) reader.AddField("Coding history", base, all.size(), "");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string name = lines.size() == 1 ? "Coding history" : "Coding history line " + std::to_string(i + 1);
     reader.AddField(name, base + lines[i].first, lines[i].second.size(),
