@@ -426,7 +426,8 @@ void DescribeSound(TFieldReader& reader, std::uint64_t bytes, bool whole) {
     reader.AddWorkedOut("Duration", context.Pos, Seconds(*length.Seconds));
     if (length.FromByteRate) reader.Explain("from the byte rate");
   }
-  if (!format->IsLinear() || !length.Frames) {
+  // A linear format without a block size is counted as a coded one.
+  if (!format->IsLinear() || !format->BlockAlign || !length.Frames) {
     reader.Summary(CodedSummary(reader, *format, length, bytes));
     return;
   }
