@@ -301,8 +301,8 @@ void SummaryOrNull(TWriter& writer, const TDecodedChunk& decoded, std::string& s
     Text(writer, decoded.Summary, scratch);
 }
 
-// [{"name","offset","size","value"}, ...]; a size of 0 marks a value worked
-// out from elsewhere.
+// [{"name","offset","size","value","derived"}, ...]; derived marks a value
+// worked out from elsewhere, which has no bytes (size 0) of its own.
 template <typename TWriter>
 void FieldList(TWriter& writer, const TDecodedChunk& decoded, std::string& scratch) {
   Key(writer, "fields");
@@ -317,6 +317,8 @@ void FieldList(TWriter& writer, const TDecodedChunk& decoded, std::string& scrat
     writer.Int64(field.Size);
     Key(writer, "value");
     Text(writer, field.Value, scratch);
+    Key(writer, "derived");
+    writer.Bool(field.Derived);
     writer.EndObject();
   }
   writer.EndArray();

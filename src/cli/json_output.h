@@ -61,7 +61,8 @@ class TJsonWriter {
   // what the chunk says: "summary" (or null) and "fields".
   void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error,
                  const TDecodedChunk& decoded);
-  // What a chunk says, indented: {"summary","fields","notes","error"}.
+  // What a chunk says, indented: {"summary","fields","notes","error"}, each
+  // field {"name","offset","size","value","derived"}.
   void Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error);
 
  private:
