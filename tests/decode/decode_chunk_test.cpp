@@ -96,8 +96,8 @@ TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
 TEST(DecodeChunk, DataCountWhatTheFileHoldsWithoutReadingIt) {
   // Most of the data's bytes are not in the file: the frames are what the
   // file's length leaves, without a read that would find its end.
-  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) +
-                    Header("data", 96000) + std::string(400, 'x'));
+  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) + Header("data", 96000) +
+              std::string(400, 'x'));
   const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
   EXPECT_EQ(decoded.Summary, "200 sample frames, 0.004 s");
   EXPECT_EQ(decoded.Notes, std::vector<std::string>{
@@ -107,8 +107,8 @@ TEST(DecodeChunk, DataCountWhatTheFileHoldsWithoutReadingIt) {
 
 // A file written to a pipe, as sox leaves it: the data's size is a placeholder.
 TEST(DecodeChunk, DataOfAFileWrittenToAPipeCountsWhatTheFileHolds) {
-  TOpened streamed(FormHeader("WAVE", 0x7FFFF024) + Chunk("fmt ", Format(1, 8000, 16)) +
-                         Header("data", 0x7FFFF000) + std::string(160, 'x'));
+  TOpened streamed(FormHeader("WAVE", 0x7FFFF024) + Chunk("fmt ", Format(1, 8000, 16)) + Header("data", 0x7FFFF000) +
+                   std::string(160, 'x'));
   const TDecodedChunk decoded = streamed.Decode("data 2147479552 bytes");
   EXPECT_EQ(decoded.Summary, "80 sample frames, 0.010 s");
   EXPECT_EQ(decoded.Notes,
