@@ -393,7 +393,7 @@ def refused_before_any_window(program, env, work):
                                            capture_output=True, text=True).stdout.strip())
     _, errors = process.communicate()
     assert process.returncode == 64, f"two files: exit code {process.returncode}"
-    assert "usage: ostrovane" in errors, f"two files: no usage line: {errors}"
+    assert "Usage: ostrovane" in errors, f"two files: no usage line: {errors}"
     assert not seen, "two files: a window showed before the viewer ended"
 
 
