@@ -42,6 +42,7 @@ std::string_view ValidUtf8(std::string_view text, std::string& scratch) {
 }
 
 struct TJsonWriter::TWriters {
+  explicit TWriters(rapidjson::StringBuffer& stream) : Stream(stream) {}
   rapidjson::StringBuffer& Stream;
   rapidjson::Writer<rapidjson::StringBuffer> Compact{Stream};
 };
