@@ -66,8 +66,6 @@ int main(int argc, char** argv) {
   QtsOwnHandler = qInstallMessageHandler(EndWhenThePlatformFails);
   QApplication qt(argc, argv);
   qInstallMessageHandler(QtsOwnHandler);
-  // Docks pair the window with its menu entry by this name.
-  QGuiApplication::setDesktopFileName("ostrovane");
   ostrovane::TApplication application;
   application.SetTitle("Ostrovane");
   application.SetIcon(QIcon(QPixmap(ostrovane_icon_xpm)));

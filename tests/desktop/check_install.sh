@@ -10,8 +10,12 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for file in bin/ostrovane share/applications/ostrovane.desktop \
-    share/icons/hicolor/32x32/apps/ostrovane.png share/icons/hicolor/scalable/apps/ostrovane.svg \
+# The one desktop entry names the ID that the icons share.
+entries=("$prefix"/share/applications/*.desktop)
+[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || fail "not one desktop entry: ${entries[*]}"
+entry="${entries[0]}"
+id="$(basename "$entry" .desktop)"
+for file in bin/ostrovane share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg \
     share/man/man1/ostrovane.1 share/man/man1/ostrovane-dump.1; do
   [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -21,19 +25,19 @@ if [ -e "$build/src/cli/ostrovane-dump" ]; then
 fi
 
 # The entry the menu reads must pass the freedesktop checks without a word.
-report="$(desktop-file-validate "$prefix/share/applications/ostrovane.desktop" 2>&1)" || fail "$report"
+report="$(desktop-file-validate "$entry" 2>&1)" || fail "$report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-grep -qx 'Exec=ostrovane %f' "$prefix/share/applications/ostrovane.desktop" || fail "Exec is not the program name with the file a file manager hands it"
-grep -qx 'Icon=ostrovane' "$prefix/share/applications/ostrovane.desktop" || fail "Icon is not the theme name"
+grep -qx 'Exec=ostrovane %f' "$entry" || fail "Exec is not the program name with the file a file manager hands it"
+grep -qx "Icon=$id" "$entry" || fail "Icon is not the theme name $id, the entry's own"
 
 # The theme's 32-pixel slot holds a 32-pixel picture, and the scalable icon
 # draws the same picture: rasterised at 32 pixels, only the folded corner's
 # diagonal may differ from the bitmap.
-png="$prefix/share/icons/hicolor/32x32/apps/ostrovane.png"
+png="$prefix/share/icons/hicolor/32x32/apps/$id.png"
 [ "$(identify -format '%w %h' "$png")" = "32 32" ] || fail "the 32x32 icon is $(identify -format '%wx%h' "$png")"
 [ "$(identify -format %k "$png")" -le 16 ] || fail "the 32x32 icon has more than 16 colours"
 if command -v rsvg-convert >/dev/null; then
-  rsvg-convert -w 32 -h 32 "$prefix/share/icons/hicolor/scalable/apps/ostrovane.svg" -o "$work/svg32.png"
+  rsvg-convert -w 32 -h 32 "$prefix/share/icons/hicolor/scalable/apps/$id.svg" -o "$work/svg32.png"
   differing="$(compare -metric AE "$work/svg32.png" "$png" null: 2>&1 || true)"
   [ "$differing" -le 16 ] || fail "the scalable icon differs from the bitmap in $differing of 1024 pixels"
 else
