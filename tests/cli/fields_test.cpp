@@ -251,7 +251,7 @@ TEST(DumpSummaries, JsonAddsOneKeyPerNodeOnlyWhenAsked) {
   const TTempFile file(SmallWave());
   const std::string plain = Dump({"--json", file.Path()}).Out;
   EXPECT_EQ(plain, "{\"file\":\"" + file.Path() +
-                       "\",\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
+                       "\",\"formatVersion\":1,\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
                        "{\"depth\":0,\"id\":\"RIFF\",\"label\":\"RIFF:WAVE 78 bytes\",\"pos\":12,\"size\":78},\n"
                        "{\"depth\":1,\"id\":\"fmt \",\"label\":\"fmt  16 bytes\",\"pos\":20,\"size\":16},\n"
                        "{\"depth\":1,\"id\":\"LIST\",\"label\":\"LIST:INFO 12 bytes\",\"pos\":44,\"size\":16},\n"
