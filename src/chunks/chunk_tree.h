@@ -26,6 +26,9 @@ struct TFileOrigin {
 
 class TChunkTree {
  public:
+  // Lists are marked when the walk finds their end, since nodes are kept.
+  static constexpr bool kMarksListsAhead = false;
+
   // The top-level node of a file: "RIFF:" + form type + content size.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
