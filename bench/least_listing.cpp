@@ -17,8 +17,13 @@ namespace {
 constexpr std::int64_t kBlock = 64 << 10;
 constexpr std::size_t kOut = 128 << 10;
 
-char* Line(char* at, const char* indent, const unsigned char* type, std::int64_t size) {
-  at = std::strcpy(at, indent) + std::strlen(indent);
+// Every piece of a line is copied by its length, known where it is
+// compiled, and the line is written in place.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* Line(char* at, const char (&prefix)[N], const unsigned char* type,
+                                         std::int64_t size) {
+  std::memcpy(at, prefix, N - 1);
+  at += N - 1;
   std::memcpy(at, type, 4);
   at[4] = ' ';
   at = std::to_chars(at + 5, at + 32, size).ptr;

@@ -91,8 +91,14 @@ void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "dump_over_least", "dump_text_ms", "least_listing_ms");
   AddRatio(cases, "json_over_text", "dump_json_ms", "dump_text_ms");
   AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
+  AddRatio(cases, "list_text_over_flat", "list_text_ms", "dump_text_ms");
+  AddRatio(cases, "list_json_over_flat", "list_json_ms", "dump_json_ms");
   for (TCase& sample : cases) {
     AddDumpMemory(sample);
+    for (const char* kind : {"text", "json"})
+      Set(sample, ("list_" + std::string(kind) + "_beyond_flat_mb").c_str(),
+          Value(sample, "list_" + std::string(kind) + "_peak_mb") -
+              Value(sample, "dump_" + std::string(kind) + "_peak_mb"));
     Set(sample, "extract_growth_mb", Value(sample, "extract_peak_mb") - Value(sample, "dump_tiny_peak_mb"));
   }
   AddGrowth(cases[1], cases[0]);
@@ -141,6 +147,12 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
+  PrintRow("the million in one LIST: text tree (ms)", cases, "list_text_ms", " %10.1f |");
+  PrintRow("  / the flat text tree", cases, "list_text_over_flat", " %10.2f |", "<= 1.5");
+  PrintRow("  peak RSS beyond the flat one's (MiB)", cases, "list_text_beyond_flat_mb", " %10.1f |", "<= 8");
+  PrintRow("the million in one LIST: JSON tree (ms)", cases, "list_json_ms", " %10.1f |");
+  PrintRow("  / the flat JSON tree", cases, "list_json_over_flat", " %10.2f |", "<= 1.5");
+  PrintRow("  peak RSS beyond the flat one's (MiB)", cases, "list_json_beyond_flat_mb", " %10.1f |", "<= 8");
   PrintRow("ostrovane-dump peak RSS, 3 chunks (MiB)", cases, "dump_tiny_peak_mb", " %10.1f |");
   PrintRow("  text tree (MiB)", cases, "dump_text_peak_mb", " %10.1f |");
   PrintRow("    beyond the core's tree (MiB)", cases, "dump_text_beyond_mb", " %10.1f |", "<= 8");
@@ -233,6 +245,15 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
               *sample, beyond, beyond <= 8, "%.1f MiB");
     }
   }
+  for (const char* kind : {"text", "json"}) {
+    const std::string tree = std::string(kind) + " tree";
+    const double time = Value(dense, "list_" + std::string(kind) + "_over_flat");
+    Verdict(("a million chunks in one LIST: " + tree + " within 1.5x of the flat one's time").c_str(), dense, time,
+            time <= 1.5, "%.2fx");
+    const double memory = Value(dense, "list_" + std::string(kind) + "_beyond_flat_mb");
+    Verdict(("a million chunks in one LIST: " + tree + " within 8 MiB of the flat one's memory").c_str(), dense, memory,
+            memory <= 8, "%.1f MiB");
+  }
   const double toDd = Value(giant, "extract_over_dd");
   Verdict("--extract within 1.5x of dd bs=1M", giant, toDd, toDd <= 1.5, "%.2fx");
   const double extractGrowth = Value(giant, "extract_growth_mb");
@@ -297,6 +318,8 @@ int RunBenchmark(const TOptions& options) {
                            {"1 GiB chunk", WriteGiant, folder.Path() + "/giant.riff", {}}};
   const std::string tiny = folder.Path() + "/tiny.riff";
   WriteTiny(tiny);
+  const std::string inList = folder.Path() + "/in-list.riff";
+  WriteDenseInList(inList);
   for (std::size_t i = 0; i < 4; ++i) {
     TCase& sample = cases[i];
     std::fprintf(stderr, "writing %s\n", sample.File.c_str());
@@ -314,7 +337,7 @@ int RunBenchmark(const TOptions& options) {
     }
   }
   MeasureDamaged(cases[0], options, folder.Path());
-  MeasureTools({cases[0], cases[1], cases[4], tiny, folder.Path()}, options);
+  MeasureTools({cases[0], cases[1], cases[4], tiny, inList, folder.Path()}, options);
   AddDerived(cases);
   PrintTable(cases, options.Runs);
   std::printf("\nTargets:\n");
