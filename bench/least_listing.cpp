@@ -1,10 +1,13 @@
-// ostrovane-bench-least-listing FILE: the least a text listing of a flat
-// RIFF file can do, for the benchmark to time beside ostrovane-dump. It
-// reads the file in 64 KiB blocks, takes each header in turn, checking
-// nothing, and writes the lines ostrovane-dump writes for a form of plain
-// chunks ("RIFF:TEST 8000000 bytes", "  node 0 bytes") in 128 KiB blocks.
-// No program that checks what it reads can list the file in less time. It
-// stops at a negative size, its one check, so that it ends on any file.
+// ostrovane-bench-least-listing FILE: what any text listing of a flat RIFF
+// file must do and nothing else, for the benchmark to time beside
+// ostrovane-dump. It reads the file as ostrovane-dump does, in 64 KiB
+// blocks, takes each header in place, and writes the lines ostrovane-dump
+// writes for a form of plain chunks ("RIFF:TEST 8000000 bytes", "  node 0
+// bytes") in place in 128 KiB blocks, each piece copied by a length known
+// where it is compiled: about thirty instructions a line. It checks nothing
+// but a negative size, so that it ends on any file. A listing that reads
+// and writes this way can take no less time; one that checks what it
+// reads, as ostrovane-dump does, takes more.
 #include <fcntl.h>
 #include <unistd.h>
 
