@@ -76,6 +76,19 @@ void AddDumpMemory(TCase& sample) {
   }
 }
 
+// "text" or "json", as the figures' names have it, as the rows say it.
+std::string TreeName(const std::string& kind) { return kind == "text" ? "text tree" : "JSON tree"; }
+
+// Both trees of the million in one LIST against the flat file's.
+void AddInListFigures(TCase& sample) {
+  for (const std::string kind : {"text", "json"}) {
+    const double time = Value(sample, "list_" + kind + "_ms") / Value(sample, "dump_" + kind + "_ms");
+    const double peak = Value(sample, "list_" + kind + "_peak_mb") - Value(sample, "dump_" + kind + "_peak_mb");
+    Set(sample, ("list_" + kind + "_over_flat").c_str(), time);
+    Set(sample, ("list_" + kind + "_beyond_flat_mb").c_str(), peak);
+  }
+}
+
 void AddGrowth(TCase& large, const TCase& small) {
   for (const char* key : {"core_ms", "dump_text_ms", "dump_json_ms"})
     Set(large, (std::string(key) + "_growth").c_str(), Value(large, key) / Value(small, key));
@@ -91,14 +104,9 @@ void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "dump_over_least", "dump_text_ms", "least_listing_ms");
   AddRatio(cases, "json_over_text", "dump_json_ms", "dump_text_ms");
   AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
-  AddRatio(cases, "list_text_over_flat", "list_text_ms", "dump_text_ms");
-  AddRatio(cases, "list_json_over_flat", "list_json_ms", "dump_json_ms");
   for (TCase& sample : cases) {
     AddDumpMemory(sample);
-    for (const char* kind : {"text", "json"})
-      Set(sample, ("list_" + std::string(kind) + "_beyond_flat_mb").c_str(),
-          Value(sample, "list_" + std::string(kind) + "_peak_mb") -
-              Value(sample, "dump_" + std::string(kind) + "_peak_mb"));
+    AddInListFigures(sample);
     Set(sample, "extract_growth_mb", Value(sample, "extract_peak_mb") - Value(sample, "dump_tiny_peak_mb"));
   }
   AddGrowth(cases[1], cases[0]);
@@ -147,12 +155,14 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
-  PrintRow("the million in one LIST: text tree (ms)", cases, "list_text_ms", " %10.1f |");
-  PrintRow("  / the flat text tree", cases, "list_text_over_flat", " %10.2f |", "<= 1.5");
-  PrintRow("  peak RSS beyond the flat one's (MiB)", cases, "list_text_beyond_flat_mb", " %10.1f |", "<= 8");
-  PrintRow("the million in one LIST: JSON tree (ms)", cases, "list_json_ms", " %10.1f |");
-  PrintRow("  / the flat JSON tree", cases, "list_json_over_flat", " %10.2f |", "<= 1.5");
-  PrintRow("  peak RSS beyond the flat one's (MiB)", cases, "list_json_beyond_flat_mb", " %10.1f |", "<= 8");
+  for (const std::string kind : {"text", "json"}) {
+    const std::string tree = TreeName(kind);
+    PrintRow(("the million in one LIST: " + tree + " (ms)").c_str(), cases, ("list_" + kind + "_ms").c_str(),
+             " %10.1f |");
+    PrintRow(("  / the flat " + tree).c_str(), cases, ("list_" + kind + "_over_flat").c_str(), " %10.2f |", "<= 1.5");
+    PrintRow("  peak RSS beyond the flat one's (MiB)", cases, ("list_" + kind + "_beyond_flat_mb").c_str(), " %10.1f |",
+             "<= 8");
+  }
   PrintRow("ostrovane-dump peak RSS, 3 chunks (MiB)", cases, "dump_tiny_peak_mb", " %10.1f |");
   PrintRow("  text tree (MiB)", cases, "dump_text_peak_mb", " %10.1f |");
   PrintRow("    beyond the core's tree (MiB)", cases, "dump_text_beyond_mb", " %10.1f |", "<= 8");
@@ -245,12 +255,12 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
               *sample, beyond, beyond <= 8, "%.1f MiB");
     }
   }
-  for (const char* kind : {"text", "json"}) {
-    const std::string tree = std::string(kind) + " tree";
-    const double time = Value(dense, "list_" + std::string(kind) + "_over_flat");
+  for (const std::string kind : {"text", "json"}) {
+    const std::string tree = TreeName(kind);
+    const double time = Value(dense, "list_" + kind + "_over_flat");
     Verdict(("a million chunks in one LIST: " + tree + " within 1.5x of the flat one's time").c_str(), dense, time,
             time <= 1.5, "%.2fx");
-    const double memory = Value(dense, "list_" + std::string(kind) + "_beyond_flat_mb");
+    const double memory = Value(dense, "list_" + kind + "_beyond_flat_mb");
     Verdict(("a million chunks in one LIST: " + tree + " within 8 MiB of the flat one's memory").c_str(), dense, memory,
             memory <= 8, "%.1f MiB");
   }
