@@ -84,6 +84,15 @@ TTempFolder::~TTempFolder() {
 
 void WriteDense(const std::string& name) { WriteDenseOf(name, kDenseChunks); }
 
+void WriteDenseInList(const std::string& name) {
+  constexpr std::uint32_t listSize = 4 + kDenseChunks * 8u;
+  WriteForm(name, 8 + listSize, [](TWriter& out) {
+    out.Header("LIST", listSize);
+    out.Bytes("movi", 4);
+    for (int i = 0; i < kDenseChunks; ++i) out.Header("node", 0);
+  });
+}
+
 void WriteDense10M(const std::string& name) { WriteDenseOf(name, 10 * kDenseChunks); }
 
 void WriteGiant(const std::string& name) {

@@ -27,6 +27,8 @@ class TTempFolder {
 void SettleWrites();
 
 void WriteDense(const std::string& name);
+// The same million in one LIST, as a long AVI's movi holds its frames.
+void WriteDenseInList(const std::string& name);
 // Ten million of them: 80 MB.
 void WriteDense10M(const std::string& name);
 // One chunk of 1 GiB of bytes that are not zero, as --extract copies them.

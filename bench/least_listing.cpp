@@ -1,10 +1,13 @@
-// ostrovane-bench-least-listing FILE: the least a text listing of a flat
-// RIFF file can do, for the benchmark to time beside ostrovane-dump. It
-// reads the file in 64 KiB blocks, takes each header in turn, checking
-// nothing, and writes the lines ostrovane-dump writes for a form of plain
-// chunks ("RIFF:TEST 8000000 bytes", "  node 0 bytes") in 128 KiB blocks.
-// No program that checks what it reads can list the file in less time. It
-// stops at a negative size, its one check, so that it ends on any file.
+// ostrovane-bench-least-listing FILE: what any text listing of a flat RIFF
+// file must do and nothing else, for the benchmark to time beside
+// ostrovane-dump. It reads the file as ostrovane-dump does, in 64 KiB
+// blocks, takes each header in place, and writes the lines ostrovane-dump
+// writes for a form of plain chunks ("RIFF:TEST 8000000 bytes", "  node 0
+// bytes") in place in 128 KiB blocks, each piece copied by a length known
+// where it is compiled: about thirty instructions a line. It checks nothing
+// but a negative size, so that it ends on any file. A listing that reads
+// and writes this way can take no less time; one that checks what it
+// reads, as ostrovane-dump does, takes more.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,8 +20,13 @@ namespace {
 constexpr std::int64_t kBlock = 64 << 10;
 constexpr std::size_t kOut = 128 << 10;
 
-char* Line(char* at, const char* indent, const unsigned char* type, std::int64_t size) {
-  at = std::strcpy(at, indent) + std::strlen(indent);
+// Every piece of a line is copied by its length, known where it is
+// compiled, and the line is written in place.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* Line(char* at, const char (&prefix)[N], const unsigned char* type,
+                                         std::int64_t size) {
+  std::memcpy(at, prefix, N - 1);
+  at += N - 1;
   std::memcpy(at, type, 4);
   at[4] = ' ';
   at = std::to_chars(at + 5, at + 32, size).ptr;

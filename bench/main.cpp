@@ -76,6 +76,19 @@ void AddDumpMemory(TCase& sample) {
   }
 }
 
+// "text" or "json", as the figures' names have it, as the rows say it.
+std::string TreeName(const std::string& kind) { return kind == "text" ? "text tree" : "JSON tree"; }
+
+// Both trees of the million in one LIST against the flat file's.
+void AddInListFigures(TCase& sample) {
+  for (const std::string kind : {"text", "json"}) {
+    const double time = Value(sample, "list_" + kind + "_ms") / Value(sample, "dump_" + kind + "_ms");
+    const double peak = Value(sample, "list_" + kind + "_peak_mb") - Value(sample, "dump_" + kind + "_peak_mb");
+    Set(sample, ("list_" + kind + "_over_flat").c_str(), time);
+    Set(sample, ("list_" + kind + "_beyond_flat_mb").c_str(), peak);
+  }
+}
+
 void AddGrowth(TCase& large, const TCase& small) {
   for (const char* key : {"core_ms", "dump_text_ms", "dump_json_ms"})
     Set(large, (std::string(key) + "_growth").c_str(), Value(large, key) / Value(small, key));
@@ -93,6 +106,7 @@ void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
   for (TCase& sample : cases) {
     AddDumpMemory(sample);
+    AddInListFigures(sample);
     Set(sample, "extract_growth_mb", Value(sample, "extract_peak_mb") - Value(sample, "dump_tiny_peak_mb"));
   }
   AddGrowth(cases[1], cases[0]);
@@ -141,6 +155,14 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
+  for (const std::string kind : {"text", "json"}) {
+    const std::string tree = TreeName(kind);
+    PrintRow(("the million in one LIST: " + tree + " (ms)").c_str(), cases, ("list_" + kind + "_ms").c_str(),
+             " %10.1f |");
+    PrintRow(("  / the flat " + tree).c_str(), cases, ("list_" + kind + "_over_flat").c_str(), " %10.2f |", "<= 1.5");
+    PrintRow("  peak RSS beyond the flat one's (MiB)", cases, ("list_" + kind + "_beyond_flat_mb").c_str(), " %10.1f |",
+             "<= 8");
+  }
   PrintRow("ostrovane-dump peak RSS, 3 chunks (MiB)", cases, "dump_tiny_peak_mb", " %10.1f |");
   PrintRow("  text tree (MiB)", cases, "dump_text_peak_mb", " %10.1f |");
   PrintRow("    beyond the core's tree (MiB)", cases, "dump_text_beyond_mb", " %10.1f |", "<= 8");
@@ -233,6 +255,15 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
               *sample, beyond, beyond <= 8, "%.1f MiB");
     }
   }
+  for (const std::string kind : {"text", "json"}) {
+    const std::string tree = TreeName(kind);
+    const double time = Value(dense, "list_" + kind + "_over_flat");
+    Verdict(("a million chunks in one LIST: " + tree + " within 1.5x of the flat one's time").c_str(), dense, time,
+            time <= 1.5, "%.2fx");
+    const double memory = Value(dense, "list_" + kind + "_beyond_flat_mb");
+    Verdict(("a million chunks in one LIST: " + tree + " within 8 MiB of the flat one's memory").c_str(), dense, memory,
+            memory <= 8, "%.1f MiB");
+  }
   const double toDd = Value(giant, "extract_over_dd");
   Verdict("--extract within 1.5x of dd bs=1M", giant, toDd, toDd <= 1.5, "%.2fx");
   const double extractGrowth = Value(giant, "extract_growth_mb");
@@ -297,6 +328,8 @@ int RunBenchmark(const TOptions& options) {
                            {"1 GiB chunk", WriteGiant, folder.Path() + "/giant.riff", {}}};
   const std::string tiny = folder.Path() + "/tiny.riff";
   WriteTiny(tiny);
+  const std::string inList = folder.Path() + "/in-list.riff";
+  WriteDenseInList(inList);
   for (std::size_t i = 0; i < 4; ++i) {
     TCase& sample = cases[i];
     std::fprintf(stderr, "writing %s\n", sample.File.c_str());
@@ -314,7 +347,7 @@ int RunBenchmark(const TOptions& options) {
     }
   }
   MeasureDamaged(cases[0], options, folder.Path());
-  MeasureTools({cases[0], cases[1], cases[4], tiny, folder.Path()}, options);
+  MeasureTools({cases[0], cases[1], cases[4], tiny, inList, folder.Path()}, options);
   AddDerived(cases);
   PrintTable(cases, options.Runs);
   std::printf("\nTargets:\n");

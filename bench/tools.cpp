@@ -75,10 +75,10 @@ std::string LeastListing(const std::string& dump, const std::string& file) {
 }
 
 // The text and the JSON tree in turn, run after run, so that both meet the
-// same moments of a shared machine; showriff and the least listing among
-// them on the million.
-void MeasureTrees(TCase& sample, const std::string& dump, const std::string& showriff, const TToolCases& cases,
-                  const TOptions& options) {
+// same moments of a shared machine; on the million, showriff, the least
+// listing and both trees of the same chunks in one LIST among them.
+void MeasureTrees(TCase& sample, const std::string& dump, const std::string& showriff, const std::string& inList,
+                  const TToolCases& cases, const TOptions& options) {
   std::fprintf(stderr, "timing %s on %s\n", dump.c_str(), sample.Name);
   const std::string least = showriff.empty() ? std::string() : LeastListing(dump, sample.File);
   for (int i = 0; i < options.Runs; ++i) {
@@ -87,6 +87,9 @@ void MeasureTrees(TCase& sample, const std::string& dump, const std::string& sho
     Sample(sample, "dump_tiny", {dump, cases.Tiny}, cases.Folder);
     if (!showriff.empty()) Sample(sample, "showriff", {showriff, sample.File}, cases.Folder);
     if (!least.empty()) Sample(sample, "least_listing", {least, sample.File}, cases.Folder);
+    if (inList.empty()) continue;
+    Sample(sample, "list_text", {dump, inList}, cases.Folder);
+    Sample(sample, "list_json", {dump, "--json", inList}, cases.Folder);
   }
 }
 
@@ -118,8 +121,8 @@ void MeasureTools(const TToolCases& cases, const TOptions& options) {
   cases.Dense.Samples["scan_reads"] = {scan.Reads};
   const std::string dump = FindDump(options);
   if (!IsExecutable(dump)) return;
-  MeasureTrees(cases.Dense, dump, FindInPath("showriff"), cases, options);
-  MeasureTrees(cases.Dense10M, dump, "", cases, options);
+  MeasureTrees(cases.Dense, dump, FindInPath("showriff"), cases.InList, cases, options);
+  MeasureTrees(cases.Dense10M, dump, "", "", cases, options);
   MeasureExtract(cases.Giant, dump, cases.Folder, options);
   // showriff is left out: it seeks with a system call per chunk, and strace
   // makes its million calls take minutes.

@@ -10,10 +10,11 @@
 namespace ostrovane::bench {
 
 struct TToolCases {
-  TCase& Dense;      // a million chunks
-  TCase& Dense10M;   // ten million
-  TCase& Giant;      // one chunk of 1 GiB
-  std::string Tiny;  // three chunks: what the program needs for itself
+  TCase& Dense;        // a million chunks
+  TCase& Dense10M;     // ten million
+  TCase& Giant;        // one chunk of 1 GiB
+  std::string Tiny;    // three chunks: what the program needs for itself
+  std::string InList;  // the dense file's million chunks in one LIST
   std::string Folder;
 };
 

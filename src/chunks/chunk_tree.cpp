@@ -59,16 +59,24 @@ NodeId TChunkTree::Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t
   // Children are counted as they come, while their parent is fresh in the
   // cache: at ten million nodes a pass of its own costs more than the walk.
   if (parent != kNoNode && ChildCountsKept) ++At(parent).ChildStart;
-  TNode& node = Nodes.Append();
-  node.PosLow = static_cast<std::uint32_t>(pos);
-  node.PosHigh = static_cast<std::uint16_t>(pos >> 32);
-  node.Size = size;
-  node.ParentNode = parent;
-  node.ChildStart = 0;
-  std::memcpy(node.Type, type, 4);
-  node.Kind = kind;
-  node.Error = false;
+  Fill(Nodes.Append(), kind, pos, size, parent, type);
   return id;
+}
+
+// The limits Add checks, for the whole run: a parent that exists, positions
+// below the limit, and node numbers below kNoNode.
+TChunkTree::TChunkRun TChunkTree::StartRun(NodeId parent, std::int64_t positionLimit) {
+  if (parent >= Nodes.Size() || positionLimit >= kPositionLimit) return {};
+  const std::span<TNode> spare = Nodes.Spare();
+  const std::size_t room = std::min(spare.size(), kNoNode - Nodes.Size());
+  return {spare.data(), spare.data(), room, parent};
+}
+
+void TChunkTree::EndRun(const TChunkRun& run) {
+  const auto added = static_cast<std::size_t>(run.Next - run.First);
+  if (added == 0) return;
+  Nodes.Commit(added);
+  if (ChildCountsKept) At(run.Parent).ChildStart += static_cast<std::uint32_t>(added);
 }
 
 void TChunkTree::MarkError(NodeId node) { At(node).Error = true; }
@@ -156,35 +164,58 @@ std::size_t TChunkTree::Row(NodeId node) const {
   return static_cast<std::size_t>(std::lower_bound(first, last, node) - first);
 }
 
+// Counting sort by parent, from the counts Add kept; a tree indexed before
+// counts again. A parent is always added before its children, so one pass
+// in node order can clear a node's count and then count it with its
+// parent. Starts are first set to each parent's end; filling backwards
+// moves them down to where the parent's children start. Each pass goes
+// block by block, and siblings in a row find their parent once: at a
+// million nodes the index would otherwise cost as much as the walk.
 void TChunkTree::BuildChildIndex() {
-  const std::size_t count = Nodes.Size();
-  // Counting sort by parent, from the counts Add kept; a tree indexed before
-  // counts again. A parent is always added before its children, so one pass
-  // in node order can clear a node's count and then count it with its
-  // parent. Starts are first set to each parent's end; filling backwards
-  // moves them down to where the parent's children start.
-  if (!ChildCountsKept) {
-    for (std::size_t i = 0; i < count; ++i) {
-      TNode& node = Nodes[i];
-      node.ChildStart = 0;
-      if (node.ParentNode != kNoNode) ++Nodes[node.ParentNode].ChildStart;
-    }
-  }
+  if (!ChildCountsKept) CountChildren();
   ChildCountsKept = false;
   std::uint32_t end = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    TNode& node = Nodes[i];
-    end += node.ChildStart;
-    node.ChildStart = end;
+  for (std::size_t block = 0; block < Nodes.BlockCount(); ++block) {
+    for (TNode& node : Nodes.Block(block)) {
+      end += node.ChildStart;
+      node.ChildStart = end;
+    }
   }
   ChildIndex = AllocateBlock(std::max<std::size_t>(end, 1) * sizeof(NodeId), true);
   ChildIndexSize = end;
   auto* entries = static_cast<NodeId*>(ChildIndex.get());
-  for (std::size_t i = count; i-- > 0;) {
-    const NodeId parent = Nodes[i].ParentNode;
-    if (parent != kNoNode) entries[--Nodes[parent].ChildStart] = static_cast<NodeId>(i);
+  NodeId lastParent = kNoNode;
+  std::uint32_t* parentStart = nullptr;
+  for (std::size_t block = Nodes.BlockCount(); block-- > 0;) {
+    const std::span<TNode> nodes = Nodes.Block(block);
+    const std::size_t first = block << TPagedStore<TNode>::kPageBits;
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+      const NodeId parent = nodes[i].ParentNode;
+      if (parent == kNoNode) continue;
+      if (parent != lastParent) {
+        lastParent = parent;
+        parentStart = &Nodes[parent].ChildStart;
+      }
+      entries[--*parentStart] = static_cast<NodeId>(first + i);
+    }
   }
-  IndexedCount = count;
+  IndexedCount = Nodes.Size();
+}
+
+void TChunkTree::CountChildren() {
+  NodeId lastParent = kNoNode;
+  std::uint32_t* parentCount = nullptr;
+  for (std::size_t block = 0; block < Nodes.BlockCount(); ++block) {
+    for (TNode& node : Nodes.Block(block)) {
+      node.ChildStart = 0;
+      if (node.ParentNode == kNoNode) continue;
+      if (node.ParentNode != lastParent) {
+        lastParent = node.ParentNode;
+        parentCount = &Nodes[lastParent].ChildStart;
+      }
+      ++*parentCount;
+    }
+  }
 }
 
 }  // namespace ostrovane

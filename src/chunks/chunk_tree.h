@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,23 +29,37 @@ struct TFileOrigin {
 };
 
 class TChunkTree {
+  struct TNode;
+
  public:
+  // Lists are marked when the walk finds their end, since nodes are kept.
+  static constexpr bool kMarksListsAhead = false;
+
   // The top-level node of a file: "RIFF:" + form type + content size.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
   // A chunk whose data is skipped, as the last child of parent.
   NodeId AddChunk(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]);
-  // The walk's runs of plain chunks, as the streamed tree takes them: here
-  // each is added by AddChunk.
+  // The walk's runs of plain chunks, nearly every chunk of a big file: the
+  // same nodes as AddChunk adds, written in place in the page in use, with
+  // AddChunk's tests made once for the run and the parent's children
+  // counted once. A run ends where the page does; AddChunk goes on.
   struct TChunkRun {
-    NodeId Parent;
+    TNode* First = nullptr;
+    TNode* Next = nullptr;
+    std::size_t Room = 0;  // how many more it takes
+    NodeId Parent = kNoNode;
   };
-  TChunkRun StartRun(NodeId parent, std::int64_t) const { return {parent}; }
+  // No position the run adds reaches positionLimit.
+  TChunkRun StartRun(NodeId parent, std::int64_t positionLimit);
+  // False, adding nothing, once the run has no more room.
   bool AddToRun(TChunkRun& run, std::int64_t pos, std::int32_t size, const unsigned char identifier[4]) {
-    AddChunk(run.Parent, pos, size, identifier);
+    if (run.Room == 0) return false;
+    --run.Room;
+    Fill(*run.Next++, TKind::Plain, pos, size, run.Parent, identifier);
     return true;
   }
-  void EndRun(const TChunkRun&) const {}
+  void EndRun(const TChunkRun& run);
   // A "LIST" chunk, as the last child of parent; its chunks follow as its children.
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // The list's contents do not end where its size says.
@@ -103,6 +118,19 @@ class TChunkTree {
   };
 
   NodeId Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t size, const unsigned char type[4]);
+  // Each node's child count in its ChildStart, counted again.
+  void CountChildren();
+  static void Fill(TNode& node, TKind kind, std::int64_t pos, std::int32_t size, NodeId parent,
+                   const unsigned char type[4]) {
+    node.PosLow = static_cast<std::uint32_t>(pos);
+    node.PosHigh = static_cast<std::uint16_t>(pos >> 32);
+    node.Size = size;
+    node.ParentNode = parent;
+    node.ChildStart = 0;
+    std::memcpy(node.Type, type, 4);
+    node.Kind = kind;
+    node.Error = false;
+  }
   const unsigned char* Identifier(NodeId node, const TNode& record) const;
   TNode& At(NodeId node);
   const TNode& At(NodeId node) const;

@@ -5,9 +5,11 @@
 // cost more than the walk itself).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -43,11 +45,27 @@ class TPagedStore {
   void Clear() {
     Pages.clear();
     Count = 0;
+    Capacity = 0;
   }
   // A fresh record at the end, its bytes undefined.
   T& Append() {
-    if ((Count & (kPageSize - 1)) == 0 || Count == kFirstBlock) Grow();
+    if (Count == Capacity) Grow();
     return Slot(Count++);
+  }
+  // The records that fit at the end of the block in use, one at least, for
+  // writing many in place; Commit(n) then makes the first n of them part of
+  // the store.
+  std::span<T> Spare() {
+    if (Count == Capacity) Grow();
+    return {&Slot(Count), Capacity - Count};
+  }
+  void Commit(std::size_t count) { Count += count; }
+  // The records block by block, for passes over all of them without
+  // finding each one's block: block b holds records from b * kPageSize on.
+  std::size_t BlockCount() const { return Pages.size(); }
+  std::span<T> Block(std::size_t block) {
+    const std::size_t first = block << kPageBits;
+    return {static_cast<T*>(Pages[block].get()), std::min(Count - first, kPageSize)};
   }
   T& operator[](std::size_t index) { return Slot(index); }
   const T& operator[](std::size_t index) const { return const_cast<TPagedStore&>(*this).Slot(index); }
@@ -58,19 +76,24 @@ class TPagedStore {
   void Grow() {
     if (Count == 0) {
       Pages.push_back(AllocateBlock(kFirstBlock * sizeof(T), false));
+      Capacity = kFirstBlock;
       return;
     }
     TBlock page = AllocateBlock(kPageSize * sizeof(T), true);
     if (Count == kFirstBlock) {
       std::memcpy(page.get(), Pages.front().get(), kFirstBlock * sizeof(T));
       Pages.front() = std::move(page);
+      Capacity = kPageSize;
     } else {
       Pages.push_back(std::move(page));
+      Capacity += kPageSize;
     }
   }
 
   std::vector<TBlock> Pages;
   std::size_t Count = 0;
+  // Records that fit before the store must grow again.
+  std::size_t Capacity = 0;
 };
 
 }  // namespace ostrovane

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct TFrame {
   // Where fewer bytes than a header were left and a header was read all
   // the same: the container's real chunks end there.
   std::int64_t RoomRanOut = -1;
+  // The list's mark as the walk ahead found it, where the sink needs it so.
+  bool MarkedAhead = false;
 };
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
@@ -42,21 +46,72 @@ std::string HexBytes(const unsigned char bytes[4]) {
   return text;
 }
 
-// The sink is where the nodes go: the tree, or a listing that hands them
-// out as they are made. It names the containers still open for the notes.
-template <class TSink>
+// The walk ahead of a sink that needs lists' marks before their chunks:
+// it keeps only the marks of the lists it meets, in the order they open,
+// and drops nodes and notes. Its notes are never cleared, so the walk
+// ahead makes the sentences of a few thousand at most, whatever the file.
+class TMarksAhead {
+ public:
+  static constexpr bool kMarksListsAhead = false;
+  // A bit a list. Past this many the walk ahead keeps no more marks, and
+  // the next list not foreseen is walked ahead again: memory stays flat,
+  // and a list's extent is walked ahead at most a dozen times, since 2 GiB
+  // hold fewer than this many lists a dozen times over.
+  static constexpr std::size_t kMostKept = std::size_t{1} << 24;
+
+  // The walk taken one by one keeps two, so that tests meet both ways of
+  // knowing a mark on small files.
+  explicit TMarksAhead(TWalkWay way) : MostKept(way == TWalkWay::Runs ? kMostKept : 2) {}
+
+  NodeId AddChunk(NodeId, std::int64_t, std::int32_t, const unsigned char*) { return kNoNode; }
+  NodeId AddList(NodeId, std::int64_t, std::int32_t, const unsigned char*) {
+    if (Marks.size() >= MostKept) return kNoNode;
+    Marks.push_back(false);
+    return static_cast<NodeId>(Marks.size() - 1);
+  }
+  void MarkError(NodeId list) {
+    if (list != kNoNode) Marks[list] = true;
+  }
+  struct TChunkRun {};
+  TChunkRun StartRun(NodeId, std::int64_t) const { return {}; }
+  bool AddToRun(TChunkRun&, std::int64_t, std::int32_t, const unsigned char*) const { return true; }
+  void EndRun(const TChunkRun&) const {}
+  std::string Name(NodeId) const { return {}; }
+  TWalkNotes& Notes() { return Dropped; }
+
+  // The mark of the next list the walk proper opens, if the walk ahead met it.
+  std::optional<bool> Take() {
+    if (Taken == Marks.size()) return std::nullopt;
+    return Marks[Taken++];
+  }
+  void Restart() {
+    Marks.clear();
+    Taken = 0;
+  }
+
+ private:
+  const std::size_t MostKept;
+  std::vector<bool> Marks;
+  std::size_t Taken = 0;
+  TWalkNotes Dropped;
+};
+
+// The sink is where the nodes go; it names the containers still open for
+// the notes.
+template <WalkSink TSink>
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst, TWalkWay way)
+  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst, TWalkWay way, std::int64_t fileLength)
       : File(file),
         Tree(sink),
         Notes(sink.Notes()),
         MSBFirst(msbFirst),
         Runs(way == TWalkWay::Runs),
-        FileLength(file.FileSize()) {}
+        FileLength(fileLength),
+        Ahead(way) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
-    Push(remaining, parent, File.FilePos(), 0);
+    Push(remaining, parent, File.FilePos(), 0, false);
     while (!Stack.empty()) {
       TFrame& frame = Stack.back();
       if (Runs && frame.Remaining > 0) ReadSoundRun(frame);
@@ -78,9 +133,9 @@ class TWalk {
       Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
   }
 
-  void Push(std::int64_t remaining, NodeId container, std::int64_t dataPos, std::int32_t size) {
+  void Push(std::int64_t remaining, NodeId container, std::int64_t dataPos, std::int32_t size, bool markedAhead) {
     const std::int64_t end = dataPos + (Stack.empty() ? remaining : size);
-    Stack.push_back({remaining, container, dataPos, size, end, std::min(end, FileLength)});
+    Stack.push_back({remaining, container, dataPos, size, end, std::min(end, FileLength), -1, markedAhead});
   }
 
   void ReadChunk() {
@@ -90,28 +145,62 @@ class TWalk {
     if (room < 8) frame.RoomRanOut = header;
     unsigned char bytes[8];
     ReadNoting(bytes, 8, header, "chunk header");
-    const std::int64_t previousHeader = LastHeader;
-    LastHeader = header;
     const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
     const std::int64_t pos = header + 8;
     const NodeId parent = frame.Container;
-    if (std::memcmp(bytes, "LIST", 4) == 0) {
-      unsigned char listType[4];
-      ReadNoting(listType, 4, pos, "list type");
-      const NodeId list = Tree.AddList(parent, pos, size, listType);
-      if (room < 8)
-        NoteNoRoom(list, header, room);
-      else
-        NoteListSize(list, header, size);
-      Push(std::int64_t{size} - 4, list, pos, size);
-      return;
-    }
+    if (std::memcmp(bytes, "LIST", 4) == 0) return ReadList(header, room, size);
     const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
-    if (!IsSound(room, frame.Limit, bytes, pos, size)) NoteChunk(chunk, header, bytes, size, room, previousHeader);
-    Advance(frame, pos, size, Padded(size));
+    if (!IsSound(room, frame.Limit, bytes, pos, size)) NoteChunk(chunk, header, bytes, size, room);
+    PassChunk(frame, chunk, header, size);
+  }
+
+  // A list's type, its node and its frame; its chunks come next.
+  void ReadList(std::int64_t header, std::int64_t room, std::int32_t size) {
+    LastHeader = header;
+    const std::int64_t pos = header + 8;
+    unsigned char listType[4];
+    ReadNoting(listType, 4, pos, "list type");
+    const NodeId list = Tree.AddList(Stack.back().Container, pos, size, listType);
+    bool markedAhead = false;
+    if constexpr (TSink::kMarksListsAhead) {
+      markedAhead = MarkAhead(pos, size);
+      if (markedAhead) Tree.MarkError(list);
+    }
+    if (room < 8)
+      NoteNoRoom(list, header, room);
+    else
+      NoteListSize(list, header, size);
+    Push(std::int64_t{size} - 4, list, pos, size, markedAhead);
+  }
+
+  // The mark of the list whose type was just read: foreseen by the walk
+  // ahead of an outer list, or found by walking this one ahead now.
+  bool MarkAhead(std::int64_t pos, std::int32_t size) {
+    if (const std::optional<bool> foreseen = Ahead.Take()) return *foreseen;
+    Ahead.Restart();
+    const std::int64_t start = File.FilePos();
+    // Where the file fails inside the list, the walk proper fails at the
+    // same header, before the list ends: it needs no mark.
+    bool marked = false;
+    try {
+      TWalk<TMarksAhead>(File, Ahead, MSBFirst, Runs ? TWalkWay::Runs : TWalkWay::OneByOne, FileLength)
+          .Run(std::int64_t{size} - 4, kNoNode);
+      marked = File.FilePos() != pos + size;
+    } catch (const EInOutError&) {
+    }
+    File.Seek(start);
+    return marked;
+  }
+
+  // A plain chunk is behind the walk: it moves past the chunk's data. The
+  // one way for a chunk taken alone and the last of a run, so that both
+  // leave the walk as the other would.
+  void PassChunk(TFrame& frame, NodeId chunk, std::int64_t header, std::int32_t size) {
+    LastHeader = header;
     LastChunk = chunk;
-    LastChunkPos = pos;
+    LastChunkPos = header + 8;
     LastChunkSize = size;
+    Advance(frame, header + 8, size, Padded(size));
   }
 
   // Room for its header in its container, a printable identifier, data
@@ -163,12 +252,9 @@ class TWalk {
     }
     Tree.EndRun(run);
     if (last < 0) return;
-    LastHeader = start + last;
-    LastChunk = kNoNode;
-    LastChunkPos = LastHeader + 8;
-    LastChunkSize = SizeFromBytes(block.data() + last + 4, kMSBFirst);
-    frame.Remaining -= at;
-    File.Seek(start + at);
+    // The chunks before the last are behind the walk as one stretch.
+    frame.Remaining -= last;
+    PassChunk(frame, kNoNode, start + last, SizeFromBytes(block.data() + last + 4, kMSBFirst));
   }
 
   // A list's contents are walked: check that they end where its size says.
@@ -178,8 +264,12 @@ class TWalk {
     if (Stack.empty()) return;  // the container the caller asked for
     std::int64_t advance = done.Size;
     const std::int64_t ended = done.RoomRanOut >= 0 ? done.RoomRanOut : File.FilePos();
-    if (File.FilePos() != done.DataPos + done.Size) {
-      Tree.MarkError(done.Container);
+    const bool marked = File.FilePos() != done.DataPos + done.Size;
+    if constexpr (TSink::kMarksListsAhead) {
+      if (marked != done.MarkedAhead) throw std::logic_error("a list's mark was foreseen wrongly");
+    }
+    if (marked) {
+      if constexpr (!TSink::kMarksListsAhead) Tree.MarkError(done.Container);
       // A negative size has its own note: it, not the chunks, ended the list.
       if (done.Size >= 0) NoteListEnd(done.Container, ended, done.DataPos + done.Size);
       advance = Padded(done.Size);
@@ -210,10 +300,12 @@ class TWalk {
     }
   }
 
-  void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int32_t size, std::int64_t room,
-                 std::int64_t previousHeader) {
+  // Before the walk passes the chunk: the last header and plain chunk are
+  // still the ones before it.
+  void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int32_t size,
+                 std::int64_t room) {
     if (room < 8) return NoteNoRoom(chunk, header, room);
-    if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, previousHeader);
+    if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, LastHeader);
     NoteChunkSize(chunk, header, size);
   }
 
@@ -345,6 +437,7 @@ class TWalk {
   NodeId LastChunk = kNoNode;
   std::int64_t LastChunkPos = -1;
   std::int32_t LastChunkSize = 0;
+  TMarksAhead Ahead;
 };
 
 }  // namespace
@@ -354,9 +447,9 @@ bool IsUnknownLength(std::int32_t size) {
   return bits >= 0xFFFFF000u || (bits >= 0x7FFFF000u && bits <= 0x7FFFFFFFu);
 }
 
-template <class TSink>
+template <WalkSink TSink>
 void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst, TWalkWay way) {
-  TWalk<TSink>(file, sink, msbFirst, way).Run(remaining, parent);
+  TWalk<TSink>(file, sink, msbFirst, way, file.FileSize()).Run(remaining, parent);
 }
 
 template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay);

@@ -1,19 +1,47 @@
 // The walk over a container's chunks.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <string>
 
 #include "chunks/chunk_tree.h"
 #include "platform/untyped_file.h"
 
 namespace ostrovane {
 
+// Where the walk puts what it finds: the tree, a listing that hands nodes
+// out as they are made, or the walk's own look ahead. Nodes come in file
+// order, each as the last child of a container still open.
+template <class T>
+concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t size, const unsigned char* bytes,
+                            typename T::TChunkRun& run) {
+  // A plain chunk by its identifier, a "LIST" by its type; each returns the new node.
+  { sink.AddChunk(node, pos, size, bytes) } -> std::same_as<NodeId>;
+  { sink.AddList(node, pos, size, bytes) } -> std::same_as<NodeId>;
+  // The list's chunks miss its end.
+  sink.MarkError(node);
+  // Plain chunks in a row in the innermost open container, added as
+  // AddChunk would add them, while AddToRun says there is room; no
+  // position in the run reaches the limit StartRun is given.
+  { sink.StartRun(node, pos) } -> std::same_as<typename T::TChunkRun>;
+  { sink.AddToRun(run, pos, size, bytes) } -> std::same_as<bool>;
+  sink.EndRun(run);
+  // A container still open, named for a note, and where the notes go.
+  { sink.Name(node) } -> std::convertible_to<std::string>;
+  { sink.Notes() } -> std::same_as<TWalkNotes&>;
+  // True for a sink that needs a list's mark as the list is added, as one
+  // that hands nodes out before their lists end: the walk then works the
+  // mark out ahead and marks the list at once. False: when the list ends.
+  requires std::same_as<decltype(T::kMarksListsAhead), const bool>;
+};
+
 // Walks the chunks of the container whose node is parent, from the file's
 // current position, for remaining bytes; adds one node per chunk to the
-// sink (a TChunkTree, or a TStreamedTree that hands nodes out as they are
-// final) and the chunks of every "LIST" as its children. Sizes are read big-endian when
-// msbFirst is set. A failed read raises EInOutError and leaves the nodes
-// added so far. Each anomaly met on the way is noted in the tree's notes.
+// sink and the chunks of every "LIST" as its children. Sizes are read
+// big-endian when msbFirst is set. A failed read raises EInOutError and
+// leaves the nodes added so far. Each anomaly met on the way is noted in
+// the sink's notes.
 //
 // A list whose chunks miss its end is marked, and the walk resumes at the
 // list's padded end, where the next chunk of a list whose size counts a few
@@ -28,8 +56,13 @@ namespace ostrovane {
 // Runs of sound plain chunks are taken in place from the file's block;
 // OneByOne takes every chunk the general way, for tests that hold the two
 // ways against each other. Both give the same nodes and notes.
+//
+// Where the sink needs marks ahead, the walk first walks a list it opens
+// with nothing kept but the marks of the lists inside, which the walk
+// proper then takes in turn: one more header walk of each list's extent,
+// however deep lists nest, and the one set of rules for both.
 enum class TWalkWay { Runs, OneByOne };
-template <class TSink>
+template <WalkSink TSink>
 void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
                 TWalkWay way = TWalkWay::Runs);
 

@@ -31,52 +31,39 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   if (NodeCount >= kLastNode) throw std::length_error("too many chunks");
   if (pos < 0 || pos >= kPositionLimit) throw std::out_of_range("chunk position out of range");
   CloseUpTo(parent);
-  // Only the form stays open: nothing held can change any more.
-  if (Open.size() <= 1 && HeldCount >= kBatch) HandOut();
+  if (HeldCount == kBatch) HandOut();
   const auto id = static_cast<NodeId>(NodeCount++);
-  Fill(HoldNew(), kind, pos, size, id, static_cast<std::uint32_t>(Open.size()), identifier, type);
+  Fill(Held[HeldCount++], kind, pos, size, id, static_cast<std::uint32_t>(Open.size()), identifier, type);
   if (kind != TNodeKind::Plain) {
-    TOpen& open = Open.emplace_back(TOpen{id, HeldCount - 1, kind, {}});
+    TOpen& open = Open.emplace_back(TOpen{id, kind, {}});
     std::memcpy(open.Type, type, 4);
   }
   return id;
-}
-
-TListedNode& TStreamedTree::HoldNew() {
-  if (HeldCount == Held.Room) {
-    auto more = std::make_unique_for_overwrite<TListedNode[]>(2 * Held.Room);
-    std::copy(Held.Nodes.get(), Held.Nodes.get() + HeldCount, more.get());
-    Held.Nodes = std::move(more);
-    Held.Room *= 2;
-  }
-  return Held.Nodes[HeldCount++];
 }
 
 void TStreamedTree::CloseUpTo(NodeId parent) {
   while (!Open.empty() && Open.back().Id != parent) Open.pop_back();
 }
 
-// A run fills the held nodes up to the end of the batch while only the
-// form is open, since a full batch is handed out; inside a list, up to the
-// room there is, which Add grows.
+// A run fills the held nodes up to the end of the batch; the next Add
+// hands the full batch out.
 TStreamedTree::TChunkRun TStreamedTree::StartRun(NodeId parent, std::int64_t positionLimit) {
   if (Open.empty() || Open.back().Id != parent || positionLimit >= kPositionLimit) return {};
-  const std::size_t end = Open.size() <= 1 ? kBatch : Held.Room;
-  const std::size_t room = std::min(end - std::min(HeldCount, end), kLastNode - NodeCount);
-  return {Held.Nodes.get() + HeldCount, room, static_cast<NodeId>(NodeCount), static_cast<std::uint32_t>(Open.size())};
+  const std::size_t room = std::min(kBatch - HeldCount, kLastNode - NodeCount);
+  return {Held.get() + HeldCount, room, static_cast<NodeId>(NodeCount), static_cast<std::uint32_t>(Open.size())};
 }
 
 void TStreamedTree::EndRun(const TChunkRun& run) {
   if (run.Next == nullptr) return;
-  const auto added = static_cast<std::size_t>(run.Next - (Held.Nodes.get() + HeldCount));
+  const auto added = static_cast<std::size_t>(run.Next - (Held.get() + HeldCount));
   HeldCount += added;
   NodeCount += added;
 }
 
 void TStreamedTree::MarkError(NodeId node) {
-  CloseUpTo(node);
-  if (Open.empty() || Open.back().Held == kGone) throw std::logic_error("only an open list can be marked");
-  Held.Nodes[Open.back().Held].Error = true;
+  if (HeldCount == 0 || Held[HeldCount - 1].Id != node)
+    throw std::logic_error("only the node just added can be marked");
+  Held[HeldCount - 1].Error = true;
 }
 
 std::string TStreamedTree::Name(NodeId container) const {
@@ -86,9 +73,8 @@ std::string TStreamedTree::Name(NodeId container) const {
 }
 
 void TStreamedTree::HandOut() {
-  if (HeldCount > 0) Listener.Nodes({Held.Nodes.get(), HeldCount});
+  if (HeldCount > 0) Listener.Nodes({Held.get(), HeldCount});
   HeldCount = 0;
-  for (TOpen& open : Open) open.Held = kGone;
 }
 
 void TStreamedTree::Finish() { HandOut(); }

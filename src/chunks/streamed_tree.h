@@ -1,7 +1,8 @@
-// The walk's nodes handed out in file order as soon as nothing can change
-// them, instead of kept as a tree: a listing of a file of any size then
-// needs memory only for the lists still open. Nodes are numbered and
-// labelled as the tree numbers and labels them.
+// The walk's nodes handed out in file order as they are made, in batches,
+// instead of kept as a tree: a listing of a file of any size then needs
+// memory only for a batch and the path to the innermost list open. A list's
+// mark is known when the list is added, since the walk works it out ahead.
+// Nodes are numbered and labelled as the tree numbers and labels them.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,8 @@ class TNodeListener {
 
 class TStreamedTree {
  public:
+  static constexpr bool kMarksListsAhead = true;
+
   explicit TStreamedTree(TNodeListener& listener) : Listener(listener) {}
 
   // The same calls as the tree takes from the Open command and the walk.
@@ -55,7 +58,7 @@ class TStreamedTree {
   }
   void EndRun(const TChunkRun& run);
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
-  // Only a list that is still open can be marked: it has not been handed out yet.
+  // Only the list just added can be marked: it has not been handed out yet.
   void MarkError(NodeId node);
   // The name of a container that is still open, for the walk's notes.
   std::string Name(NodeId container) const;
@@ -72,12 +75,10 @@ class TStreamedTree {
   // the ones inside it.
   struct TOpen {
     NodeId Id;
-    std::size_t Held;  // its place among the held nodes; kGone once handed out
     TNodeKind Kind;
     unsigned char Type[4];
   };
-  static constexpr std::size_t kGone = static_cast<std::size_t>(-1);
-  // Nodes are handed out in batches of about this many, while no list is open.
+  // Nodes are handed out in batches of this many.
   static constexpr std::size_t kBatch = 4096;
   // Node numbers end below kNoNode, as the tree's do.
   static constexpr std::size_t kLastNode = kNoNode;
@@ -85,7 +86,6 @@ class TStreamedTree {
   NodeId Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::int32_t size, const unsigned char identifier[4],
              const unsigned char type[4]);
   void CloseUpTo(NodeId parent);
-  TListedNode& HoldNew();
   void HandOut();
   static void Fill(TListedNode& node, TNodeKind kind, std::int64_t pos, std::int32_t size, NodeId id,
                    std::uint32_t depth, const unsigned char identifier[4], const unsigned char type[4]) {
@@ -100,13 +100,9 @@ class TStreamedTree {
   }
 
   TNodeListener& Listener;
-  // The nodes not yet handed out. Room for a batch is there from the
-  // start, so that a run need not ask for it; an open list holds more.
-  struct THeld {
-    std::unique_ptr<TListedNode[]> Nodes = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
-    std::size_t Room = kBatch;
-  };
-  THeld Held;
+  // The nodes not yet handed out: a batch, there from the start, so that a
+  // run need not ask for room.
+  std::unique_ptr<TListedNode[]> Held = std::make_unique_for_overwrite<TListedNode[]>(kBatch);
   std::size_t HeldCount = 0;
   std::vector<TOpen> Open;
   std::size_t NodeCount = 0;

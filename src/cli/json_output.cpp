@@ -14,7 +14,8 @@ namespace ostrovane {
 
 namespace {
 
-// Eight bytes at a time: every label of a listing passes here.
+// Eight bytes at a time: names of files and the texts of notes, summaries
+// and fields pass here, and are nearly always ASCII.
 bool IsAscii(std::string_view text) {
   std::uint64_t high = 0;
   std::size_t at = 0;

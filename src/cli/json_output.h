@@ -1,6 +1,8 @@
-// JSON as ostrovane-dump writes it, through RapidJSON's streaming writer:
-// its escaping for every string and its numbers, straight into the output
-// block, with nothing gathered in memory beyond the value being written.
+// JSON as ostrovane-dump writes it, straight into the output block, with
+// nothing gathered in memory beyond the value being written. Each value
+// goes through RapidJSON's streaming writer, which escapes every string,
+// except in the nodes of a tree whose strings need no escaping: those are
+// written in place, with the numbers and strings the writer would give.
 #pragma once
 
 #include <cstdint>

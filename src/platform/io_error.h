@@ -34,8 +34,8 @@ constexpr int kInvalidFilename = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kFileAccessDenied = 5;
 constexpr int kReadBeyondEndOfFile = 100;
-constexpr int kFileNotOpen = 103;
 constexpr int kDiskFull = 101;
+constexpr int kFileNotOpen = 103;  // no message of its own in the table
 constexpr int kInvalidNumericInput = 106;
 
 // The message that the runtime gives for an I/O error code.

@@ -95,7 +95,7 @@ void TUntypedFile::Reset(const std::string& name) {
   if (int error = OpenErrno(name, true)) throw IOErrorFromErrno(error);
 }
 
-void TUntypedFile::ThrowNotOpen() { throw EInOutError(kFileNotOpen, "I/O error 103"); }
+void TUntypedFile::ThrowNotOpen() { throw EInOutError(kFileNotOpen); }
 
 void TUntypedFile::BlockReadThroughBuffer(void* buffer, std::size_t n) {
   if (Descriptor < 0) ThrowNotOpen();
@@ -163,7 +163,7 @@ TFileIdentity TUntypedFile::Identity() const {
 }
 
 void TUntypedFile::Close() {
-  if (Descriptor < 0) throw EInOutError(kFileNotOpen, "I/O error 103");
+  if (Descriptor < 0) ThrowNotOpen();
   int fd = Descriptor;
   Descriptor = -1;
   BufferLength = 0;

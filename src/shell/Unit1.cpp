@@ -108,8 +108,13 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
     SetCaption(Form.LabelFileName, nameCopy);
   }
   // While the tree is being replaced, selection changes are ignored (the
-  // model is in its reset until the walk ends).
-  TChunkTree& ReplaceTree(const TFileOrigin& origin) override { return Form.FModel->BeginReplace(origin); }
+  // model is in its reset until the walk ends). The new tree's byte order
+  // is the one the header check has just set.
+  TChunkTree& ReplaceTree(const TFileOrigin& origin) override {
+    TFileOrigin shown = origin;
+    shown.MSBFirst = Form.MSBFirst;
+    return Form.FModel->BeginReplace(shown);
+  }
 
  private:
   TForm1& Form;

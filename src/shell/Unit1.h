@@ -76,7 +76,9 @@ class TForm1 : public QMainWindow {
   // name that cannot be opened.
   void OpenDropped(const QUrl& url);
 
-  // True while the open file is RIFX.
+  // True while the open file is RIFX: set by the header check, the one
+  // place the window keeps the byte order. A new tree takes it from here
+  // into the model's origin, which the shown tree keeps until the next.
   bool MSBFirst = false;
 
   TChunkTreeModel* Model() const { return FModel; }

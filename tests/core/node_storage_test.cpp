@@ -2,7 +2,9 @@
 // move into huge pages at 4,096 records, and each page after that.
 #include "chunks/node_storage.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -22,28 +24,52 @@ void Fill(TStore& store, std::size_t count) {
   for (std::size_t i = store.Size(); i < count; ++i) store.Append() = {i, ~i};
 }
 
-// Every record kept its value, checked across each boundary it crossed.
-void ExpectIntact(const TStore& store) {
+// The same records written in place, a spare stretch at a time.
+void FillInPlace(TStore& store, std::size_t count) {
+  while (store.Size() < count) {
+    const std::span<TRecord> spare = store.Spare();
+    ASSERT_FALSE(spare.empty());
+    const std::size_t taken = std::min(spare.size(), count - store.Size());
+    for (std::size_t i = 0; i < taken; ++i) spare[i] = {store.Size() + i, ~(store.Size() + i)};
+    store.Commit(taken);
+  }
+}
+
+// Every record kept its value, checked across each boundary it crossed, by
+// number and block by block.
+void ExpectIntact(TStore& store) {
   for (std::size_t i = 0; i < store.Size(); ++i) {
     if (store[i].Index != i || store[i].Check != ~std::uint64_t{i}) {
       ADD_FAILURE() << "record " << i << " of " << store.Size();
       return;
     }
   }
+  std::size_t next = 0;
+  for (std::size_t block = 0; block < store.BlockCount(); ++block)
+    for (const TRecord& record : store.Block(block)) ASSERT_EQ(record.Index, next++);
+  EXPECT_EQ(next, store.Size());
 }
 
 class PagedStore : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(PagedStore, KeepsEveryRecordAcrossTheBoundary) {
-  TStore store;
-  Fill(store, GetParam());
-  EXPECT_EQ(store.Size(), GetParam());
-  ExpectIntact(store);
-  // Records written before a move stay writable after it.
-  if (GetParam() == 0) return;
-  store[0].Check = 7;
-  Fill(store, GetParam() + 3);
-  EXPECT_EQ(store[0].Check, 7u);
+  for (const auto fill : {Fill, FillInPlace}) {
+    TStore store;
+    fill(store, GetParam());
+    EXPECT_EQ(store.Size(), GetParam());
+    ExpectIntact(store);
+    // Records written before a move stay writable after it, whichever way
+    // the next ones come.
+    if (GetParam() == 0) continue;
+    store[0].Check = 7;
+    store.Commit(0);
+    store.Spare();
+    Fill(store, GetParam() + 3);
+    FillInPlace(store, GetParam() + 6);
+    EXPECT_EQ(store[0].Check, 7u);
+    store[0].Check = ~std::uint64_t{0};
+    ExpectIntact(store);
+  }
 }
 
 constexpr std::size_t kFirst = TStore::kFirstBlock;
@@ -79,30 +105,56 @@ TEST(AllocateBlock, HugeBlocksAreAlignedZeroedAndWritableToTheirEnd) {
   }
 }
 
-// A tree whose nodes cross the page boundaries still finds every child.
-TEST(ChunkTree, ChildIndexAcrossPages) {
+// Chunks added one by one, or in runs written in place as the walk adds
+// nearly all of them.
+class ChildIndex : public ::testing::TestWithParam<bool> {};
+
+// A tree whose nodes cross the page boundaries still finds every child,
+// with the index built as the walk ends and built again.
+TEST_P(ChildIndex, FindsEveryChildAcrossPages) {
+  const bool runs = GetParam();
   TChunkTree tree;
   const unsigned char type[4] = {'t', 'e', 's', 't'};
   const NodeId root = tree.AddRoot(reinterpret_cast<const unsigned char*>("RIFF"), 12, 0, type);
   NodeId list = root;
+  TChunkTree::TChunkRun run;
   for (std::size_t i = 1; i < kPage + 10; ++i) {
+    const auto pos = static_cast<std::int64_t>(8 * i + 12);
     // A new list every 1,000 nodes: children sit on both sides of each boundary.
-    if (i % 1000 == 1)
-      list = tree.AddList(root, static_cast<std::int64_t>(8 * i + 12), 4, type);
-    else
-      tree.AddChunk(list, static_cast<std::int64_t>(8 * i + 12), 0, type);
+    if (i % 1000 == 1) {
+      tree.EndRun(run);
+      list = tree.AddList(root, pos, 4, type);
+      run = tree.StartRun(list, pos + 8000);
+    } else if (!runs) {
+      tree.AddChunk(list, pos, 0, type);
+    } else if (!tree.AddToRun(run, pos, 0, type)) {
+      // A run ends where the page in use does.
+      tree.EndRun(run);
+      run = tree.StartRun(list, pos + 8000);
+      ASSERT_TRUE(tree.AddToRun(run, pos, 0, type)) << i;
+    }
   }
+  tree.EndRun(run);
+  ASSERT_EQ(tree.Count(), kPage + 10);
   EXPECT_FALSE(tree.ChildIndexBuilt());
   EXPECT_THROW(tree.ChildCount(root), std::logic_error);
-  tree.BuildChildIndex();
-  std::size_t children = 0;
-  for (NodeId node = 0; node < tree.Count(); ++node) {
-    children += tree.ChildCount(node);
-    if (node == root) continue;
-    ASSERT_EQ(tree.Child(tree.Parent(node), tree.Row(node)), node) << node;
+  for (int build = 0; build < 2; ++build) {
+    tree.BuildChildIndex();
+    std::size_t children = 0;
+    for (NodeId node = 0; node < tree.Count(); ++node) {
+      children += tree.ChildCount(node);
+      if (node == root) continue;
+      ASSERT_EQ(tree.Info(node).ChunkPos, 8 * std::int64_t{node} + 12) << node;
+      ASSERT_EQ(tree.Child(tree.Parent(node), tree.Row(node)), node) << node;
+    }
+    EXPECT_EQ(children + 1, tree.Count());
+    EXPECT_EQ(tree.ChildCount(root), (kPage + 10) / 1000 + 1);
   }
-  EXPECT_EQ(children + 1, tree.Count());
 }
+
+INSTANTIATE_TEST_SUITE_P(ChunksAdded, ChildIndex, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "in_runs" : "one_by_one";
+});
 
 }  // namespace
 }  // namespace ostrovane::testing

@@ -1,11 +1,12 @@
 // The streamed walk against the tree: the same nodes in the same order with
 // the same labels and marks, the same notes and the same failure, for any
-// file; and nodes handed out in batches, a list only once it is closed.
-// Each is also walked taking every chunk the general way, against the runs
-// of sound chunks the walk takes in place.
+// file; and nodes handed out in batches inside lists too, with the marks
+// the walk works out ahead. Each is also walked taking every chunk the
+// general way, against the runs of sound chunks the walk takes in place.
 #include "chunks/streamed_tree.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ TListing FromStream(const std::string& path, TWalkWay way = TWalkWay::Runs) {
 
 void ExpectSameListing(const std::string& path) {
   const TListing tree = FromTree(path);
-  for (const TListing& other : {FromStream(path), FromTree(path, TWalkWay::OneByOne)}) {
+  for (const TListing& other :
+       {FromStream(path), FromStream(path, TWalkWay::OneByOne), FromTree(path, TWalkWay::OneByOne)}) {
     EXPECT_EQ(other.Nodes, tree.Nodes);
     EXPECT_EQ(other.Notes, tree.Notes);
     EXPECT_EQ(other.NotesNotKept, tree.NotesNotKept);
@@ -126,6 +128,8 @@ std::string Chunks(int count, const std::string& chunk) {
 std::vector<TBytesCase> CraftedCases() {
   const std::string fmt = Chunk("fmt ", std::string(16, '\1'));
   const std::string many = Chunks(5000, Chunk("node", ""));
+  // A list of size 3 is marked and has no chunks; the other is sound.
+  const std::string lists = Chunks(2500, Header("LIST", 3) + "bad " + List("good", Chunk("kid ", "")));
   return {
       {"sound", Form("WAVE", fmt + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "abcd"))},
       {"RIFX", Form("WAVE", fmt + List("INFO", Chunk("INAM", "abc", true), true), true)},
@@ -151,6 +155,13 @@ std::vector<TBytesCase> CraftedCases() {
        Form("WAVE", many + Header("LIST", 4 + 5000 * 8 + 6) + "movi" + many + "\0\0\0\0\0\0"s + many)},
       {"deep nesting", Form("WAVE", Header("LIST", 100) + "a   " + Header("LIST", 100) + "b   " + Header("LIST", 100) +
                                         "c   " + Chunk("data", "abcd"))},
+      // The marks of the lists inside a list are worked out ahead, in the order the lists open.
+      {"lists inside a list, marked and not, across batches",
+       Form("WAVE",
+            List("outr", lists) + Header("LIST", 4 + lists.size() + 1) + "odd " + lists + "z\0"s + Chunk("next", ""))},
+      {"the file ends inside nested lists", FormHeader("WAVE", 4000) + Header("LIST", 3000) + "outr" +
+                                                Chunks(10, Header("LIST", 3) + "bad ") + Header("LIST", 40) + "innr" +
+                                                Chunk("kid ", "") + "LI"},
   };
 }
 
@@ -176,26 +187,46 @@ TEST(StreamedWalk, ListsWhatTheTreeHoldsForEveryRealFile) {
 
 TEST(StreamedWalk, LocksAsTheTreeDoes) { ExpectSameListing("/nonexistent/file.wav"); }
 
-// Memory for the open lists only: nodes go out in batches while only the
-// form is open, and a list goes out whole once closed, with its mark.
-TEST(StreamedWalk, HandsOutBatchesAndHoldsOpenLists) {
+// Memory for a batch only: nodes go out in batches of at most 4,096 inside
+// a list as at form level, the list with the mark its end gives it before
+// its chunks go out.
+TEST(StreamedWalk, HandsOutBatchesInsideLists) {
   const std::string many = Chunks(10000, Chunk("node", ""));
   // The list counts 4 bytes fewer than its chunks take: its last header is
   // read across its end, and the list is marked after all its chunks.
   const TTempFile file(Form("WAVE", many + Header("LIST", 4 + 10000 * 8 - 4) + "movi" + many));
   const TListing listing = FromStream(file.Path());
-  const std::size_t list = 10001;
-  ASSERT_GT(listing.Nodes.size(), list + 10000);
-  EXPECT_EQ(listing.Nodes[list], "1 #10001 LIST:movi 79996 bytes  !ERROR! @80020 size 80000 id LIST");
-  std::size_t handedOut = 0;
-  for (const std::size_t batch : listing.Batches) {
-    if (handedOut <= list && list < handedOut + batch)
-      EXPECT_GT(batch, 10000u) << "the list went out with all its chunks";
-    else
-      EXPECT_LE(batch, 4097u);
-    handedOut += batch;
-  }
-  EXPECT_GE(listing.Batches.size(), 3u);
+  ASSERT_EQ(listing.Nodes.size(), 20002u);
+  EXPECT_EQ(listing.Nodes[10001], "1 #10001 LIST:movi 79996 bytes  !ERROR! @80020 size 80000 id LIST");
+  for (const std::size_t batch : listing.Batches) EXPECT_LE(batch, 4096u);
+  EXPECT_EQ(listing.Batches.size(), 5u);
+}
+
+// The bytes this process has read from files so far.
+std::int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+// Each list is walked ahead once, with the lists inside it, not again at
+// every level: lists nested 20,000 deep are read a few times over, where a
+// walk ahead at each level would read them some 10,000 times over.
+TEST(StreamedWalk, WalksDeepNestingAheadOnce) {
+  const int depth = 20000;
+  std::string bytes;
+  for (int level = 0; level < depth; ++level) bytes += Header("LIST", 4 + 12LL * (depth - 1 - level)) + "DEEP";
+  const TTempFile file(Form("WAVE", bytes));
+  const std::int64_t before = BytesRead();
+  const TListing listing = FromStream(file.Path());
+  const std::int64_t read = BytesRead() - before;
+  ASSERT_EQ(listing.Nodes.size(), static_cast<std::size_t>(depth) + 1);
+  EXPECT_EQ(listing.Nodes.back(), "20000 #20000 LIST:DEEP 0 bytes @240008 size 4 id LIST");
+  ASSERT_GT(before, 0);
+  EXPECT_LE(read, 4 * static_cast<std::int64_t>(bytes.size()));
 }
 
 }  // namespace

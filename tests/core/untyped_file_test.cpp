@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ TEST(IOError, MessagesOfTheTableAndOtherCodes) {
                                                {100, "Read beyond end of file"},
                                                {101, "Disk full"},
                                                {106, "Invalid numeric input"},
+                                               {kFileNotOpen, "I/O error 103"},
                                                {32, "I/O error 32"},
                                                {0, "I/O error 0"}};
   for (auto [code, message] : table) EXPECT_EQ(EInOutError(code).Message, message);
@@ -39,6 +41,24 @@ TEST(IOError, ErrnoTranslatesWhereTheMeaningMatches) {
     EInOutError translated = IOErrorFromErrno(error);
     EXPECT_EQ(translated.ErrorCode, code) << error;
     EXPECT_EQ(translated.Message, message) << error;
+  }
+}
+
+// Every operation on a file that is not open fails alike.
+TEST(UntypedFile, EveryOperationOnAFileNotOpenFailsWithCode103) {
+  TUntypedFile file;
+  unsigned char byte = 0;
+  const std::function<void()> operations[] = {
+      [&] { file.BlockRead(&byte, 1); }, [&] { file.ReadUpTo(&byte, 1); }, [&] { file.Seek(0); },
+      [&] { file.FilePos(); },           [&] { file.FileSize(); },         [&] { file.Close(); }};
+  for (const auto& operation : operations) {
+    try {
+      operation();
+      ADD_FAILURE() << "an operation on a file not open went through";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.ErrorCode, kFileNotOpen);
+      EXPECT_EQ(error.Message, "I/O error 103");
+    }
   }
 }
 

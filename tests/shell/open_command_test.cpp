@@ -91,16 +91,17 @@ TEST(OpenCommand, WindowAfterEachWayOut) {
     std::string Bytes;
     const char* Box;   // "" when none
     bool NewLabels;    // name and byte order of the new file
+    bool NewTree;      // the tree, and the file and byte order it is read by, of the new file
     const char* Root;  // root label afterwards
     int Children;
   };
   const TCase cases[] = {
-      {"shorter than 4 bytes", "RI", "Read beyond end of file.", false, "RIFF:WAVE 8 bytes", 1},
-      {"not RIFF", "RIFZ\4\0\0\0WAVE"s, "", false, "RIFF:WAVE 8 bytes", 1},
-      {"RIFX of 4 to 11 bytes", "RIFX\0\0\0\4"s, "Read beyond end of file.", true, "RIFF:WAVE 8 bytes", 1},
+      {"shorter than 4 bytes", "RI", "Read beyond end of file.", false, false, "RIFF:WAVE 8 bytes", 1},
+      {"not RIFF", "RIFZ\4\0\0\0WAVE"s, "", false, false, "RIFF:WAVE 8 bytes", 1},
+      {"RIFX of 4 to 11 bytes", "RIFX\0\0\0\4"s, "Read beyond end of file.", true, false, "RIFF:WAVE 8 bytes", 1},
       {"failure inside the walk", FormHeader("AVI ", 100, true) + Chunk("avih", "ab", true), "Read beyond end of file.",
-       true, "RIFF:AVI  96 bytes", 1},
-      {"success", Form("AVI ", Chunk("avih", "ab", true), true), "", true, "RIFF:AVI  10 bytes", 1},
+       true, true, "RIFF:AVI  96 bytes", 1},
+      {"success", Form("AVI ", Chunk("avih", "ab", true), true), "", true, true, "RIFF:AVI  10 bytes", 1},
   };
   for (const TCase& open : cases) {
     SCOPED_TRACE(open.Name);
@@ -122,6 +123,8 @@ TEST(OpenCommand, WindowAfterEachWayOut) {
     }
     EXPECT_EQ(form.LabelFileName->text().toStdString(), open.NewLabels ? file.Path() : before.Path());
     EXPECT_EQ(form.MSBFirst, open.NewLabels);
+    EXPECT_EQ(form.Model()->Origin().MSBFirst, open.NewTree);
+    EXPECT_EQ(form.Model()->Origin().FileName, open.NewTree ? file.Path() : before.Path());
     EXPECT_EQ(form.LabelByteOrder->text(),
               open.NewLabels ? "Network Byte Order (MSB first)" : "Intel Byte Order (LSB first)");
     EXPECT_EQ(RootLabel(form), open.Root);

@@ -55,5 +55,19 @@ TEST(ChunkTooltip, HoveringANodeShowsWhatItsChunkHolds) {
   EXPECT_EQ(form.Model()->index(0, 0, form.Model()->index(0, 0)).data().toString().toStdString(), "fmt  16 bytes");
 }
 
+// The window decodes from the file it walked, and says so when the file
+// has changed since instead of showing what the new bytes would say.
+TEST(ChunkTooltip, AFileChangedSinceItWasOpenedIsSaidToBe) {
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TWindowDriver driver;
+  TTempFile wave(Form("WAVE", Chunk("fmt ", kPcmFormat)));
+  driver.Open(form, wave.Path());
+  wave.Write(Form("WAVE", Chunk("fmt ", std::string(16, '\0')) + Chunk("more", "")));
+  EXPECT_EQ(Hover(form, {0}),
+            "<qt><b>The file has changed since it was opened: open it again to see it as it is.</b></qt>");
+}
+
 }  // namespace
 }  // namespace ostrovane::testing
