@@ -103,6 +103,7 @@ void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "least_over_showriff", "least_listing_ms", "showriff_ms");
   AddRatio(cases, "dump_over_least", "dump_text_ms", "least_listing_ms");
   AddRatio(cases, "json_over_text", "dump_json_ms", "dump_text_ms");
+  AddRatio(cases, "summaries_over_text", "dump_summaries_ms", "dump_text_ms");
   AddRatio(cases, "extract_over_dd", "extract_ms", "dd_ms");
   for (TCase& sample : cases) {
     AddDumpMemory(sample);
@@ -155,6 +156,8 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
+  PrintRow("ostrovane-dump --summaries (ms)", cases, "dump_summaries_ms", " %10.1f |");
+  PrintRow("  / the text tree", cases, "summaries_over_text", " %10.2f |", "<= 3");
   for (const std::string kind : {"text", "json"}) {
     const std::string tree = TreeName(kind);
     PrintRow(("the million in one LIST: " + tree + " (ms)").c_str(), cases, ("list_" + kind + "_ms").c_str(),
@@ -245,6 +248,8 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
   const TCase& giant = cases[4];
   const double toShowriff = Value(dense, "dump_over_showriff");
   Verdict("ostrovane-dump text tree within 3% of showriff's time", dense, toShowriff, toShowriff <= 0.03, "%.3fx");
+  const double summaries = Value(dense, "summaries_over_text");
+  Verdict("--summaries within 3x of the text tree", dense, summaries, summaries <= 3, "%.2fx");
   for (const TCase* sample : {&dense, &dense10M}) {
     const double ratio = Value(*sample, "json_over_text");
     Verdict("JSON tree within 2x of the text tree", *sample, ratio, ratio <= 2, "%.2fx");

@@ -76,7 +76,8 @@ std::string LeastListing(const std::string& dump, const std::string& file) {
 
 // The text and the JSON tree in turn, run after run, so that both meet the
 // same moments of a shared machine; on the million, showriff, the least
-// listing and both trees of the same chunks in one LIST among them.
+// listing, the tree with every node's summary and both trees of the same
+// chunks in one LIST among them.
 void MeasureTrees(TCase& sample, const std::string& dump, const std::string& showriff, const std::string& inList,
                   const TToolCases& cases, const TOptions& options) {
   std::fprintf(stderr, "timing %s on %s\n", dump.c_str(), sample.Name);
@@ -88,6 +89,7 @@ void MeasureTrees(TCase& sample, const std::string& dump, const std::string& sho
     if (!showriff.empty()) Sample(sample, "showriff", {showriff, sample.File}, cases.Folder);
     if (!least.empty()) Sample(sample, "least_listing", {least, sample.File}, cases.Folder);
     if (inList.empty()) continue;
+    Sample(sample, "dump_summaries", {dump, "--summaries", sample.File}, cases.Folder);
     Sample(sample, "list_text", {dump, inList}, cases.Folder);
     Sample(sample, "list_json", {dump, "--json", inList}, cases.Folder);
   }
