@@ -115,6 +115,8 @@ std::array<unsigned char, 4> TChunkTree::Type(NodeId node) const {
 
 bool TChunkTree::IsList(NodeId node) const { return At(node).Kind == TKind::List; }
 
+std::int32_t TChunkTree::Size(NodeId node) const { return At(node).Size; }
+
 bool TChunkTree::HasError(NodeId node) const { return At(node).Error; }
 
 std::string TChunkTree::Label(NodeId node) const {

@@ -70,6 +70,8 @@ class TChunkTree {
   bool Empty() const { return Nodes.Size() == 0; }
   TInfo Info(NodeId node) const;
   bool IsList(NodeId node) const;
+  // The size field, as Info gives it, without making the record.
+  std::int32_t Size(NodeId node) const;
   bool HasError(NodeId node) const;
   // A plain chunk's identifier, a list's type or the form type of a root:
   // the four bytes as stored.

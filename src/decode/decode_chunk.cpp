@@ -1,6 +1,7 @@
 #include "decode/decode_chunk.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "decode/decoder_table.h"
@@ -72,6 +73,39 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
 
 }  // namespace
 
+namespace {
+
+using TFourBytes = std::array<unsigned char, 4>;
+
+std::string_view View(const TFourBytes& bytes, std::size_t length) {
+  return {reinterpret_cast<const char*>(bytes.data()), length};
+}
+
+// The decoder of the node, found from where it stands as the context would
+// give it, without making the context: a listing with summaries asks it of
+// every node, and most have nothing to say.
+const TDecoderEntry* EntryOf(const TChunkTree& tree, NodeId node) {
+  const NodeId parent = tree.Parent(node);
+  const bool root = parent == kNoNode;
+  const bool list = tree.IsList(node);
+  const bool inList = !root && tree.IsList(parent);
+  const TFourBytes form = tree.Type(RootOf(tree, node));
+  const TFourBytes parentType = inList ? tree.Type(parent) : TFourBytes{};
+  const TFourBytes type = tree.Type(node);
+  // A plain chunk's identifier ends at its first NUL, as its record's does.
+  const std::size_t idLength =
+      root || list ? 4 : static_cast<std::size_t>(std::find(type.begin(), type.end(), 0) - type.begin());
+  const TNodeKind kind = root ? TNodeKind::Root : list ? TNodeKind::List : TNodeKind::Plain;
+  return FindDecoder(kind, View(form, 4), View(parentType, inList ? 4 : 0), View(type, idLength));
+}
+
+std::int64_t DataSizeOf(const TChunkTree& tree, NodeId node) {
+  const std::int64_t size = tree.Size(node);
+  return tree.IsList(node) ? size - 4 : size;
+}
+
+}  // namespace
+
 TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin& origin) {
   TDecodeContext context;
   const TInfo info = tree.Info(node);
@@ -89,9 +123,10 @@ TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin&
 }
 
 TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
-  TDecodeContext context = ContextOf(tree, node, file.Origin());
-  const TDecoderEntry* entry = FindDecoder(context);
+  const TDecoderEntry* entry = EntryOf(tree, node);
   if (!entry) return {};
+  if ((entry->Needs & kNeedsBytes) && DataSizeOf(tree, node) <= 0) return {};
+  TDecodeContext context = ContextOf(tree, node, file.Origin());
   const std::int64_t wanted = BytesWanted(*entry, context);
   // The size the walk saw: what a reader counts of a chunk the file cuts short.
   if (wanted > 0 || (entry->Needs & (kNeedsFormat | kNeedsStreamType))) context.FileSize = file.Size();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "decode/decoders.h"
 
@@ -80,7 +82,7 @@ constexpr TDecoderEntry kTable[] = {
     {kAny, kAny, "junk", kChunk, DecodePadding, 0, kNeedsNothing},
     {kAny, kAny, "PAD ", kChunk, DecodePadding, 0, kNeedsNothing},
     {kAny, kAny, "FLLR", kChunk, DecodePadding, 0, kNeedsNothing},
-    {kAny, kAny, kAny, kChunk, DecodeTextIfText, kTextStart, kNeedsNothing},
+    {kAny, kAny, kAny, kChunk, DecodeTextIfText, kTextStart, kNeedsBytes},
 };
 // clang-format on
 
@@ -101,19 +103,60 @@ std::int64_t DataSize(const TDecodeContext& context) {
   return context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
 }
 
+// An identifier of four bytes as one number; others name no entry of their own.
+std::optional<std::uint32_t> IdKey(std::string_view id) {
+  if (id.size() != 4) return std::nullopt;
+  std::uint32_t key = 0;
+  for (const char byte : id) key = key << 8 | static_cast<unsigned char>(byte);
+  return key;
+}
+
+// The entries an identifier can meet, in the table's order: those of that
+// identifier and those of any. A listing with summaries looks up a million
+// nodes, most of them of no identifier the table names.
+class TDecoderIndex {
+ public:
+  TDecoderIndex() {
+    for (const TDecoderEntry& entry : kTable) {
+      if (entry.Id == kAny) AnyId.push_back(&entry);
+      if (const auto key = IdKey(entry.Id)) Keys.push_back(*key);
+    }
+    std::sort(Keys.begin(), Keys.end());
+    Keys.erase(std::unique(Keys.begin(), Keys.end()), Keys.end());
+    for (const std::uint32_t key : Keys) {
+      Candidates.emplace_back();
+      for (const TDecoderEntry& entry : kTable)
+        if (entry.Id == kAny || IdKey(entry.Id) == key) Candidates.back().push_back(&entry);
+    }
+  }
+
+  const std::vector<const TDecoderEntry*>& For(std::string_view id) const {
+    const auto key = IdKey(id);
+    if (!key) return AnyId;
+    const auto found = std::lower_bound(Keys.begin(), Keys.end(), *key);
+    if (found == Keys.end() || *found != *key) return AnyId;
+    return Candidates[static_cast<std::size_t>(found - Keys.begin())];
+  }
+
+ private:
+  std::vector<std::uint32_t> Keys;  // sorted; Candidates in the same order
+  std::vector<std::vector<const TDecoderEntry*>> Candidates;
+  std::vector<const TDecoderEntry*> AnyId;
+};
+
 }  // namespace
 
 std::span<const TDecoderEntry> DecoderTable() { return kTable; }
 
-const TDecoderEntry* FindDecoder(const TDecodeContext& context) {
-  const TNodeKind kind = KindOf(context);
-  for (const TDecoderEntry& entry : kTable) {
-    // The identifier first: it tells most entries apart.
-    if (Matches(entry.Id, context.Id) && entry.Kind == kind && Matches(entry.Form, context.FormType) &&
-        Matches(entry.Parent, context.ParentType))
-      return &entry;
-  }
+const TDecoderEntry* FindDecoder(TNodeKind kind, std::string_view form, std::string_view parent, std::string_view id) {
+  static const TDecoderIndex index;
+  for (const TDecoderEntry* entry : index.For(id))
+    if (entry->Kind == kind && Matches(entry->Form, form) && Matches(entry->Parent, parent)) return entry;
   return nullptr;
+}
+
+const TDecoderEntry* FindDecoder(const TDecodeContext& context) {
+  return FindDecoder(KindOf(context), context.FormType, context.ParentType, context.Id);
 }
 
 std::int64_t BytesWanted(const TDecoderEntry& entry, const TDecodeContext& context) {

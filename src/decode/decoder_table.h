@@ -21,6 +21,7 @@ enum TNeeds : unsigned {
   kNeedsFormat = 1,      // the wave format of the form's (or the stream's) fmt, and its fact
   kNeedsStreamType = 2,  // AVI: the stream header's type before a strf
   kNeedsChildren = 4,    // a list's chunks, from the tree
+  kNeedsBytes = 8,       // nothing is said of a chunk without data: it is not decoded
 };
 
 inline constexpr std::string_view kAny = "*";
@@ -38,6 +39,8 @@ struct TDecoderEntry {
 // Most specific first: the first entry that matches decodes.
 std::span<const TDecoderEntry> DecoderTable();
 const TDecoderEntry* FindDecoder(const TDecodeContext& context);
+// The same by where the chunk stands, without a context.
+const TDecoderEntry* FindDecoder(TNodeKind kind, std::string_view form, std::string_view parent, std::string_view id);
 
 // How much of the chunk's data the entry reads: its size, up to the read limit.
 std::int64_t BytesWanted(const TDecoderEntry& entry, const TDecodeContext& context);
