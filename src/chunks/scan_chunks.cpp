@@ -207,7 +207,32 @@ class TWalk {
   // within the container and the file: nothing to note.
   static bool IsSound(std::int64_t room, std::int64_t limit, const unsigned char bytes[4], std::int64_t pos,
                       std::int32_t size) {
-    return room >= 8 && size >= 0 && pos + size <= limit && IsPrintableIdentifier(bytes);
+    return FitsInPlace(room, limit, pos, size) && IsPrintableIdentifier(bytes);
+  }
+  static bool FitsInPlace(std::int64_t room, std::int64_t limit, std::int64_t pos, std::int32_t size) {
+    return room >= 8 && size >= 0 && pos + size <= limit;
+  }
+
+  // A writer that left out the pad byte after an odd-sized chunk puts the
+  // next header one byte earlier than the walk looks for it: where the
+  // chunk before was odd-sized and right before, an unprintable identifier
+  // may be such a header.
+  static bool MayFollowMissingPad(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
+                                  std::int32_t previousSize) {
+    const bool oddBefore = previousSize > 0 && (previousSize & 1) != 0;
+    return previousHeader < header - 1 && oddBefore && previousPos + previousSize + 1 == header;
+  }
+
+  // Where the notes are full, a chunk whose only fault is its identifier
+  // costs the walk nothing more than a sound one: its two notes are only
+  // counted, as ReadChunk would count them. Not where a pad byte may be
+  // missing, which ReadChunk looks into.
+  bool TakeUncountedInRun(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
+                          std::int32_t previousSize) {
+    if (!Notes.Full() || MayFollowMissingPad(header, previousHeader, previousPos, previousSize)) return false;
+    Notes.CountDropped();
+    Notes.CountDropped();
+    return true;
   }
 
   // Chunk after chunk whose headers the file's block already holds, while
@@ -216,10 +241,11 @@ class TWalk {
   // else is left to ReadChunk, which reads the same header again; what the
   // two do with a sound chunk is the same.
   void ReadSoundRun(TFrame& frame) {
-    // A run starts only at a printable identifier: where chunk after chunk
-    // is damaged, each goes straight to ReadChunk.
+    // A run starts only at a printable identifier, or where notes are only
+    // counted: where chunk after chunk is damaged while notes are kept,
+    // each goes straight to ReadChunk.
     const std::span<const unsigned char> block = File.Buffered();
-    if (block.size() < 8 || !IsPrintableIdentifier(block.data())) return;
+    if (block.size() < 8 || (!IsPrintableIdentifier(block.data()) && !Notes.Full())) return;
     if (MSBFirst)
       ReadSoundRunIn<true>(frame);
     else
@@ -243,7 +269,8 @@ class TWalk {
       const unsigned char* bytes = block.data() + at;
       const std::int32_t size = SizeFromBytes(bytes + 4, kMSBFirst);
       const std::int64_t pos = start + at + 8;
-      if (std::memcmp(bytes, "LIST", 4) == 0 || !IsSound(remaining - at, limit, bytes, pos, size)) break;
+      if (std::memcmp(bytes, "LIST", 4) == 0 || !FitsInPlace(remaining - at, limit, pos, size)) break;
+      if (!IsPrintableIdentifier(bytes) && !TakeUncounted<kMSBFirst>(block, start, at, last)) break;
       if (!Tree.AddToRun(run, pos, size, bytes)) break;
       last = at;
       // A sound chunk's end lies past its header: this is Advance's move
@@ -255,6 +282,15 @@ class TWalk {
     // The chunks before the last are behind the walk as one stretch.
     frame.Remaining -= last;
     PassChunk(frame, kNoNode, start + last, SizeFromBytes(block.data() + last + 4, kMSBFirst));
+  }
+
+  // TakeUncountedInRun for the chunk at offset at of the run, the chunk
+  // before being the run's last, or the walk's before the run.
+  template <bool kMSBFirst>
+  bool TakeUncounted(std::span<const unsigned char> block, std::int64_t start, std::int64_t at, std::int64_t last) {
+    if (last < 0) return TakeUncountedInRun(start + at, LastHeader, LastChunkPos, LastChunkSize);
+    return TakeUncountedInRun(start + at, start + last, start + last + 8,
+                              SizeFromBytes(block.data() + last + 4, kMSBFirst));
   }
 
   // A list's contents are walked: check that they end where its size says.
@@ -404,11 +440,7 @@ class TWalk {
          [&] { return "its identifier " + HexBytes(bytes) + " is not printable text"; });
     Note(chunk, header, TNoteKind::Unprintable, true,
          [] { return std::string("the walk has probably lost the chunks' alignment here"); });
-    // A writer that left out the pad byte after an odd-sized chunk puts the
-    // next header one byte earlier than the walk looks for it.
-    const bool oddBefore = LastChunkSize > 0 && (LastChunkSize & 1) != 0;
-    if (previousHeader < header - 1 && oddBefore && LastChunkPos + LastChunkSize + 1 == header)
-      NoteMissingPad(chunk, header);
+    if (MayFollowMissingPad(header, previousHeader, LastChunkPos, LastChunkSize)) NoteMissingPad(chunk, header);
   }
 
   void NoteMissingPad(NodeId chunk, std::int64_t header) {

@@ -159,6 +159,13 @@ std::vector<TBytesCase> CraftedCases() {
       {"lists inside a list, marked and not, across batches",
        Form("WAVE",
             List("outr", lists) + Header("LIST", 4 + lists.size() + 1) + "odd " + lists + "z\0"s + Chunk("next", ""))},
+      // Past the notes kept, chunks whose only fault is their identifier go in runs, only counted; one
+      // after an odd-sized chunk still has the walk look for a missing pad byte ("d" + "ata" reads "data").
+      {"more damaged chunks than notes are kept",
+       Form("WAVE", Chunks(3000, Chunk("\x01\x02\x03\x04", "")) +
+                        Chunks(1000, Chunk("\x05\x06\x07\x08", "x") + Chunk("\x01\x02\x03\x04", "ab")) +
+                        Chunks(100, Chunk("node", "") + Chunk("\x01\x02\x03\x04", "")) +
+                        Chunks(100, Header("odd ", 3) + "abcd" + Header("ata\x01", 0)))},
       {"the file ends inside nested lists", FormHeader("WAVE", 4000) + Header("LIST", 3000) + "outr" +
                                                 Chunks(10, Header("LIST", 3) + "bad ") + Header("LIST", 40) + "innr" +
                                                 Chunk("kid ", "") + "LI"},
