@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "check/check_file.h"
 #include "cli/terminal_text.h"
 #include "platform/io_error.h"
 
@@ -40,6 +41,7 @@ TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
   Error = end.Error;
   ExitCode = end.ExitCode;
   FWalked.Reset(Target.Origin);
+  if (!Refused()) CheckTree(Target.Tree, FWalked);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

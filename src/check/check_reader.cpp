@@ -1,0 +1,51 @@
+#include "check/check_reader.h"
+
+#include <algorithm>
+
+#include "decode/decoded_chunk.h"
+#include "decode/field_reader.h"
+
+namespace ostrovane {
+
+namespace {
+
+std::uint32_t NumberAt(const unsigned char* bytes, std::size_t length, bool msbFirst) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    value = msbFirst ? value << 8 | bytes[i] : value | std::uint32_t{bytes[i]} << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> TCheckBytes::Number(std::size_t at, std::size_t length) const {
+  if (at > Bytes.size() || Bytes.size() - at < length) return std::nullopt;
+  return NumberAt(Bytes.data() + at, length, MSBFirst);
+}
+
+std::optional<std::uint32_t> TCheckBytes::LittleU32(std::size_t at) const {
+  if (at > Bytes.size() || Bytes.size() - at < 4) return std::nullopt;
+  return static_cast<std::uint32_t>(LittleEndian(Text(at, 4)));
+}
+
+std::string_view TCheckBytes::Text(std::size_t at, std::size_t length) const {
+  if (at >= Bytes.size()) return {};
+  return {reinterpret_cast<const char*>(Bytes.data()) + at, std::min(length, Bytes.size() - at)};
+}
+
+TCheckBytes TCheckReader::Read(std::int64_t pos, std::int64_t length) {
+  return TCheckBytes(File.ReadPresent(pos, std::min<std::int64_t>(length, kDecodeReadLimit)), MSBFirst());
+}
+
+std::optional<TFoundHeader> TCheckReader::HeaderAt(std::int64_t pos) {
+  if (pos < 0 || File.Size() - pos < 8) return std::nullopt;
+  // Through the file's block: an index's entries mostly point at headers
+  // close to one another, which one block read serves.
+  TUntypedFile& file = File.File();
+  unsigned char header[8];
+  file.Seek(pos);
+  file.BlockRead(header, 8);
+  return TFoundHeader{std::string(reinterpret_cast<const char*>(header), 4), NumberAt(header + 4, 4, MSBFirst())};
+}
+
+}  // namespace ostrovane
