@@ -70,7 +70,7 @@ class TCursorChecks : public TFormChecks {
         missing.Add(Sequence.Pos + static_cast<std::int64_t>(step * kEntry), [&] {
           return "step " + std::to_string(step) + " shows frame " + std::to_string(frame) +
                  ", but frames count from 0 and anih says there " +
-                 (frames == 1 ? "is 1" : "are " + std::to_string(frames));
+                 (frames == 1 ? "is 1 frame" : "are " + std::to_string(frames) + " frames");
         });
     }
     if (missing.Count > 0)

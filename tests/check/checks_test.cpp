@@ -176,5 +176,198 @@ INSTANTIATE_TEST_SUITE_P(
                     "pieces or not at all"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// --- WebP: an extended still image, and an animation of two frames.
+
+std::string Vp8(std::uint32_t width, std::uint32_t height) {
+  // A shown key frame, its start code and size, and a little of its data.
+  return Chunk("VP8 ", "\x10\x00\x00\x9D\x01\x2A"s + U16(width) + U16(height) + "\x00\x00"s);
+}
+std::string Vp8x(std::uint32_t flags, std::uint32_t width, std::uint32_t height) {
+  return Chunk("VP8X", Le(flags, 1) + "\0\0\0"s + U24(width - 1) + U24(height - 1));
+}
+std::string Anmf(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+  return Chunk("ANMF", U24(x / 2) + U24(y / 2) + U24(width - 1) + U24(height - 1) + U24(100) + "\0"s +
+                           Vp8(width, height));
+}
+const std::string kIccp = Chunk("ICCP", std::string(16, 'p'));
+const std::string kExif = Chunk("EXIF", "II*\0\x08\0\0\0"s);
+const std::string kXmp = Chunk("XMP ", "<x:xmpmeta/>");
+const std::string kAnim = Chunk("ANIM", U32(0) + U16(0));
+const std::string kAlph = Chunk("ALPH", "\x01alpha");
+
+INSTANTIATE_TEST_SUITE_P(
+    Webp, Checks,
+    ::testing::Values(
+        TCheckCase{"a sound extended still image", Form("WEBP", Vp8x(0x2C, 16, 16) + kIccp + Vp8(16, 16) + kExif + kXmp),
+                   {}},
+        TCheckCase{"a sound animation",
+                   Form("WEBP", Vp8x(0x02, 16, 16) + kAnim + Anmf(0, 0, 16, 16) + Anmf(8, 8, 8, 8)), {}},
+        TCheckCase{"a sound image with alpha", Form("WEBP", Vp8x(0x10, 16, 16) + kAlph + Vp8(16, 16)), {}},
+        TCheckCase{"a sound lossless image with alpha",
+                   Form("WEBP", Vp8x(0x10, 16, 16) + Chunk("VP8L", "\x2F"s + U32(15 | 15 << 14 | 1 << 28))), {}},
+        TCheckCase{"an ICC profile flagged and not there",
+                   Form("WEBP", Vp8x(0x20, 16, 16) + Vp8(16, 16)),
+                   {"VP8X @20 webp-flags: VP8X's flags say the image has an ICC profile but the file holds no ICCP "
+                    "chunk"}},
+        TCheckCase{"Exif metadata there and not flagged",
+                   Form("WEBP", Vp8x(0, 16, 16) + Vp8(16, 16) + kExif),
+                   {"VP8X @20 webp-flags: the file holds an EXIF chunk but VP8X's flags do not say it has Exif "
+                    "metadata"}},
+        TCheckCase{"an animation flagged without its ANIM chunk",
+                   Form("WEBP", Vp8x(0x02, 16, 16) + Anmf(0, 0, 16, 16)),
+                   {"VP8X @20 webp-flags: VP8X's flags say the image has an animation but the file holds no ANIM "
+                    "chunk"}},
+        TCheckCase{"frames without the animation flag",
+                   Form("WEBP", Vp8x(0, 16, 16) + Anmf(0, 0, 16, 16)),
+                   {"VP8X @20 webp-flags: the file holds ANMF frames but VP8X's flags do not say it has an "
+                    "animation"}},
+        TCheckCase{"alpha flagged and not there",
+                   Form("WEBP", Vp8x(0x10, 16, 16) + Vp8(16, 16)),
+                   {"VP8X @20 webp-flags: VP8X's flags say the image has alpha but the file holds no ALPH chunk"}},
+        TCheckCase{"extended chunks without VP8X",
+                   Form("WEBP", kIccp + Vp8(16, 16)),
+                   {"ICCP @12 webp-flags: the file holds ICCP but no VP8X header, which alone declares it: readers "
+                    "pass it over"}},
+        TCheckCase{"a canvas that is not the image's size",
+                   Form("WEBP", Vp8x(0, 16, 16) + Vp8(20, 16)),
+                   {"VP8X @24 webp-canvas: VP8X gives a canvas of 16x16 but the VP8 image is 20x16"}},
+        TCheckCase{"a frame past the canvas",
+                   Form("WEBP", Vp8x(0x02, 16, 16) + kAnim + Anmf(0, 0, 16, 16) + Anmf(8, 0, 16, 8)),
+                   {"ANMF @96 webp-frame-outside: the frame of 16x8 at 8,0 reaches past the canvas of 16x16"}},
+        TCheckCase{"VP8X after another chunk",
+                   Form("WEBP", Chunk("JUNK", "ab") + Vp8x(0, 16, 16) + Vp8(16, 16)),
+                   {"VP8X @22 webp-chunk-order hint: VP8X is not the form's first chunk, where readers look for "
+                    "it"}},
+        TCheckCase{"a profile after the image",
+                   Form("WEBP", Vp8x(0x20, 16, 16) + Vp8(16, 16) + kIccp),
+                   {"ICCP @50 webp-chunk-order hint: ICCP comes after the image; readers expect the profile before "
+                    "it"}},
+        TCheckCase{"ANIM after the first frame",
+                   Form("WEBP", Vp8x(0x02, 16, 16) + Anmf(0, 0, 16, 16) + kAnim),
+                   {"ANIM @74 webp-chunk-order hint: ANIM comes after the first ANMF frame; readers expect it "
+                    "before the frames"}},
+        TCheckCase{"Exif metadata before the image",
+                   Form("WEBP", Vp8x(0x08, 16, 16) + kExif + Vp8(16, 16)),
+                   {"EXIF @30 webp-chunk-order hint: EXIF comes before the image; readers expect it after the "
+                    "image"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// --- SoundFont: one preset of one instrument of one sample.
+
+struct TSoundFont {
+  std::string PresetTerminal = "EOP";
+  std::uint32_t TerminalBag = 1;
+  std::uint32_t FirstZoneGenerator = 0;
+  std::uint32_t SecondZoneGenerator = 1;
+  std::uint32_t SampleEnd = 100;
+  std::string PhdrTail;
+};
+
+std::string Name(const std::string& name) { return name + std::string(20 - name.size(), '\0'); }
+
+std::string SoundFont(const TSoundFont& font) {
+  const std::string phdr = Name("Piano") + U16(0) + U16(0) + U16(0) + std::string(12, '\0') +
+                           Name(font.PresetTerminal) + U16(0) + U16(0) + U16(font.TerminalBag) +
+                           std::string(12, '\0') + font.PhdrTail;
+  const std::string bags = U16(font.FirstZoneGenerator) + U16(0) + U16(font.SecondZoneGenerator) + U16(0);
+  const std::string generators = U16(41) + U16(0) + U16(0) + U16(0);
+  const std::string shdr = Name("Tone") + U32(0) + U32(font.SampleEnd) + U32(10) + U32(90) + U32(22050) +
+                           "\x3C\0"s + U16(0) + U16(1) + Name("EOS") + std::string(26, '\0');
+  const std::string pdta = Chunk("phdr", phdr) + Chunk("pbag", bags) + Chunk("pmod", std::string(10, '\0')) +
+                           Chunk("pgen", generators) + Chunk("inst", Name("Inst") + U16(0) + Name("EOI") + U16(1)) +
+                           Chunk("ibag", U16(0) + U16(0) + U16(1) + U16(0)) + Chunk("imod", std::string(10, '\0')) +
+                           Chunk("igen", U16(53) + U16(0) + U16(0) + U16(0)) + Chunk("shdr", shdr);
+  return Form("sfbk", List("INFO", Chunk("ifil", U16(2) + U16(1))) +
+                          List("sdta", Chunk("smpl", std::string(2 * (100 + 46), '\0'))) + List("pdta", pdta));
+}
+
+TSoundFont WithFont(auto change) {
+  TSoundFont font;
+  change(font);
+  return font;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SoundFont, Checks,
+    ::testing::Values(
+        TCheckCase{"a sound SoundFont", SoundFont({}), {}},
+        TCheckCase{"preset headers that are not whole records",
+                   SoundFont(WithFont([](TSoundFont& f) { f.PhdrTail = "ab"; })),
+                   {"phdr @444 soundfont-records: phdr holds 78 bytes, 2 records of 38 bytes and 2 bytes more"}},
+        TCheckCase{"no terminal preset",
+                   SoundFont(WithFont([](TSoundFont& f) { f.PresetTerminal = "Organ"; })),
+                   {"phdr @406 soundfont-terminal: the last record of phdr is named \"Organ\", not EOP: the list's "
+                    "terminal record is missing"}},
+        TCheckCase{"generator indices that go backwards",
+                   SoundFont(WithFont([](TSoundFont& f) {
+                     f.FirstZoneGenerator = 1;
+                     f.SecondZoneGenerator = 0;
+                   })),
+                   {"pbag @456 soundfont-index-order: pbag record 1 has generator index 0, below the 1 of the "
+                    "record before"}},
+        TCheckCase{"a bag index past its list",
+                   SoundFont(WithFont([](TSoundFont& f) { f.TerminalBag = 5; })),
+                   {"phdr @430 soundfont-index-range: phdr record 1 has bag index 5, past the 2 records of pbag"}},
+        TCheckCase{"a sample that ends past the sample data",
+                   SoundFont(WithFont([](TSoundFont& f) { f.SampleEnd = 200; })),
+                   {"shdr @628 soundfont-sample-range: sample 0 (\"Tone\") ends at point 200, past the 146 sample "
+                    "points of smpl"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// --- Animated cursors: two icons shown in three steps.
+
+struct TCursor {
+  std::uint32_t Frames = 2;
+  std::uint32_t Steps = 3;
+  std::vector<std::uint32_t> Sequence = {0, 1, 0};
+  bool HasSequence = true;
+  std::size_t Rates = 3;
+};
+
+std::string Cursor(const TCursor& cursor) {
+  std::string anih = U32(36) + U32(cursor.Frames) + U32(cursor.Steps) + std::string(16, '\0') + U32(10) + U32(3);
+  std::string sequence;
+  for (const std::uint32_t frame : cursor.Sequence) sequence += U32(frame);
+  std::string chunks = Chunk("anih", anih) + Chunk("rate", std::string(4 * cursor.Rates, '\x08'));
+  if (cursor.HasSequence) chunks += Chunk("seq ", sequence);
+  const std::string icon = Chunk("icon", "\0\0\x01\0\x01\0"s);
+  return Form("ACON", chunks + List("fram", icon + icon));
+}
+
+TCursor WithCursor(auto change) {
+  TCursor cursor;
+  change(cursor);
+  return cursor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursor, Checks,
+    ::testing::Values(
+        TCheckCase{"a sound cursor", Cursor({}), {}},
+        TCheckCase{"a sound cursor without a sequence", Cursor(WithCursor([](TCursor& c) {
+                     c.HasSequence = false;
+                     c.Steps = 2;
+                     c.Rates = 2;
+                   })),
+                   {}},
+        TCheckCase{"a frame more than the icons",
+                   Cursor(WithCursor([](TCursor& c) { c.Frames = 3; })),
+                   {"anih @24 cursor-frame-count: anih says 3 frames but the frame list (fram) holds 2 icons"}},
+        TCheckCase{"a sequence shorter than the steps",
+                   Cursor(WithCursor([](TCursor& c) { c.Sequence = {0, 1}; })),
+                   {"anih @28 cursor-step-count: anih says 3 steps but its sequence (seq) holds 2 entries"}},
+        TCheckCase{"rates fewer than the steps",
+                   Cursor(WithCursor([](TCursor& c) { c.Rates = 2; })),
+                   {"anih @28 cursor-step-count: anih says 3 steps but its rates (rate) hold 2 entries"}},
+        TCheckCase{"steps more than the frames, without a sequence",
+                   Cursor(WithCursor([](TCursor& c) { c.HasSequence = false; })),
+                   {"anih @28 cursor-step-count: anih says 3 steps but without a sequence (seq) each of its 2 "
+                    "frames is one step"}},
+        TCheckCase{"a step showing a frame that is not there",
+                   Cursor(WithCursor([](TCursor& c) { c.Sequence = {0, 2, 1}; })),
+                   {"seq  @88 cursor-sequence-frame: step 1 shows frame 2, but frames count from 0 and anih says "
+                    "there are 2 frames"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
 }  // namespace
 }  // namespace ostrovane::testing
