@@ -104,7 +104,8 @@ void TSoundFontChecks::CheckWholeRecords(TList list, TFindings& findings) {
   const TRecordList& kind = kRecordLists[list];
   const std::int64_t rest = Lists[list].DataSize() % kind.RecordSize;
   if (rest == 0) return;
-  findings.Fact(Lists[list].Node, Lists[list].Pos + Records(list) * kind.RecordSize, TNoteKind::SoundFontRecords,
+  // The size field is at fault: the records may run past the file.
+  findings.Fact(Lists[list].Node, Lists[list].Pos - 4, TNoteKind::SoundFontRecords,
                 std::string(kind.Id) + " holds " + Count(Lists[list].DataSize(), "byte", "bytes") + ", " +
                     Count(Records(list), "record", "records") + " of " + std::to_string(kind.RecordSize) +
                     " bytes and " + Count(rest, "byte", "bytes") + " more");
@@ -166,12 +167,12 @@ void TSoundFontChecks::CheckSamplePoints(TCheckReader& reader, TFindings& findin
   for (std::int64_t record = 0; record < named; ++record) {
     const auto at = static_cast<std::size_t>(record * recordSize);
     if (*bytes.U16(at + kSampleType) & kRomSample) continue;
-    for (const auto& [offset, says] : kSamplePoints) {
-      const std::uint32_t point = *bytes.U32(at + offset);
+    for (const auto& field : kSamplePoints) {
+      const std::uint32_t point = *bytes.U32(at + field.first);
       if (point <= points) continue;
-      past.Add(headers.Pos + static_cast<std::int64_t>(at + offset), [&] {
+      past.Add(headers.Pos + static_cast<std::int64_t>(at + field.first), [&] {
         return "sample " + std::to_string(record) + " (\"" + ShownText(bytes.Text(at, 20), TCharset::Ansi) + "\") " +
-               std::string(says) + " point " + std::to_string(point) + ", past the " +
+ std::string(field.second) + " point " + std::to_string(point) + ", past the " +
                Count(static_cast<std::uint64_t>(points), "sample point", "sample points") + " of smpl";
       });
       break;

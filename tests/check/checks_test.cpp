@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"a sound SoundFont", SoundFont({}), {}},
         TCheckCase{"preset headers that are not whole records",
                    SoundFont(WithFont([](TSoundFont& f) { f.PhdrTail = "ab"; })),
-                   {"phdr @444 soundfont-records: phdr holds 78 bytes, 2 records of 38 bytes and 2 bytes more"}},
+                   {"phdr @364 soundfont-records: phdr holds 78 bytes, 2 records of 38 bytes and 2 bytes more"}},
         TCheckCase{"no terminal preset",
                    SoundFont(WithFont([](TSoundFont& f) { f.PresetTerminal = "Organ"; })),
                    {"phdr @406 soundfont-terminal: the last record of phdr is named \"Organ\", not EOP: the list's "
