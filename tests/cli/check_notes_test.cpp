@@ -93,5 +93,22 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   EXPECT_EQ(file["kind"].toString(), "trailing-data");
 }
 
+// Chunks that contradict each other: --check says so and exits 4, and the
+// JSON tree, which keeps no tree, has the same note with its kind.
+TEST(DumpCheck, ChunksThatContradictEachOtherAreNotesOfTheirOwnKinds) {
+  // A cursor's header counts three frames; its frame list holds one icon.
+  const std::string anih = "\x24\0\0\0\x03\0\0\0\x03\0\0\0"s + std::string(16, '\0') + "\x0A\0\0\0\x01\0\0\0"s;
+  const TTempFile cursor(Form("ACON", Chunk("anih", anih) + List("fram", Chunk("icon", "abcd"))));
+  const TRun run = Dump({"--check", cursor.Path()});
+  EXPECT_EQ(run.Code, kExitNotes);
+  EXPECT_EQ(run.Out, "24: anih 36 bytes: anih says 3 frames but the frame list (fram) holds 1 icon\n");
+  const QJsonObject note = ParseJson(Dump({"--json", cursor.Path()}).Out)["notes"].toArray()[0].toObject();
+  EXPECT_EQ(note["node"].toInt(), 1);
+  EXPECT_EQ(note["offset"].toInteger(), 24);
+  EXPECT_EQ(note["kind"].toString(), "cursor-frame-count");
+  EXPECT_EQ(Dump({cursor.Path()}).Out, "RIFF:ACON 68 bytes\n  anih 36 bytes\n  LIST:fram 12 bytes\n    icon 4 bytes\n")
+      << "the text tree shows no notes";
+}
+
 }  // namespace
 }  // namespace ostrovane
