@@ -1,6 +1,5 @@
 #include "check/check_file.h"
 
-#include <cstring>
 #include <exception>
 
 #include "check/form_checks.h"
@@ -36,16 +35,17 @@ TFileChecks::TFileChecks() : Lineage(std::make_unique<TLineage>()) {}
 
 TFileChecks::~TFileChecks() = default;
 
-void TFileChecks::Take(const TListedNode& node) {
+bool TFileChecks::Take(const TListedNode& node) {
   if (node.Kind == TNodeKind::Root) {
     Checks = ChecksOf(node);
     Unchecked = Checks == nullptr;
     Lineage->Set(node);
-    return;
+    return !Unchecked;
   }
-  if (Checks == nullptr || node.Depth > kCheckedDepth) return;
-  Checks->Node(node, *Lineage);
-  if (node.Depth < kCheckedDepth) Lineage->Set(node);
+  if (Checks == nullptr || node.Depth > kCheckedDepth) return false;
+  const bool wanted = Checks->Node(node, *Lineage) && node.Kind == TNodeKind::List && node.Depth < kCheckedDepth;
+  if (wanted) Lineage->Set(node);
+  return wanted;
 }
 
 void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
@@ -61,26 +61,23 @@ void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
   notes.SortByOffset();
 }
 
+namespace {
+
+// Only the lists the checks want are entered: an AVI's movi list of a
+// million chunks costs nothing.
+void TakeWithChildren(const TChunkTree& tree, NodeId node, std::uint32_t depth, TFileChecks& checks) {
+  if (!checks.Take(tree.Listed(node, depth))) return;
+  const std::size_t children = tree.ChildCount(node);
+  for (std::size_t row = 0; row < children; ++row) TakeWithChildren(tree, tree.Child(node, row), depth + 1, checks);
+}
+
+}  // namespace
+
 void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
+  if (tree.Empty()) return;
+  if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;
-  // Nodes come in file order: the last node met at each level above the
-  // checked depth is the parent of any node whose parent is at that level,
-  // so a node's depth is known from its parent without a path kept.
-  std::array<NodeId, kCheckedDepth> levels;
-  levels.fill(kNoNode);
-  for (NodeId node = 0; node < tree.Count(); ++node) {
-    const NodeId parent = tree.Parent(node);
-    std::uint32_t depth = 0;
-    if (parent != kNoNode) {
-      depth = kCheckedDepth + 1;
-      for (std::uint32_t level = 0; level < kCheckedDepth; ++level)
-        if (levels[level] == parent) depth = level + 1;
-    }
-    if (depth > kCheckedDepth) continue;
-    if (depth < kCheckedDepth) levels[depth] = node;
-    checks.Take(tree.Listed(node, depth));
-    if (checks.Idle()) break;
-  }
+  TakeWithChildren(tree, 0, 0, checks);
   checks.Finish(file, tree.Notes());
 }
 

@@ -6,6 +6,7 @@
 // they become notes beside the walk's, on the node they concern.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -29,12 +30,18 @@ class TFileChecks {
   TFileChecks(const TFileChecks&) = delete;
   TFileChecks& operator=(const TFileChecks&) = delete;
 
-  // Nodes in file order, each parent before its children.
-  void Take(const TListedNode& node);
-  // A form nobody checks costs one test a batch.
+  // Nodes in file order, each parent before its children. Returns whether
+  // the checks want the node's chunks: a listing may leave those of a list
+  // they do not want out, and must leave them out of the tree's walk.
+  bool Take(const TListedNode& node);
+  // A listing's batch: a form nobody checks costs one test, and a list the
+  // checks do not want one test a chunk.
   void Take(std::span<const TListedNode> nodes) {
     if (Unchecked) return;
-    for (const TListedNode& node : nodes) Take(node);
+    for (const TListedNode& node : nodes) {
+      if (node.Depth > SkippedDepth) continue;
+      SkippedDepth = Take(node) || node.Kind != TNodeKind::List ? kNothingSkipped : node.Depth;
+    }
   }
 
   // The form has no checks: nothing more need be given.
@@ -50,6 +57,9 @@ class TFileChecks {
   std::unique_ptr<TFormChecks> Checks;
   std::unique_ptr<TLineage> Lineage;
   bool Unchecked = false;
+  // The chunks of the list at this depth are not wanted.
+  static constexpr std::uint32_t kNothingSkipped = 0xFFFFFFFFu;
+  std::uint32_t SkippedDepth = kNothingSkipped;
 };
 
 // The tree's nodes through the same checks; its notes gain the findings.

@@ -7,22 +7,6 @@
 
 namespace ostrovane {
 
-namespace {
-
-std::uint32_t NumberAt(const unsigned char* bytes, std::size_t length, bool msbFirst) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    value = msbFirst ? value << 8 | bytes[i] : value | std::uint32_t{bytes[i]} << (8 * i);
-  return value;
-}
-
-}  // namespace
-
-std::optional<std::uint32_t> TCheckBytes::Number(std::size_t at, std::size_t length) const {
-  if (at > Bytes.size() || Bytes.size() - at < length) return std::nullopt;
-  return NumberAt(Bytes.data() + at, length, MSBFirst);
-}
-
 std::optional<std::uint32_t> TCheckBytes::LittleU32(std::size_t at) const {
   if (at > Bytes.size() || Bytes.size() - at < 4) return std::nullopt;
   return static_cast<std::uint32_t>(LittleEndian(Text(at, 4)));
@@ -35,6 +19,14 @@ std::string_view TCheckBytes::Text(std::size_t at, std::size_t length) const {
 
 TCheckBytes TCheckReader::Read(std::int64_t pos, std::int64_t length) {
   return TCheckBytes(File.ReadPresent(pos, std::min<std::int64_t>(length, kDecodeReadLimit)), MSBFirst());
+}
+
+std::size_t TCheckReader::ReadInto(std::int64_t pos, std::span<unsigned char> buffer) {
+  const std::int64_t present = std::clamp<std::int64_t>(File.Size() - pos, 0, static_cast<std::int64_t>(buffer.size()));
+  if (present == 0) return 0;
+  TUntypedFile& file = File.File();
+  file.Seek(pos);
+  return file.ReadUpTo(buffer.data(), static_cast<std::size_t>(present));
 }
 
 std::optional<TFoundHeader> TCheckReader::HeaderAt(std::int64_t pos) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "chunks/walked_file.h"
 
 namespace ostrovane {
+
+// A number of up to four bytes in the file's byte order. Inline: an index
+// of a million entries gives two numbers each.
+inline std::uint32_t NumberAt(const unsigned char* bytes, std::size_t length, bool msbFirst) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    value = msbFirst ? value << 8 | bytes[i] : value | std::uint32_t{bytes[i]} << (8 * i);
+  return value;
+}
 
 // Bytes read from a chunk, with numbers in the file's byte order.
 class TCheckBytes {
@@ -30,7 +40,10 @@ class TCheckBytes {
   std::string_view Text(std::size_t at, std::size_t length) const;
 
  private:
-  std::optional<std::uint32_t> Number(std::size_t at, std::size_t length) const;
+  std::optional<std::uint32_t> Number(std::size_t at, std::size_t length) const {
+    if (at > Bytes.size() || Bytes.size() - at < length) return std::nullopt;
+    return NumberAt(Bytes.data() + at, length, MSBFirst);
+  }
 
   std::vector<unsigned char> Bytes;
   bool MSBFirst;
@@ -51,6 +64,10 @@ class TCheckReader {
   // chunk, fewer where the file ends. A failed read raises, as the file's
   // reads do.
   TCheckBytes Read(std::int64_t pos, std::int64_t length);
+  // Reads into the buffer at pos, as much of it as the walked file holds
+  // there, and returns how much: for going through a long chunk a block at
+  // a time.
+  std::size_t ReadInto(std::int64_t pos, std::span<unsigned char> buffer);
   // The identifier and size field of a header at pos; nothing where the
   // file ends before its eight bytes.
   std::optional<TFoundHeader> HeaderAt(std::int64_t pos);

@@ -2,7 +2,10 @@
 // index, against each other.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
+#include <vector>
+#include <span>
 
 #include "check/form_checks.h"
 #include "decode/decoded_chunk.h"
@@ -14,24 +17,11 @@ namespace {
 
 // Stream numbers are two decimal digits of a chunk's identifier.
 constexpr std::size_t kStreams = 100;
-constexpr std::size_t kIndexEntry = 16;
+constexpr std::int64_t kIndexEntry = 16;
 // The entries whose targets are read: those of one decoder's read.
 constexpr std::size_t kTargetsChecked = kDecodeReadLimit / kIndexEntry;
 
-std::optional<std::size_t> StreamNumber(std::string_view id) {
-  if (id.size() < 4 || id[0] < '0' || id[0] > '9' || id[1] < '0' || id[1] > '9') return std::nullopt;
-  return static_cast<std::size_t>((id[0] - '0') * 10 + (id[1] - '0'));
-}
 
-std::string_view IdOf(const TListedNode& node) { return {reinterpret_cast<const char*>(node.Identifier), 4}; }
-
-// A palette change is no frame and no sample.
-bool CountsTowardsLength(std::string_view id) { return id.substr(2, 2) != "pc"; }
-
-struct TStreamSeen {
-  TSeenChunk Header;  // strh
-  std::int64_t Largest = -1;  // the largest of its chunks in movi
-};
 
 struct TStreamHeader {
   std::string Type;
@@ -40,16 +30,42 @@ struct TStreamHeader {
   std::uint32_t SampleSize = 0;
 };
 
+// Entries of one identifier in a row, as the index is read.
+struct TIdentifierRun {
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::uint32_t Id = kNone;  // the four bytes as a number in memory's order
+  std::size_t Stream = kStreams;  // none: the entries count towards no stream
+  bool Unknown = false;  // a stream the file does not have
+  std::uint64_t Entries = 0;
+  std::uint64_t Bytes = 0;
+  std::uint32_t Largest = 0;
+
+  void Add(std::uint32_t size) {
+    ++Entries;
+    Bytes += size;
+    Largest = std::max(Largest, size);
+  }
+};
+
 // What the index says of each stream, counted over all its entries.
 struct TIndexCounts {
   std::array<std::uint64_t, kStreams> Entries{};
   std::array<std::uint64_t, kStreams> Bytes{};
+  std::array<std::uint32_t, kStreams> Largest{};
   std::uint64_t Total = 0;
   // The file ends inside the index: what it counts is not the whole of it.
   bool Cut = false;
   std::uint64_t UnknownStream = 0;
   std::optional<std::uint64_t> FirstUnknown;
   std::string FirstUnknownId;
+
+  void Merge(const TIdentifierRun& run) {
+    if (run.Unknown) UnknownStream += run.Entries;
+    if (run.Stream >= kStreams) return;
+    Entries[run.Stream] += run.Entries;
+    Bytes[run.Stream] += run.Bytes;
+    Largest[run.Stream] = std::max(Largest[run.Stream], run.Largest);
+  }
 };
 
 struct TIndexEntry {
@@ -70,48 +86,47 @@ class TAviChecks : public TFormChecks {
  public:
   explicit TAviChecks(const TListedNode& root) : FormEnd(root.Pos + std::max(root.Size, 0)) {}
 
-  void Node(const TListedNode& node, const TLineage& lineage) override {
+  bool Node(const TListedNode& node, const TLineage& lineage) override {
     switch (node.Depth) {
       case 1: return FormChild(node);
-      case 2: return SecondLevel(node, lineage.Parent(node));
-      case 3: return ThirdLevel(node, lineage.Parent(node));
+      case 2: return HeaderListChild(node);
+      case 3: StreamListChild(node, lineage.Parent(node)); return false;
     }
+    return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override;
 
  private:
-  void FormChild(const TListedNode& node) {
+  // The movi list is not entered: its chunks are known from the index.
+  bool FormChild(const TListedNode& node) {
     if (Hdrl == kNoNode && IsList(node, "hdrl")) Hdrl = node.Id;
-    if (!Movi.Seen() && IsList(node, "movi")) Movi.SeeFirst(node);
+    if (IsList(node, "movi")) Movi.SeeFirst(node);
     if (IsChunk(node, "idx1")) Index.SeeFirst(node);
+    return node.Id == Hdrl;
   }
-  void SecondLevel(const TListedNode& node, const TListedNode& parent) {
-    if (parent.Id == Movi.Node) return MoviChunk(node);
-    if (parent.Id != Hdrl) return;
+  bool HeaderListChild(const TListedNode& node) {
     if (IsChunk(node, "avih")) MainHeader.SeeFirst(node);
     if (IsList(node, "strl")) {
       ++StreamLists;
       StreamList = node.Id;
+      return true;
     }
     if (Odml == kNoNode && IsList(node, "odml")) Odml = node.Id;
+    return node.Id == Odml;
   }
-  void ThirdLevel(const TListedNode& node, const TListedNode& parent) {
+  void StreamListChild(const TListedNode& node, const TListedNode& parent) {
     if (parent.Id == StreamList && StreamLists <= kStreams && IsChunk(node, "strh"))
-      Streams[StreamLists - 1].Header.SeeFirst(node);
+      StreamHeaders[StreamLists - 1].SeeFirst(node);
     if (parent.Id == Odml && IsChunk(node, "dmlh")) OpenDmlHeader.SeeFirst(node);
-    if (IsList(parent, "rec ") && Movi.Seen() && parent.Pos > Movi.Pos && parent.Pos < Movi.Pos + Movi.Size)
-      MoviChunk(node);
-  }
-  void MoviChunk(const TListedNode& node) {
-    if (node.Kind != TNodeKind::Plain) return;
-    if (const auto number = StreamNumber(IdOf(node)))
-      Streams[*number].Largest = std::max<std::int64_t>(Streams[*number].Largest, node.Size);
   }
 
   std::optional<TStreamHeader> ReadStreamHeader(TCheckReader& reader, std::size_t number);
   bool MorePartsFollow(TCheckReader& reader);
   TIndexCounts CountIndex(TCheckReader& reader);
+  template <bool MSBFirst>
+  void CountEntries(std::span<const unsigned char> entries, std::uint64_t first, TIndexCounts& counts) const;
+  TIdentifierRun StartRun(const unsigned char* entry, std::uint64_t place, TIndexCounts& counts) const;
   bool PointsAtItsChunk(TCheckReader& reader, const TIndexEntry& entry);
   void CheckStreamCount(const TCheckBytes& main, TFindings& findings);
   // index: the index's counts where they cover what the headers count.
@@ -119,7 +134,7 @@ class TAviChecks : public TFormChecks {
   void CheckLengths(const TIndexCounts& index, TFindings& findings);
   void CheckIndexTargets(TCheckReader& reader, TFindings& findings);
   void CheckUnknownStreams(const TIndexCounts& index, TFindings& findings);
-  void CheckBuffers(TFindings& findings);
+  void CheckBuffers(const TIndexCounts& index, TFindings& findings);
 
   const std::int64_t FormEnd;
   NodeId Hdrl = kNoNode;
@@ -130,12 +145,12 @@ class TAviChecks : public TFormChecks {
   TSeenChunk OpenDmlHeader;
   TSeenChunk Movi;
   TSeenChunk Index;
-  std::array<TStreamSeen, kStreams> Streams;
+  std::array<TSeenChunk, kStreams> StreamHeaders;
   std::array<std::optional<TStreamHeader>, kStreams> Headers;
 };
 
 std::optional<TStreamHeader> TAviChecks::ReadStreamHeader(TCheckReader& reader, std::size_t number) {
-  const TSeenChunk& seen = Streams[number].Header;
+  const TSeenChunk& seen = StreamHeaders[number];
   if (!seen.Seen()) return std::nullopt;
   const TCheckBytes bytes = reader.Read(seen.Pos, std::min<std::int64_t>(seen.DataSize(), 48));
   const auto length = bytes.U32(32);
@@ -152,38 +167,79 @@ bool TAviChecks::MorePartsFollow(TCheckReader& reader) {
   return next.Text(0, 4) == "RIFF" && next.Text(8, 4) == "AVIX";
 }
 
-// Every entry, read a decoder's read at a time: memory stays the same
-// whatever the index's size.
+// Every entry, read a decoder's read at a time into one buffer: memory
+// stays the same whatever the index's size, and an index of a million
+// entries costs a millisecond or two.
 TIndexCounts TAviChecks::CountIndex(TCheckReader& reader) {
   TIndexCounts counts;
-  const std::int64_t entries = Index.DataSize() / static_cast<std::int64_t>(kIndexEntry);
-  const std::int64_t perRead = kDecodeReadLimit / static_cast<std::int64_t>(kIndexEntry);
-  for (std::int64_t first = 0; first < entries; first += perRead) {
-    const std::int64_t wanted = std::min(perRead, entries - first) * static_cast<std::int64_t>(kIndexEntry);
-    const TCheckBytes block = reader.Read(Index.Pos + first * static_cast<std::int64_t>(kIndexEntry), wanted);
-    const std::size_t present = block.Size() / kIndexEntry;
-    for (std::size_t i = 0; i < present; ++i) {
-      const std::string_view id = block.Text(i * kIndexEntry, 4);
-      const auto number = StreamNumber(id);
-      ++counts.Total;
-      if (!number) continue;
-      if (*number >= StreamLists) {
-        if (counts.UnknownStream++ == 0) {
-          counts.FirstUnknown = static_cast<std::uint64_t>(first) + i;
-          counts.FirstUnknownId = FourCCText(id);
-        }
-        continue;
-      }
-      if (!CountsTowardsLength(id)) continue;
-      ++counts.Entries[*number];
-      counts.Bytes[*number] += *block.U32(i * kIndexEntry + 12);
-    }
-    if (static_cast<std::int64_t>(block.Size()) < wanted) {
+  std::vector<unsigned char> block(kDecodeReadLimit);
+  const std::int64_t wanted = Index.DataSize() / kIndexEntry * kIndexEntry;
+  for (std::int64_t done = 0; done < wanted;) {
+    const std::size_t asked = static_cast<std::size_t>(std::min<std::int64_t>(kDecodeReadLimit, wanted - done));
+    const std::size_t got = reader.ReadInto(Index.Pos + done, {block.data(), asked});
+    const std::uint64_t first = static_cast<std::uint64_t>(done / kIndexEntry);
+    if (reader.MSBFirst())
+      CountEntries<true>({block.data(), got}, first, counts);
+    else
+      CountEntries<false>({block.data(), got}, first, counts);
+    done += static_cast<std::int64_t>(got);
+    if (got < asked) {
       counts.Cut = true;
       break;
     }
   }
   return counts;
+}
+
+// The hot loop of a large index. An index mostly names a few identifiers
+// in turn ("00dc", "01wb"): the sums of the two met last are kept as they
+// go, found by comparing the entry's identifier whole, and the rest of the
+// work is done only when another identifier comes.
+template <bool MSBFirst>
+void TAviChecks::CountEntries(std::span<const unsigned char> entries, std::uint64_t first,
+                              TIndexCounts& counts) const {
+  const std::size_t whole = entries.size() / kIndexEntry;
+  counts.Total += whole;
+  TIdentifierRun recent, before;
+  for (std::size_t i = 0; i < whole; ++i) {
+    const unsigned char* entry = entries.data() + i * kIndexEntry;
+    std::uint32_t id;
+    std::memcpy(&id, entry, 4);
+    const std::uint32_t size = NumberAt(entry + 12, 4, MSBFirst);
+    if (id == recent.Id) {
+      recent.Add(size);
+    } else if (id == before.Id) {
+      before.Add(size);
+    } else {
+      counts.Merge(before);
+      before = recent;
+      recent = StartRun(entry, first + i, counts);
+      recent.Add(size);
+    }
+  }
+  counts.Merge(recent);
+  counts.Merge(before);
+}
+
+// A run of entries of one identifier, and the stream it counts towards.
+TIdentifierRun TAviChecks::StartRun(const unsigned char* entry, std::uint64_t place, TIndexCounts& counts) const {
+  TIdentifierRun run;
+  std::memcpy(&run.Id, entry, 4);
+  const unsigned tens = entry[0] - unsigned{'0'};
+  const unsigned ones = entry[1] - unsigned{'0'};
+  if (tens > 9 || ones > 9) return run;
+  const std::size_t number = tens * 10 + ones;
+  if (number >= StreamLists) {
+    run.Unknown = true;
+    if (!counts.FirstUnknown) {
+      counts.FirstUnknown = place;
+      counts.FirstUnknownId = FourCCText({reinterpret_cast<const char*>(entry), 4});
+    }
+    return run;
+  }
+  // A palette change is no frame and no sample.
+  if (entry[2] != 'p' || entry[3] != 'c') run.Stream = number;
+  return run;
 }
 
 void TAviChecks::CheckStreamCount(const TCheckBytes& main, TFindings& findings) {
@@ -230,7 +286,7 @@ void TAviChecks::CheckLengths(const TIndexCounts& index, TFindings& findings) {
   for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
     if (!Headers[number]) continue;
     const TStreamHeader& header = *Headers[number];
-    const TSeenChunk& strh = Streams[number].Header;
+    const TSeenChunk& strh = StreamHeaders[number];
     const std::string name = StreamName(number, header);
     // A stream of samples of a fixed size counts samples; any other, chunks.
     if (header.SampleSize == 0) {
@@ -305,17 +361,18 @@ void TAviChecks::CheckUnknownStreams(const TIndexCounts& index, TFindings& findi
                     index.FirstUnknownId);
 }
 
-void TAviChecks::CheckBuffers(TFindings& findings) {
+void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) {
     const std::optional<TStreamHeader>& header = Headers[number];
-    const std::int64_t largest = Streams[number].Largest;
+    const std::uint32_t largest = index.Largest[number];
     // No suggestion at all is no wrong one.
     if (!header || header->SuggestedBuffer == 0 || header->SuggestedBuffer >= largest) continue;
-    const TSeenChunk& strh = Streams[number].Header;
+    const TSeenChunk& strh = StreamHeaders[number];
     findings.Hint(strh.Node, strh.Pos + 36, TNoteKind::AviSuggestedBuffer,
                   "the header of " + StreamName(number, *header) + " suggests a buffer of " +
-                      Count(header->SuggestedBuffer, "byte", "bytes") + " but its largest chunk in movi holds " +
-                      std::to_string(largest) + "; a player that trusts it reads that chunk in pieces or not at all");
+                      Count(header->SuggestedBuffer, "byte", "bytes") + " but its largest chunk, by the index (idx1), " +
+                      "holds " + std::to_string(largest) + "; a player that trusts it reads that chunk in pieces or " +
+                      "not at all");
   }
 }
 
@@ -337,8 +394,10 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckFrames(reader, main, wholeFile || (whole && OpenDmlHeader.Seen()) ? &*counts : nullptr, findings);
   if (wholeFile) CheckLengths(*counts, findings);
   if (Index.Seen()) CheckIndexTargets(reader, findings);
-  if (counts) CheckUnknownStreams(*counts, findings);
-  CheckBuffers(findings);
+  if (counts) {
+    CheckUnknownStreams(*counts, findings);
+    CheckBuffers(*counts, findings);
+  }
 }
 
 }  // namespace

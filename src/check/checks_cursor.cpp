@@ -14,15 +14,16 @@ constexpr std::int64_t kEntry = 4;
 
 class TCursorChecks : public TFormChecks {
  public:
-  void Node(const TListedNode& node, const TLineage& lineage) override {
+  bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) {
       if (IsChunk(node, "anih")) Header.SeeFirst(node);
       if (IsChunk(node, "seq ")) Sequence.SeeFirst(node);
       if (IsChunk(node, "rate")) Rates.SeeFirst(node);
       if (FrameList == kNoNode && IsList(node, "fram")) FrameList = node.Id;
-    } else if (node.Depth == 2 && lineage.Parent(node).Id == FrameList) {
-      ++Icons;
+      return node.Id == FrameList;
     }
+    if (lineage.Parent(node).Id == FrameList) ++Icons;
+    return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override {

@@ -56,18 +56,19 @@ constexpr std::uint32_t kRomSample = 0x8000;
 
 class TSoundFontChecks : public TFormChecks {
  public:
-  void Node(const TListedNode& node, const TLineage& lineage) override {
+  bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) {
       if (Pdta == kNoNode && IsList(node, "pdta")) Pdta = node.Id;
       if (Sdta == kNoNode && IsList(node, "sdta")) Sdta = node.Id;
-      return;
+      return node.Id == Pdta || node.Id == Sdta;
     }
-    if (node.Depth != 2) return;
+    if (node.Depth != 2) return false;
     const NodeId parent = lineage.Parent(node).Id;
     if (parent == Sdta && IsChunk(node, "smpl")) Samples.SeeFirst(node);
-    if (parent != Pdta) return;
+    if (parent != Pdta) return false;
     for (std::size_t list = 0; list < kLists; ++list)
       if (IsChunk(node, kRecordLists[list].Id)) Lists[list].SeeFirst(node);
+    return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override {

@@ -69,14 +69,16 @@ std::optional<TPictureSize> BitstreamSize(TCheckReader& reader, const TSeenChunk
 
 class TWebpChecks : public TFormChecks {
  public:
-  void Node(const TListedNode& node, const TLineage&) override {
-    if (node.Depth != 1) return;
+  // Every chunk the checks look at is the form's own.
+  bool Node(const TListedNode& node, const TLineage&) override {
+    if (node.Depth != 1) return false;
     const std::size_t place = Places++;
     for (TPlaced* chunk : Known)
       if (IsChunk(node, chunk->Id)) chunk->SeeFirst(node, place);
-    if (!IsChunk(node, "ANMF")) return;
+    if (!IsChunk(node, "ANMF")) return false;
     if (Frames.size() < kFramesChecked) Frames.push_back({node.Id, node.Pos, node.Size});
     LastFramePlace = place;
+    return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override;

@@ -109,7 +109,8 @@ class TFindings {
 class TFormChecks {
  public:
   virtual ~TFormChecks() = default;
-  virtual void Node(const TListedNode& node, const TLineage& lineage) = 0;
+  // Returns, for a list, whether its chunks are wanted.
+  virtual bool Node(const TListedNode& node, const TLineage& lineage) = 0;
   // A failed read raises, as the file's reads do; what was added stays.
   virtual void Finish(TCheckReader& reader, TFindings& findings) = 0;
 };

@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"a suggested buffer below the largest chunk",
                    Avi(With([](TAvi& a) { a.VideoBuffer = 5; })),
                    {"strh @144 avi-suggested-buffer hint: the header of stream 0 (video) suggests a buffer of 5 "
-                    "bytes but its largest chunk in movi holds 6; a player that trusts it reads that chunk in "
-                    "pieces or not at all"}}),
+                    "bytes but its largest chunk, by the index (idx1), holds 6; a player that trusts it reads that "
+                    "chunk in pieces or not at all"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // --- WebP: an extended still image, and an animation of two frames.

@@ -1,0 +1,146 @@
+#include "measure_checks.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "bench_files.h"
+#include "check/check_file.h"
+#include "chunks/open_file.h"
+#include "process.h"
+#include "tools.h"
+
+namespace ostrovane::bench {
+
+namespace {
+
+constexpr double kMiB = 1 << 20;
+constexpr double kMostAdded = 1.2;
+constexpr double kMostMemoryMb = 8;
+
+// 600,000 frames of 2x2 pixels at 1000 a second, and their sound: 600,000
+// chunks of a real writer's movi and an index of as many entries (9.8 MB).
+// Copied from raw input, ffmpeg writes it in a few seconds.
+bool WriteFfmpegAvi(const std::string& name) {
+  const std::string ffmpeg = FindInPath("ffmpeg");
+  if (ffmpeg.empty()) return false;
+  return RunProcess({ffmpeg, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-video_size", "2x2",
+                     "-pixel_format", "yuyv422", "-framerate", "1000", "-i", "/dev/zero", "-f", "u8", "-sample_rate",
+                     "8000", "-ch_layout", "mono", "-i", "/dev/zero", "-t", "600", "-c", "copy", name},
+                    false)
+      .Succeeded;
+}
+
+// The peak resident set starts again from the resident set: what the
+// checks add is then their own, whatever the walk took before them.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void Set(TCase& sample, const char* key, double value) {
+  if (!std::isnan(value)) sample.Samples[key] = {value};
+}
+
+// What the time would be without the checks, measured alone, and the
+// share they add to it.
+void AddShare(TCase& sample, const char* key, const char* with) {
+  const double total = Value(sample, with);
+  Set(sample, key, total / (total - Value(sample, "checks_ms")));
+}
+
+void Row(const char* label, const TCase& dense, const TCase& avi, const char* key, const char* format,
+         const char* target = "") {
+  std::printf("| %-44s |", label);
+  for (const TCase* sample : {&dense, &avi}) {
+    const double value = Value(*sample, key);
+    if (std::isnan(value))
+      std::printf(" %12s |", "-");
+    else
+      std::printf(format, value);
+  }
+  std::printf(" %-8s |\n", target);
+}
+
+void Verdict(const char* what, const TCase& sample, const char* key, double limit, const char* unit) {
+  const double figure = Value(sample, key);
+  std::printf("  %s, %s: ", what, sample.Name);
+  if (std::isnan(figure))
+    std::printf("not measured\n");
+  else
+    std::printf("%.2f%s, %s\n", figure, unit, figure <= limit ? "holds" : "DOES NOT HOLD");
+}
+
+void PrintChecks(const TCase& dense, const TCase& avi) {
+  std::printf(
+      "\nThe chunks checked against each other: the checks alone after the walk, and the two commands that\n"
+      "run them; without the checks is the same time less theirs. The dense file's form has no checks.\n\n"
+      "| %-44s | %12s | %12s | %-8s |\n|%s|%s|%s|%s|\n",
+      "", dense.Name, avi.Name, "target", std::string(46, '-').c_str(), std::string(14, '-').c_str(),
+      std::string(14, '-').c_str(), std::string(10, '-').c_str());
+  Row("chunks", dense, avi, "nodes", " %12.0f |");
+  Row("the checks alone (ms)", dense, avi, "checks_ms", " %12.2f |");
+  Row("  their peak memory (MiB)", dense, avi, "checks_peak_mb", " %12.2f |", "<= 8");
+  Row("  notes they add", dense, avi, "check_notes", " %12.0f |", "0");
+  Row("window Open until tree shown (ms)", dense, avi, "open_ms", " %12.2f |");
+  Row("  with the checks / without", dense, avi, "open_share", " %12.3f |", "<= 1.2");
+  Row("ostrovane-dump --check (ms)", dense, avi, "check_ms", " %12.2f |");
+  Row("  with the checks / without", dense, avi, "check_share", " %12.3f |", "<= 1.2");
+  Row("ostrovane-dump --json, peak beyond 3 chunks (MiB)", dense, avi, "json_beyond_mb", " %12.2f |", "<= 8");
+  std::printf("\n");
+  for (const TCase* sample : {&dense, &avi}) {
+    Verdict("window Open within 1.2x of its time without the checks", *sample, "open_share", kMostAdded, "x");
+    Verdict("--check within 1.2x of its time without the checks", *sample, "check_share", kMostAdded, "x");
+    Verdict("the checks' memory within 8 MiB", *sample, "checks_peak_mb", kMostMemoryMb, " MiB");
+  }
+  Verdict("the JSON listing with its checks: memory within 8 MiB of 3 chunks'", avi, "json_beyond_mb", kMostMemoryMb,
+          " MiB");
+}
+
+}  // namespace
+
+TFigures MeasureChecks(const std::string& file) {
+  TOpenIntoTree target;
+  OpenRiffFile(file, target);
+  TWalkedFile walked(target.Origin);
+  const std::size_t walkNotes = target.Tree.Notes().Count();
+  ResetPeakMemory();
+  const TMemory before = ReadMemory();
+  TFigures figures;
+  const TStopwatch checks;
+  CheckTree(target.Tree, walked);
+  checks.Record(figures, "checks");
+  figures["checks_peak_mb"] = static_cast<double>(ReadMemory().Peak - before.Resident) / kMiB;
+  figures["check_notes"] = static_cast<double>(target.Tree.Notes().Count() - walkNotes);
+  figures["nodes"] = static_cast<double>(target.Tree.Count());
+  return figures;
+}
+
+void MeasureAndPrintChecks(TCase& dense, const std::string& tiny, const TOptions& options,
+                           const TMeasureInChild& measure) {
+  const std::string folder = tiny.substr(0, tiny.rfind('/'));
+  TCase avi{"ffmpeg AVI", nullptr, folder + "/ffmpeg.avi", {}};
+  std::fprintf(stderr, "writing %s with ffmpeg\n", avi.File.c_str());
+  const bool made = WriteFfmpegAvi(avi.File);
+  if (!made) std::fprintf(stderr, "ffmpeg could not write the AVI: its column is left empty\n");
+  SettleWrites();
+  const std::string dump = FindDump(options);
+  std::vector<TCase*> cases{&dense};
+  if (made) cases.push_back(&avi);
+  for (int run = 0; run < options.Runs; ++run) {
+    for (TCase* sample : cases) {
+      measure(*sample, "checks");
+      if (sample == &avi) measure(*sample, "window");
+      if (!IsExecutable(dump)) continue;
+      Sample(*sample, "check", {dump, "--check", sample->File}, folder);
+      Sample(*sample, "json", {dump, "--json", sample->File}, folder);
+      Sample(*sample, "tiny", {dump, "--json", tiny}, folder);
+    }
+  }
+  for (TCase* sample : cases) {
+    AddShare(*sample, "open_share", "open_ms");
+    AddShare(*sample, "check_share", "check_ms");
+    Set(*sample, "json_beyond_mb", Value(*sample, "json_peak_mb") - Value(*sample, "tiny_peak_mb"));
+  }
+  PrintChecks(dense, avi);
+}
+
+}  // namespace ostrovane::bench
