@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include "bench_files.h"
@@ -19,17 +20,28 @@ constexpr double kMiB = 1 << 20;
 constexpr double kMostAdded = 1.2;
 constexpr double kMostMemoryMb = 8;
 
-// 600,000 frames of 2x2 pixels at 1000 a second, and their sound: 600,000
-// chunks of a real writer's movi and an index of as many entries (9.8 MB).
-// Copied from raw input, ffmpeg writes it in a few seconds.
+// Ten minutes at 1000 frames a second of 16x16 pixels, and their sound:
+// 600,000 chunks of a real writer's movi list (frames of 512 bytes, as
+// small as a low-resolution video's) and an index of as many entries
+// (9.8 MB). Copied from raw input, ffmpeg writes it in a few seconds.
 bool WriteFfmpegAvi(const std::string& name) {
   const std::string ffmpeg = FindInPath("ffmpeg");
   if (ffmpeg.empty()) return false;
-  return RunProcess({ffmpeg, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-video_size", "2x2",
+  return RunProcess({ffmpeg, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-video_size", "16x16",
                      "-pixel_format", "yuyv422", "-framerate", "1000", "-i", "/dev/zero", "-f", "u8", "-sample_rate",
                      "8000", "-ch_layout", "mono", "-i", "/dev/zero", "-t", "600", "-c", "copy", name},
                     false)
       .Succeeded;
+}
+
+// The form type, written in place: as "AVI " the file is checked, as
+// "AVI_" it is the same walk with no checks, so that the two measure what
+// the checks add and nothing else.
+void SetFormType(const std::string& name, const char type[4]) {
+  std::fstream file(name, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(8);
+  file.write(type, 4);
+  if (!file) throw std::runtime_error("cannot write the form type of " + name);
 }
 
 // The peak resident set starts again from the resident set: what the
@@ -40,11 +52,13 @@ void Set(TCase& sample, const char* key, double value) {
   if (!std::isnan(value)) sample.Samples[key] = {value};
 }
 
-// What the time would be without the checks, measured alone, and the
-// share they add to it.
-void AddShare(TCase& sample, const char* key, const char* with) {
-  const double total = Value(sample, with);
-  Set(sample, key, total / (total - Value(sample, "checks_ms")));
+// The time with the checks over the time without them: measured on the
+// unchecked twin where there is one, else the same time less the checks'.
+void AddShare(TCase& sample, const char* key, const std::string& with) {
+  const double total = Value(sample, with + "_ms");
+  double without = Value(sample, with + "_plain_ms");
+  if (std::isnan(without)) without = total - Value(sample, "checks_ms");
+  Set(sample, key, total / without);
 }
 
 void Row(const char* label, const TCase& dense, const TCase& avi, const char* key, const char* format,
@@ -71,8 +85,9 @@ void Verdict(const char* what, const TCase& sample, const char* key, double limi
 
 void PrintChecks(const TCase& dense, const TCase& avi) {
   std::printf(
-      "\nThe chunks checked against each other: the checks alone after the walk, and the two commands that\n"
-      "run them; without the checks is the same time less theirs. The dense file's form has no checks.\n\n"
+      "\nThe chunks checked against each other: the checks alone after the walk, and the commands that run\n"
+      "them. Without the checks: the AVI as \"AVI_\", the same walk with none (measured in turn with it);\n"
+      "the dense file's form has no checks, so its time less the checks' own.\n\n"
       "| %-44s | %12s | %12s | %-8s |\n|%s|%s|%s|%s|\n",
       "", dense.Name, avi.Name, "target", std::string(46, '-').c_str(), std::string(14, '-').c_str(),
       std::string(14, '-').c_str(), std::string(10, '-').c_str());
@@ -81,18 +96,20 @@ void PrintChecks(const TCase& dense, const TCase& avi) {
   Row("  their peak memory (MiB)", dense, avi, "checks_peak_mb", " %12.2f |", "<= 8");
   Row("  notes they add", dense, avi, "check_notes", " %12.0f |", "0");
   Row("window Open until tree shown (ms)", dense, avi, "open_ms", " %12.2f |");
+  Row("  without the checks (ms)", dense, avi, "open_plain_ms", " %12.2f |");
   Row("  with the checks / without", dense, avi, "open_share", " %12.3f |", "<= 1.2");
   Row("ostrovane-dump --check (ms)", dense, avi, "check_ms", " %12.2f |");
+  Row("  without the checks (ms)", dense, avi, "check_plain_ms", " %12.2f |");
   Row("  with the checks / without", dense, avi, "check_share", " %12.3f |", "<= 1.2");
-  Row("ostrovane-dump --json, peak beyond 3 chunks (MiB)", dense, avi, "json_beyond_mb", " %12.2f |", "<= 8");
+  Row("ostrovane-dump --json, peak (MiB)", dense, avi, "json_peak_mb", " %12.2f |");
+  Row("  beyond the same listing unchecked (MiB)", dense, avi, "json_beyond_mb", " %12.2f |", "<= 8");
   std::printf("\n");
   for (const TCase* sample : {&dense, &avi}) {
     Verdict("window Open within 1.2x of its time without the checks", *sample, "open_share", kMostAdded, "x");
     Verdict("--check within 1.2x of its time without the checks", *sample, "check_share", kMostAdded, "x");
     Verdict("the checks' memory within 8 MiB", *sample, "checks_peak_mb", kMostMemoryMb, " MiB");
   }
-  Verdict("the JSON listing with its checks: memory within 8 MiB of 3 chunks'", avi, "json_beyond_mb", kMostMemoryMb,
-          " MiB");
+  Verdict("the JSON listing's checks: memory within 8 MiB", avi, "json_beyond_mb", kMostMemoryMb, " MiB");
 }
 
 }  // namespace
@@ -123,23 +140,29 @@ void MeasureAndPrintChecks(TCase& dense, const std::string& tiny, const TOptions
   if (!made) std::fprintf(stderr, "ffmpeg could not write the AVI: its column is left empty\n");
   SettleWrites();
   const std::string dump = FindDump(options);
-  std::vector<TCase*> cases{&dense};
-  if (made) cases.push_back(&avi);
+  const bool dumped = IsExecutable(dump);
   for (int run = 0; run < options.Runs; ++run) {
-    for (TCase* sample : cases) {
-      measure(*sample, "checks");
-      if (sample == &avi) measure(*sample, "window");
-      if (!IsExecutable(dump)) continue;
-      Sample(*sample, "check", {dump, "--check", sample->File}, folder);
-      Sample(*sample, "json", {dump, "--json", sample->File}, folder);
-      Sample(*sample, "tiny", {dump, "--json", tiny}, folder);
+    measure(dense, "checks");
+    if (dumped) Sample(dense, "check", {dump, "--check", dense.File}, folder);
+    if (!made) continue;
+    for (const bool checked : {true, false}) {
+      SetFormType(avi.File, checked ? "AVI " : "AVI_");
+      const std::string plain = checked ? "" : "_plain";
+      if (checked) measure(avi, "checks");
+      TCase twin{avi.Name, nullptr, avi.File, {}};
+      measure(twin, "window");
+      avi.Samples["open" + plain + "_ms"].push_back(Value(twin, "open_ms"));
+      if (!dumped) continue;
+      Sample(avi, "check" + plain, {dump, "--check", avi.File}, folder);
+      Sample(avi, "json" + plain, {dump, "--json", avi.File}, folder);
     }
+    SetFormType(avi.File, "AVI ");
   }
-  for (TCase* sample : cases) {
-    AddShare(*sample, "open_share", "open_ms");
-    AddShare(*sample, "check_share", "check_ms");
-    Set(*sample, "json_beyond_mb", Value(*sample, "json_peak_mb") - Value(*sample, "tiny_peak_mb"));
+  for (TCase* sample : {&dense, &avi}) {
+    AddShare(*sample, "open_share", "open");
+    AddShare(*sample, "check_share", "check");
   }
+  Set(avi, "json_beyond_mb", Value(avi, "json_peak_mb") - Value(avi, "json_plain_peak_mb"));
   PrintChecks(dense, avi);
 }
 
