@@ -131,6 +131,25 @@ TFigures MeasureChecks(const std::string& file) {
   return figures;
 }
 
+namespace {
+
+// One run on the AVI, checked or as its unchecked twin.
+void MeasureAvi(TCase& avi, bool checked, const std::string& dump, const TMeasureInChild& measure) {
+  SetFormType(avi.File, checked ? "AVI " : "AVI_");
+  SettleWrites();
+  const std::string plain = checked ? "" : "_plain";
+  if (checked) measure(avi, "checks");
+  TCase twin{avi.Name, nullptr, avi.File, {}};
+  measure(twin, "window");
+  avi.Samples["open" + plain + "_ms"].push_back(Value(twin, "open_ms"));
+  if (dump.empty()) return;
+  const std::string folder = avi.File.substr(0, avi.File.rfind('/'));
+  Sample(avi, "check" + plain, {dump, "--check", avi.File}, folder);
+  Sample(avi, "json" + plain, {dump, "--json", avi.File}, folder);
+}
+
+}  // namespace
+
 void MeasureAndPrintChecks(TCase& dense, const std::string& tiny, const TOptions& options,
                            const TMeasureInChild& measure) {
   const std::string folder = tiny.substr(0, tiny.rfind('/'));
@@ -138,26 +157,16 @@ void MeasureAndPrintChecks(TCase& dense, const std::string& tiny, const TOptions
   std::fprintf(stderr, "writing %s with ffmpeg\n", avi.File.c_str());
   const bool made = WriteFfmpegAvi(avi.File);
   if (!made) std::fprintf(stderr, "ffmpeg could not write the AVI: its column is left empty\n");
-  SettleWrites();
-  const std::string dump = FindDump(options);
-  const bool dumped = IsExecutable(dump);
+  const std::string dump = IsExecutable(FindDump(options)) ? FindDump(options) : std::string();
   for (int run = 0; run < options.Runs; ++run) {
     measure(dense, "checks");
-    if (dumped) Sample(dense, "check", {dump, "--check", dense.File}, folder);
-    if (!made) continue;
-    for (const bool checked : {true, false}) {
-      SetFormType(avi.File, checked ? "AVI " : "AVI_");
-      const std::string plain = checked ? "" : "_plain";
-      if (checked) measure(avi, "checks");
-      TCase twin{avi.Name, nullptr, avi.File, {}};
-      measure(twin, "window");
-      avi.Samples["open" + plain + "_ms"].push_back(Value(twin, "open_ms"));
-      if (!dumped) continue;
-      Sample(avi, "check" + plain, {dump, "--check", avi.File}, folder);
-      Sample(avi, "json" + plain, {dump, "--json", avi.File}, folder);
-    }
-    SetFormType(avi.File, "AVI ");
+    if (!dump.empty()) Sample(dense, "check", {dump, "--check", dense.File}, folder);
+    // In turn, first one then the other, so that neither always follows
+    // the same thing; the form type is on the disk before either is timed.
+    if (made)
+      for (const bool checked : {run % 2 == 0, run % 2 != 0}) MeasureAvi(avi, checked, dump, measure);
   }
+  if (made) SetFormType(avi.File, "AVI ");
   for (TCase* sample : {&dense, &avi}) {
     AddShare(*sample, "open_share", "open");
     AddShare(*sample, "check_share", "check");
