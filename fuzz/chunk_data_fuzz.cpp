@@ -10,6 +10,7 @@
 #include "inspect/chunk_data.h"
 #include "inspect/chunk_view.h"
 #include "platform/io_error.h"
+#include "platform/untyped_file.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -17,32 +18,39 @@ namespace {
 using namespace ostrovane;
 using fuzz::Require;
 
-// Each stream opens the file and takes a block of its own.
+// Two streams a node, through the one open file.
 constexpr NodeId kMaxStreamedNodes = 64;
 
+// The texts of every check are kept from one to the next: a stream's
+// lines are as many as its bytes over eight, and fresh strings for each
+// would cost more than the checks themselves.
 void CheckOffsetDump(const std::string& bytes, const TFileRange& range) {
+  static std::string text;
+  static std::string expected;
+  text.clear();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   TOffsetDump dump({range.Start, static_cast<std::int64_t>(bytes.size())});
-  std::string text;
   // Uneven pieces: lines must not depend on where the blocks end.
   for (std::size_t done = 0, piece = 1; done < bytes.size(); done += piece, piece = piece * 3 % 11 + 1)
-    dump.Add(reinterpret_cast<const unsigned char*>(bytes.data()) + done, std::min(piece, bytes.size() - done), text);
+    dump.Add(data + done, std::min(piece, bytes.size() - done), text);
   dump.Finish(text);
   Require(IsDisplaySafe(text, true), "dump lines hold no control characters");
-  const std::vector<std::string> lines = DumpLines(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   std::size_t at = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t first = 0; first < bytes.size(); first += kDumpBytesPerLine) {
     const std::size_t end = text.find('\n', at);
     Require(end != std::string::npos, "a line for every eight bytes");
-    const std::string line = text.substr(at, end - at);
-    const std::string offset = std::to_string(range.Start + static_cast<std::int64_t>(8 * i)) + ": ";
-    const std::size_t start = line.find_first_not_of(' ');
-    Require(line.compare(start, std::string::npos, offset + lines[i]) == 0, "each line is its offset and the dump's");
+    std::string_view line(text.data() + at, end - at);
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    // The offset, then the line the window's dump gives for the same bytes.
+    expected = std::to_string(range.Start + static_cast<std::int64_t>(first)) + ": ";
+    AppendDumpLine(expected, data + first, bytes.size() - first);
+    Require(line == expected, "each line is its offset and the dump's");
     at = end + 1;
   }
   Require(at == text.size(), "no line more");
 }
 
-void StreamNode(const std::string& name, const TInfo& info, const TDataWindow& window, const std::uint8_t* data,
+void StreamNode(TUntypedFile& file, const TInfo& info, const TDataWindow& window, const std::uint8_t* data,
                 std::size_t size) {
   const std::optional<TFileRange> range = WindowRange(info, window);
   const std::uint64_t available = static_cast<std::uint64_t>(std::max(info.ChunkSize, 0));
@@ -51,10 +59,11 @@ void StreamNode(const std::string& name, const TInfo& info, const TDataWindow& w
   Require(
       range->Length >= 0 && range->Start + range->Length <= info.ChunkPos + std::int64_t{std::max(info.ChunkSize, 0)},
       "a window ends inside the data");
-  std::string got;
+  static std::string got;
+  got.clear();
   bool failed = false;
   try {
-    StreamRange(name, *range, [&](const unsigned char* bytes, std::size_t length) {
+    StreamRange(file, *range, [&](const unsigned char* bytes, std::size_t length) {
       got.append(reinterpret_cast<const char*>(bytes), length);
     });
   } catch (const EInOutError& error) {
@@ -73,17 +82,20 @@ void StreamNode(const std::string& name, const TInfo& info, const TDataWindow& w
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::TInputFile file;
-  file.Write(data, size);
+  static fuzz::TInputFile input;
+  input.Write(data, size);
   TOpenIntoTree record;
-  fuzz::OpenAndCheck(file, data, size, record);
+  fuzz::OpenAndCheck(input, data, size, record);
   const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxStreamedNodes));
+  if (count == 0) return 0;
+  TUntypedFile file;
+  file.Reset(input.Name());
   for (NodeId node = 0; node < count; ++node) {
     const TInfo info = record.Tree.Info(node);
-    StreamNode(file.Name(), info, {}, data, size);
+    StreamNode(file, info, {}, data, size);
     // A window taken from the input's own bytes, so the fuzzer can steer it.
     const std::uint8_t steer = size > 0 ? data[(node * 7u) % size] : 0;
-    StreamNode(file.Name(), info, {steer * 3u, std::uint64_t{steer} % 37}, data, size);
+    StreamNode(file, info, {steer * 3u, std::uint64_t{steer} % 37}, data, size);
   }
   return 0;
 }

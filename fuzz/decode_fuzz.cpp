@@ -34,13 +34,16 @@ void CheckDecoded(const TDecodedChunk& decoded, std::int64_t pos, std::size_t re
   for (const TField& field : decoded.Fields) {
     CheckText(field.Name, "a field's name is one display-safe line");
     CheckText(field.Value, "a field's value is one display-safe line");
+    Require(!field.Value.empty(), "a field's value is never blank");
     Require(field.Size >= 0, "a field's size is not negative");
-    if (field.Size > 0)
+    Require(!field.Derived || field.Size == 0, "a worked-out field has no bytes of its own");
+    if (!field.Derived)
       Require(field.Offset >= pos && field.Offset + field.Size <= end, "a read field lies inside the bytes read");
     else
       Require(field.Offset >= pos, "a worked-out field stands at or after the chunk's data");
   }
   for (const std::string& note : decoded.Notes) CheckText(note, "a note is one display-safe line");
+  Require(!decoded.CutShort || !decoded.Notes.empty(), "a chunk cut short says so");
   for (const std::string& line : DescriptionLines(decoded, 30)) CheckText(line, "description lines are display-safe");
 }
 
@@ -51,8 +54,8 @@ std::uint32_t Take32(const std::uint8_t*& data, std::size_t& size) {
 }
 
 // The context a decoder could meet, made from the input's first bytes:
-// byte order, the chunk's size field, a wave format, a stream type and a
-// few children.
+// byte order, the chunk's size field, a wave format with its fact, a
+// stream type, a few children and the file's length.
 TDecodeContext ContextFrom(const std::uint8_t*& data, std::size_t& size) {
   TDecodeContext context;
   const std::uint32_t flags = Take32(data, size);
@@ -62,9 +65,19 @@ TDecodeContext ContextFrom(const std::uint8_t*& data, std::size_t& size) {
   if (flags & 2) {
     const std::uint32_t format = Take32(data, size);
     const std::uint32_t shape = Take32(data, size);
-    context.Format = TWaveFormat{static_cast<std::uint16_t>(format), static_cast<std::uint16_t>(format >> 16), shape,
-                                 static_cast<std::uint16_t>(shape >> 8), static_cast<std::uint16_t>(shape >> 16)};
+    TWaveFormat& wave = context.Format.emplace();
+    wave.FormatTag = static_cast<std::uint16_t>(format);
+    wave.Channels = static_cast<std::uint16_t>(format >> 16);
+    wave.SampleRate = shape;
+    wave.BytesPerSecond = shape >> 4;
+    wave.BlockAlign = static_cast<std::uint16_t>(shape >> 8);
+    wave.BitsPerSample = static_cast<std::uint16_t>(shape >> 16);
+    if (flags & 0x1000000) wave.SamplesPerBlock = static_cast<std::uint16_t>(shape >> 12);
+    if (flags & 0x2000000) wave.SubFormatTag = static_cast<std::uint16_t>(format >> 8);
+    if (flags & 0x4000000) context.FactFrames = shape >> 2;
   }
+  // A file's length around the chunk: what a decoder counts from it.
+  if (flags & 0x8000000) context.FileSize = context.Pos + (flags >> 28) * 37;
   static const char* const kStreamTypes[] = {"", "vids", "auds", "txts"};
   context.StreamType = kStreamTypes[flags >> 2 & 3];
   static const char* const kChildIds[] = {"phdr", "pbag", "inst", "shdr", "icon", "labl", "note", "ltxt"};

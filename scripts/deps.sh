@@ -11,7 +11,7 @@ run_packages=(build-essential cmake qt6-base-dev rapidjson-dev libgl-dev fonts-l
 test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14-dev clang-format
   python3 sox webp desktop-file-utils dpkg-dev file strace
   xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon
-  shared-mime-info python3-gi gir1.2-glib-2.0
+  shared-mime-info python3-gi gir1.2-glib-2.0 appstream x11-utils
   ffmpeg libimage-exiftool-perl sndfile-programs gigtools)
 
 # The benchmark times showriff (xawtv-tools) beside ostrovane-dump; strace, which it also uses, counts opens in the tests.

@@ -13,7 +13,9 @@ case "${1:-all}" in
   *) echo "usage: $0 walk|chunk_view|chunk_data|decode|check|all [seconds]" >&2; exit 64 ;;
 esac
 
-(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzz}")
+# The whole preset, not only the targets run: it is the core and the four
+# targets, and a build that fails anywhere in it fails here.
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 
 # The fuzzer adds what it finds to its corpus: work on a copy, so that the
 # repository is never written.

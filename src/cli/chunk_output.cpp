@@ -146,8 +146,9 @@ TFileRange DataRange(const TDumpRequest& request, const TOpenedFile& file, NodeI
 // holds and the message.
 TReadError StreamData(const TOpenedFile& file, const TFileRange& range, const TByteSink& sink) {
   try {
-    StreamRange(file.Target.Origin.FileName, range, sink);
-  } catch (const EInOutError& error) {
+    // Through the walked file, so that one replaced since the walk is not read as if it were the walked one.
+    if (range.Length > 0) StreamRange(file.Walked().File(), range, sink);
+  } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     return ErrorBoxText(error.Message);
   }
   return std::nullopt;

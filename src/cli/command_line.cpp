@@ -4,7 +4,6 @@
 #include <charconv>
 #include <iterator>
 
-#include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "version.h"
 
@@ -64,8 +63,8 @@ constexpr TOptionDefinition kOptions[] = {
     {"", "length", "N", "With --hex or --extract: at most N bytes."},
     {"o", "output", "OUT", "With --extract: write to the file OUT, not standard output."},
     {"", "force", "", "With --extract: write binary data to a terminal too."},
-    {"h", "help", "", "Show this help."},
-    {"v", "version", "", "Show the version."},
+    kHelpOption,
+    kVersionOption,
 };
 static_assert(std::size(kOptions) == Version + 1, "an entry for every option, in TOption's order");
 
@@ -77,7 +76,7 @@ bool ParseCount(const std::string& text, std::uint64_t& value) {
 }
 
 TParsedCommandLine UsageError(const std::string& message) {
-  return {TCommandLineOutcome::UsageError, {}, UsageErrorText(message)};
+  return {TCommandOutcome::UsageError, {}, UsageErrorText(message)};
 }
 
 // "-" would read standard input elsewhere; here it names no file.
@@ -155,20 +154,21 @@ std::string UsageErrorText(const std::string& message) {
 std::string HelpText() { return kSynopsis + (kDescription + ("\n" + OptionsHelp(kOptions, "FILE", kFileDescription))); }
 
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  const std::span<const std::string> afterName(arguments.data() + std::min<std::size_t>(arguments.size(), 1),
-                                               arguments.size() - std::min<std::size_t>(arguments.size(), 1));
-  const TParsedOptions given = ParseOptions(kOptions, afterName);
-  if (!given.Error.empty()) return UsageError(given.Error);
-  if (given.IsSet(Help)) return {TCommandLineOutcome::Help, {}, HelpText()};
-  if (given.IsSet(Version))
-    return {TCommandLineOutcome::Version, {}, std::string("ostrovane-dump ") + OSTROVANE_VERSION + "\n"};
+  const TParsedOptions given = ParseOptions(kOptions, arguments);
+  switch (FirstOutcome(given, Help, Version)) {
+    case TCommandOutcome::UsageError: return UsageError(given.Error);
+    case TCommandOutcome::Help: return {TCommandOutcome::Help, {}, HelpText()};
+    case TCommandOutcome::Version:
+      return {TCommandOutcome::Version, {}, std::string("ostrovane-dump ") + OSTROVANE_VERSION + "\n"};
+    case TCommandOutcome::Run: break;
+  }
 
   TDumpRequest request;
   request.Json = given.IsSet(Json);
   for (const auto& read : {ReadNodeAction, ReadWindow, ReadOutput})
     if (const auto error = read(given, request)) return UsageError(*error);
   if (const auto error = ReadFiles(given, request)) return UsageError(*error);
-  return {TCommandLineOutcome::Run, request, {}};
+  return {TCommandOutcome::Run, request, {}};
 }
 
 }  // namespace ostrovane

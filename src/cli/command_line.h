@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inspect/chunk_data.h"
+#include "platform/option_parser.h"
 
 namespace ostrovane {
 
@@ -31,10 +32,8 @@ struct TDumpRequest {
   bool Force = false;                     // --extract --force: binary to a terminal too
 };
 
-enum class TCommandLineOutcome { Run, Help, Version, UsageError };
-
 struct TParsedCommandLine {
-  TCommandLineOutcome Outcome = TCommandLineOutcome::UsageError;
+  TCommandOutcome Outcome = TCommandOutcome::UsageError;
   TDumpRequest Request;
   // The help or version text for stdout, or the usage error for stderr.
   std::string Text;

@@ -32,10 +32,10 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
                    const TOutputTarget& target) {
   const TParsedCommandLine parsed = ParseCommandLine(arguments);
   switch (parsed.Outcome) {
-    case TCommandLineOutcome::Help:
-    case TCommandLineOutcome::Version: out << parsed.Text; return kExitSuccess;
-    case TCommandLineOutcome::UsageError: err << parsed.Text; return kExitUsage;
-    case TCommandLineOutcome::Run: break;
+    case TCommandOutcome::Help:
+    case TCommandOutcome::Version: out << parsed.Text; return kExitSuccess;
+    case TCommandOutcome::UsageError: err << parsed.Text; return kExitUsage;
+    case TCommandOutcome::Run: break;
   }
   return RunDump(parsed.Request, out, err, target);
 }

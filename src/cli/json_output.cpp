@@ -42,6 +42,7 @@ std::string_view ValidUtf8(std::string_view text, std::string& scratch) {
 }
 
 struct TJsonWriter::TWriters {
+  explicit TWriters(rapidjson::StringBuffer& stream) : Stream(stream) {}
   rapidjson::StringBuffer& Stream;
   rapidjson::Writer<rapidjson::StringBuffer> Compact{Stream};
 };
@@ -99,6 +100,49 @@ bool NodeNeedsNoEscape(const TListedNode& node) {
   return NeedsNoEscape(node.Identifier) &&
          (std::memcmp(node.Identifier, node.Type, 4) == 0 || NeedsNoEscape(node.Type));
 }
+
+// A node's keys, in the order they are written: the node written in place
+// and the node written through RapidJSON's writer take them from here. Each
+// is kept as `{"depth":` or `,"id":`, with what goes before it, made from
+// its name when compiling; the id and the label are strings.
+enum TNodeKey : std::size_t { kDepthKey, kIdKey, kLabelKey, kPosKey, kSizeKey, kSummaryKey };
+constexpr std::string_view kNodeKeyNames[] = {"depth", "id", "label", "pos", "size", "summary"};
+constexpr bool kStringValue[] = {false, true, true, false, false, true};
+
+struct TKeyText {
+  std::array<char, 16> Text{};
+  std::size_t Length = 0;
+};
+
+// With quotes, as a node written in place needs them: the one that closes
+// the string before the key, and the one that opens the key's own string
+// (`","label":"`).
+constexpr auto KeyTexts(bool withQuotes) {
+  std::array<TKeyText, std::size(kNodeKeyNames)> texts{};
+  for (std::size_t key = 0; key < texts.size(); ++key) {
+    TKeyText& text = texts[key];
+    if (withQuotes && key > 0 && kStringValue[key - 1]) text.Text[text.Length++] = '"';
+    text.Text[text.Length++] = key == kDepthKey ? '{' : ',';
+    text.Text[text.Length++] = '"';
+    for (const char letter : kNodeKeyNames[key]) text.Text[text.Length++] = letter;
+    text.Text[text.Length++] = '"';
+    text.Text[text.Length++] = ':';
+    if (withQuotes && kStringValue[key]) text.Text[text.Length++] = '"';
+  }
+  return texts;
+}
+
+constexpr auto kNodeKeys = KeyTexts(false);
+constexpr auto kInPlaceNodeKeys = KeyTexts(true);
+
+constexpr std::string_view View(const TKeyText& key) { return {key.Text.data(), key.Length}; }
+
+// The keys of a node written in place, which has no summary.
+constexpr std::size_t kInPlaceKeysLength = [] {
+  std::size_t length = 0;
+  for (std::size_t key = kDepthKey; key <= kSizeKey; ++key) length += kInPlaceNodeKeys[key].Length;
+  return length;
+}();
 
 char* Put(char* at, std::string_view text) {
   std::memcpy(at, text.data(), text.size());
@@ -173,18 +217,21 @@ char* PutDepth(char* at, std::uint32_t depth) {
   return at + 1;
 }
 
-// The longest node written in place: what comes before it, the keys, three
-// numbers, the four bytes of the identifier and a label.
-constexpr std::size_t kNodeCapacity = 2 + 64 + 3 * 24 + 4 + kLabelCapacity;
+// The longest node written in place: what comes before it, the keys with
+// the quotes of the strings, three numbers, the four bytes of the identifier
+// and a label.
+constexpr std::size_t kNodeCapacity = 2 + kInPlaceKeysLength + 1 + 3 * 24 + 4 + kLabelCapacity;
+
+char* PutKey(char* at, TNodeKey key) { return Put(at, View(kInPlaceNodeKeys[key])); }
 
 // A node that NodeNeedsNoEscape, in place, with the same numbers and
 // strings as the writer would give. Inline: the way of nearly every node.
 [[gnu::always_inline]] inline char* PutPlainNode(char* at, const TListedNode& node, TNodeSeparator before) {
-  at = PutDepth(Put(PutSeparator(at, before), "{\"depth\":"), node.Depth);
-  at = Put(Put(at, ",\"id\":\""), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
-  at = WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, Put(at, "\",\"label\":\""));
-  at = PutPosition(Put(at, "\",\"pos\":"), node.Pos);
-  at = PutNumber(Put(at, ",\"size\":"), node.Size);
+  at = PutDepth(PutKey(PutSeparator(at, before), kDepthKey), node.Depth);
+  at = Put(PutKey(at, kIdKey), std::string_view(reinterpret_cast<const char*>(node.Identifier), 4));
+  at = WritePrintableLabel(node.Kind, node.Type, node.Size, node.Error, PutKey(at, kLabelKey));
+  at = PutPosition(PutKey(at, kPosKey), node.Pos);
+  at = PutNumber(PutKey(at, kSizeKey), node.Size);
   return Put(at, "}");
 }
 
@@ -226,7 +273,7 @@ void TJsonWriter::Nodes(std::span<const TListedNode> nodes, TNodeSeparator first
 
 void TJsonWriter::NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before) {
   NodeKeys(node, before);
-  Frame(",\"summary\":");
+  Out.Append(View(kNodeKeys[kSummaryKey]));
   auto& writer = Writers->Compact;
   writer.Reset(Writers->Stream);
   if (summary.empty())
@@ -237,8 +284,7 @@ void TJsonWriter::NodeWithSummary(const TListedNode& node, std::string_view summ
   Out.EndPiece();
 }
 
-// The keys are constants that need no escaping and go out as they are;
-// every value goes through the writer. Identifiers and labels are made of
+// Every value goes through the writer. Identifiers and labels are made of
 // the code page's characters, which are valid UTF-8 whatever the file
 // holds: they need no check of their own.
 void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
@@ -249,17 +295,17 @@ void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
   Id.clear();
   for (std::size_t i = 0; i < 4 && node.Identifier[i] != 0; ++i) Id += AnsiChar(node.Identifier[i]);
   auto& writer = Writers->Compact;
-  Frame("{\"depth\":");
+  Out.Append(View(kNodeKeys[kDepthKey]));
   writer.Reset(Writers->Stream);
   writer.Uint(node.Depth);
-  Frame(",\"id\":");
+  Out.Append(View(kNodeKeys[kIdKey]));
   MadeString(Id);
-  Frame(",\"label\":");
+  Out.Append(View(kNodeKeys[kLabelKey]));
   MadeString(std::string_view(label, static_cast<std::size_t>(labelEnd - label)));
-  Frame(",\"pos\":");
+  Out.Append(View(kNodeKeys[kPosKey]));
   writer.Reset(Writers->Stream);
   writer.Int64(node.Pos);
-  Frame(",\"size\":");
+  Out.Append(View(kNodeKeys[kSizeKey]));
   writer.Reset(Writers->Stream);
   writer.Int(node.Size);
 }
@@ -301,8 +347,8 @@ void SummaryOrNull(TWriter& writer, const TDecodedChunk& decoded, std::string& s
     Text(writer, decoded.Summary, scratch);
 }
 
-// [{"name","offset","size","value"}, ...]; a size of 0 marks a value worked
-// out from elsewhere.
+// [{"name","offset","size","value","derived"}, ...]; derived marks a value
+// worked out from elsewhere, which has no bytes (size 0) of its own.
 template <typename TWriter>
 void FieldList(TWriter& writer, const TDecodedChunk& decoded, std::string& scratch) {
   Key(writer, "fields");
@@ -317,6 +363,8 @@ void FieldList(TWriter& writer, const TDecodedChunk& decoded, std::string& scrat
     writer.Int64(field.Size);
     Key(writer, "value");
     Text(writer, field.Value, scratch);
+    Key(writer, "derived");
+    writer.Bool(field.Derived);
     writer.EndObject();
   }
   writer.EndArray();

@@ -24,6 +24,12 @@ namespace ostrovane {
 // the replacement, built in scratch.
 std::string_view ValidUtf8(std::string_view text, std::string& scratch);
 
+// The JSON tree's format, as its "formatVersion" says after "file". It
+// goes up when a key changes its meaning or its type, goes away or moves
+// between the objects; keys added beside the others leave it as it is, so a
+// reader that knows this version reads every later document of it.
+inline constexpr int kJsonTreeFormatVersion = 1;
+
 // What goes before a node of a tree: a comma after the one before, a line
 // break where nodes go one a line.
 struct TNodeSeparator {
@@ -61,7 +67,8 @@ class TJsonWriter {
   // what the chunk says: "summary" (or null) and "fields".
   void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error,
                  const TDecodedChunk& decoded);
-  // What a chunk says, indented: {"summary","fields","notes","error"}.
+  // What a chunk says, indented: {"summary","fields","notes","error"}, each
+  // field {"name","offset","size","value","derived"}.
   void Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error);
 
  private:

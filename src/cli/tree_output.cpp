@@ -174,6 +174,8 @@ class TJsonTree : public TListingWriter {
   void Head(const std::string& name, bool shown, bool msbFirst) {
     Json.Frame("{\"file\":");
     Json.String(name);
+    Json.Frame(",\"formatVersion\":");
+    Json.Count(kJsonTreeFormatVersion);
     Json.Frame(",\"byteOrder\":");
     Json.StringOrNull(shown ? std::optional<std::string>(ByteOrderCaption(msbFirst)) : std::nullopt);
     Json.Frame(",\"nodes\":[");

@@ -31,27 +31,15 @@ NodeId Sibling(const TChunkTree& tree, NodeId node, std::string_view id) {
   return kNoNode;
 }
 
-std::uint32_t Number(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t length, bool msbFirst) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    value = msbFirst ? value << 8 | bytes[at + i] : value | std::uint32_t{bytes[at + i]} << (8 * i);
-  return value;
-}
-
 std::optional<TWaveFormat> ReadWaveFormat(TWalkedFile& file, const TChunkTree& tree, NodeId fmt, bool msbFirst) {
   const TInfo info = tree.Info(fmt);
-  const std::vector<unsigned char> bytes = file.ReadPresent(info.ChunkPos, std::min(info.ChunkSize, 40));
-  if (bytes.size() < 16) return std::nullopt;
-  TWaveFormat format;
-  format.FormatTag = static_cast<std::uint16_t>(Number(bytes, 0, 2, msbFirst));
-  format.Channels = static_cast<std::uint16_t>(Number(bytes, 2, 2, msbFirst));
-  format.SampleRate = Number(bytes, 4, 4, msbFirst);
-  format.BlockAlign = static_cast<std::uint16_t>(Number(bytes, 12, 2, msbFirst));
-  format.BitsPerSample = static_cast<std::uint16_t>(Number(bytes, 14, 2, msbFirst));
-  // An extensible format's sub-format GUID starts with the tag it stands for.
-  if (format.FormatTag == 0xFFFE && bytes.size() >= 40)
-    format.FormatTag = static_cast<std::uint16_t>(Number(bytes, 24, 2, msbFirst));
-  return format;
+  const std::int64_t length = std::min<std::int64_t>(info.ChunkSize, kWaveFormatBytes);
+  return ParseWaveFormat(file.ReadPresent(info.ChunkPos, length), msbFirst);
+}
+
+std::optional<std::uint32_t> ReadFactFrames(TWalkedFile& file, const TChunkTree& tree, NodeId fact, bool msbFirst) {
+  const TInfo info = tree.Info(fact);
+  return ParseFactFrames(file.ReadPresent(info.ChunkPos, std::min(info.ChunkSize, 4)), msbFirst);
 }
 
 void AddChildren(const TChunkTree& tree, NodeId node, TDecodeContext& context) {
@@ -70,6 +58,8 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
   if (entry.Needs & kNeedsFormat) {
     if (const NodeId fmt = Sibling(tree, node, "fmt "); fmt != kNoNode)
       context.Format = ReadWaveFormat(file, tree, fmt, context.MSBFirst);
+    if (const NodeId fact = Sibling(tree, node, "fact"); fact != kNoNode)
+      context.FactFrames = ReadFactFrames(file, tree, fact, context.MSBFirst);
   }
   if (entry.Needs & kNeedsStreamType) {
     if (const NodeId header = Sibling(tree, node, "strh"); header != kNoNode) {
@@ -102,17 +92,11 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file
   TDecodeContext context = ContextOf(tree, node, file.Origin());
   const TDecoderEntry* entry = FindDecoder(context);
   if (!entry) return {};
-  const std::int64_t size = context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
-  const std::int64_t wanted = std::min<std::int64_t>(std::max<std::int64_t>(size, 0), entry->ReadLimit);
+  const std::int64_t wanted = BytesWanted(*entry, context);
+  // The size the walk saw: what a reader counts of a chunk the file cuts short.
+  if (wanted > 0 || (entry->Needs & (kNeedsFormat | kNeedsStreamType))) context.FileSize = file.Size();
   AddNeeds(*entry, tree, node, context, file);
-  const std::vector<unsigned char> bytes = file.ReadPresent(context.Pos, wanted);
-  TDecodedChunk decoded = DecodeWith(*entry, context, bytes);
-  decoded.CutShort = static_cast<std::int64_t>(bytes.size()) < wanted;
-  // Last, so that a reader that already says the chunk is cut can leave it out.
-  if (decoded.CutShort)
-    decoded.Notes.push_back("The file ends " + std::to_string(bytes.size()) + " bytes into the chunk's " +
-                            std::to_string(size) + ".");
-  return decoded;
+  return DecodeWith(*entry, context, file.ReadPresent(context.Pos, wanted));
 }
 
 std::vector<std::string> DescriptionLines(const TDecodedChunk& decoded, std::size_t maxFields) {
@@ -133,9 +117,11 @@ std::vector<std::string> DescriptionLines(const TDecodedChunk& decoded, std::siz
 
 namespace {
 
+// "  [offset O, S bytes]", or "  [offset O, worked out]" for a value worked
+// out from other chunks, which has no bytes of its own.
 std::string FieldPlace(const TField& field) {
   std::string place = "  [offset " + std::to_string(field.Offset) + ", ";
-  if (field.Size == 0) return place + "worked out]";
+  if (field.Derived) return place + "worked out]";
   return place + std::to_string(field.Size) + (field.Size == 1 ? " byte]" : " bytes]");
 }
 

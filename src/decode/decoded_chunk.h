@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "decode/wave_format.h"
+
 namespace ostrovane {
 
 // At most this much of a chunk is read to decode it, in one read.
@@ -16,11 +18,13 @@ inline constexpr std::int32_t kDecodeReadLimit = 64 * 1024;
 struct TField {
   std::string Name;
   // Absolute file offset and length of the bytes the value was read from.
-  // A size of 0 marks a value worked out from elsewhere (other chunks, the
-  // tree), placed at the offset of what it describes.
+  // A value worked out from elsewhere (other chunks, the tree, the file's
+  // length) has no bytes: size 0 at the offset of what it describes.
   std::int64_t Offset = 0;
   std::int64_t Size = 0;
-  std::string Value;  // one line
+  std::string Value;  // one line, never empty
+  // Worked out rather than read: a read field can be 0 bytes long too.
+  bool Derived = false;
 };
 
 struct TDecodedChunk {
@@ -28,19 +32,12 @@ struct TDecodedChunk {
   std::vector<TField> Fields;
   // What could not be decoded and why: a chunk cut short, a read limit.
   std::vector<std::string> Notes;
-  // The file ends inside the bytes the decode wanted (a note says so too).
+  // The file ends inside the bytes the decode wanted. The first note then
+  // says so, and where the reading stopped: one note for the fact, which a
+  // reader that already says the chunk runs past the file's end may drop.
   bool CutShort = false;
 
   bool Empty() const { return Summary.empty() && Fields.empty() && Notes.empty(); }
-};
-
-// The wave format a data, bext, PEAK or AVI audio chunk is read against.
-struct TWaveFormat {
-  std::uint16_t FormatTag = 0;  // the sub-format's tag for an extensible format
-  std::uint16_t Channels = 0;
-  std::uint32_t SampleRate = 0;
-  std::uint16_t BlockAlign = 0;
-  std::uint16_t BitsPerSample = 0;
 };
 
 // A chunk inside a list, for the decoders that count a list's chunks.
@@ -63,6 +60,10 @@ struct TDecodeContext {
   std::int32_t ChunkSize = 0;  // the size field, for a list counting its type
   // Found when the decoder asks for them (see TDecoderEntry::Needs).
   std::optional<TWaveFormat> Format;
+  std::optional<std::uint32_t> FactFrames;  // with the format: the fact chunk's sample frames
+  // The file's length, when the file was opened: what a decoder that reads
+  // nothing (a data chunk) counts of the chunk is what the file holds.
+  std::optional<std::int64_t> FileSize;
   std::string StreamType;  // AVI: fccType of the stream header before a strf
   std::vector<TChildChunk> Children;
   std::size_t ChildCount = 0;  // all of them; Children holds at most kChildLimit

@@ -1,5 +1,7 @@
 #include "decode/decoder_table.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "decode/decoders.h"
@@ -27,6 +29,7 @@ constexpr TDecoderEntry kTable[] = {
     {"WAVE", "", "PEAK", kChunk, DecodePeak, kAll, kNeedsFormat},
     {"WAVE", "", "acid", kChunk, DecodeAcid, kAll, kNeedsNothing},
     {"WAVE", "", "ds64", kChunk, DecodeDataSize64, kAll, kNeedsNothing},
+    {"WAVE", "", "levl", kChunk, DecodePeakEnvelope, 120, kNeedsNothing},
     {"WAVE", "", "data", kChunk, DecodeSoundData, 0, kNeedsFormat},
     {"WAVE", "", "adtl", kList, DecodeAssociatedDataList, 0, kNeedsChildren},
     {"WAVE", "adtl", "labl", kChunk, DecodeLabel, kAll, kNeedsNothing},
@@ -48,8 +51,8 @@ constexpr TDecoderEntry kTable[] = {
     {"WEBP", "", "VP8 ", kChunk, DecodeVp8, kAll, kNeedsNothing},
     {"WEBP", "", "VP8L", kChunk, DecodeVp8Lossless, kAll, kNeedsNothing},
     {"WEBP", "", "ALPH", kChunk, DecodeWebpAlpha, kAll, kNeedsNothing},
-    {"WEBP", "", "ICCP", kChunk, DecodeIccProfile, 128, kNeedsNothing},
-    {"WEBP", "", "EXIF", kChunk, DecodeExif, 16, kNeedsNothing},
+    {"WEBP", "", "ICCP", kChunk, DecodeIccProfile, kAll, kNeedsNothing},
+    {"WEBP", "", "EXIF", kChunk, DecodeExif, kAll, kNeedsNothing},
     {"WEBP", "", "XMP ", kChunk, DecodeXmlText, kTextStart, kNeedsNothing},
 
     {"sfbk", "INFO", "ifil", kChunk, DecodeSoundFontVersion, kAll, kNeedsNothing},
@@ -113,17 +116,44 @@ const TDecoderEntry* FindDecoder(const TDecodeContext& context) {
   return nullptr;
 }
 
+std::int64_t BytesWanted(const TDecoderEntry& entry, const TDecodeContext& context) {
+  return std::clamp<std::int64_t>(DataSize(context), 0, entry.ReadLimit);
+}
+
+namespace {
+
+// Where the reading stopped, after the reason: ", before Sample rate".
+std::string Stop(const TFieldReader& reader) { return reader.StoppedAt().empty() ? "" : ", " + reader.StoppedAt(); }
+
+// The one note on what the decode lacks and why.
+std::optional<std::string> ShortfallNote(const TDecoderEntry& entry, const TDecodeContext& context, std::size_t read,
+                                         const TFieldReader& reader) {
+  const std::int64_t size = DataSize(context);
+  if (static_cast<std::int64_t>(read) < BytesWanted(entry, context))
+    return "The file ends " + std::to_string(read) + " bytes into the chunk's " + std::to_string(size) + Stop(reader) +
+           ".";
+  // Entries that read less by design (a header, the start of a text) say so in their fields.
+  if (entry.ReadLimit == kDecodeReadLimit && size > entry.ReadLimit)
+    return "Only the first " + std::to_string(read) + " of the chunk's " + std::to_string(size) + " bytes were read" +
+           Stop(reader) + ".";
+  if (!reader.StoppedAt().empty()) return "The chunk ends " + reader.StoppedAt() + ".";
+  return std::nullopt;
+}
+
+}  // namespace
+
 TDecodedChunk DecodeWith(const TDecoderEntry& entry, const TDecodeContext& context,
                          std::span<const unsigned char> bytes) {
   TDecodedChunk decoded;
   TFieldReader reader(context, bytes, decoded);
   entry.Decode(reader);
-  const std::int64_t size = DataSize(context);
-  // Entries that read less by design (a header, the start of a text) say so in their fields.
-  if (entry.ReadLimit == kDecodeReadLimit && bytes.size() >= static_cast<std::size_t>(entry.ReadLimit) &&
-      size > entry.ReadLimit)
-    decoded.Notes.push_back("Only the first " + std::to_string(bytes.size()) + " of the chunk's " +
-                            std::to_string(size) + " bytes were read.");
+  decoded.CutShort = decoded.CutShort || bytes.size() < static_cast<std::size_t>(BytesWanted(entry, context));
+  // First, so that a chunk cut short has the note that says so in one known place.
+  if (auto note = ShortfallNote(entry, context, bytes.size(), reader))
+    decoded.Notes.insert(decoded.Notes.begin(), std::move(*note));
+  if ((entry.Needs & kNeedsChildren) && context.ChildCount > context.Children.size())
+    decoded.Notes.push_back("The first " + std::to_string(context.Children.size()) + " of the list's " +
+                            std::to_string(context.ChildCount) + " chunks are counted.");
   return decoded;
 }
 

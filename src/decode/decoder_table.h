@@ -18,7 +18,7 @@ using TDecoder = void (*)(TFieldReader& reader);
 // What a decoder needs beyond the chunk's own bytes; found only when asked.
 enum TNeeds : unsigned {
   kNeedsNothing = 0,
-  kNeedsFormat = 1,      // the wave format of the form's (or the stream's) fmt
+  kNeedsFormat = 1,      // the wave format of the form's (or the stream's) fmt, and its fact
   kNeedsStreamType = 2,  // AVI: the stream header's type before a strf
   kNeedsChildren = 4,    // a list's chunks, from the tree
 };
@@ -39,8 +39,13 @@ struct TDecoderEntry {
 std::span<const TDecoderEntry> DecoderTable();
 const TDecoderEntry* FindDecoder(const TDecodeContext& context);
 
+// How much of the chunk's data the entry reads: its size, up to the read limit.
+std::int64_t BytesWanted(const TDecoderEntry& entry, const TDecodeContext& context);
+
 // Decodes the bytes at context.Pos by the entry that matches the context;
-// an empty result when none does. Never fails: what the bytes lack is noted.
+// an empty result when none does. Never fails: what the bytes lack is one
+// note, which says why they lack it: the file ends (CutShort), the read
+// limit, or the chunk's own size.
 TDecodedChunk DecodeBytes(const TDecodeContext& context, std::span<const unsigned char> bytes);
 // The same with a given entry, whatever the context's identifiers.
 TDecodedChunk DecodeWith(const TDecoderEntry& entry, const TDecodeContext& context,

@@ -29,6 +29,7 @@ void DecodeBroadcast(TFieldReader& reader);
 void DecodePeak(TFieldReader& reader);
 void DecodeAcid(TFieldReader& reader);
 void DecodeDataSize64(TFieldReader& reader);
+void DecodePeakEnvelope(TFieldReader& reader);
 void DecodeSoundData(TFieldReader& reader);
 void DecodeLabel(TFieldReader& reader);
 void DecodeLabelledText(TFieldReader& reader);
@@ -73,7 +74,8 @@ void DecodeIcon(TFieldReader& reader);
 void ReadWaveFormat(TFieldReader& reader);
 // "1 thing" or "2 things".
 std::string Counted(std::uint64_t count, std::string_view singular, std::string_view plural);
-// The name of an INFO text's identifier, or "".
-std::string_view InfoName(std::string_view id);
+// The name of an INFO text's identifier in a form, or "": a SoundFont
+// bank gives some identifiers meanings of its own.
+std::string_view InfoName(std::string_view form, std::string_view id);
 
 }  // namespace ostrovane

@@ -36,9 +36,24 @@ std::string Size2D(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-std::string PerSecond(std::uint32_t rate, std::uint32_t scale) {
+// What a stream's rate and length count: a video stream's frames, an audio
+// stream's samples, or blocks where the audio has no fixed sample size.
+std::string_view StreamUnit(std::string_view type, std::uint32_t sampleSize) {
+  if (type == "vids") return "frames";
+  if (type == "auds") return sampleSize ? "samples" : "blocks";
+  return "units";
+}
+
+std::string PerSecond(std::uint32_t rate, std::uint32_t scale, std::string_view unit) {
   if (scale == 0) return {};
-  return Real(static_cast<double>(rate) / scale) + " per second";
+  return Real(static_cast<double>(rate) / scale) + " " + std::string(unit) + " per second";
+}
+
+// "300 frames, 10.010 s": the length in the stream's units and in time.
+std::string StreamLength(std::uint32_t length, std::uint32_t rate, std::uint32_t scale, std::string_view unit) {
+  std::string text = std::to_string(length) + " " + std::string(length == 1 ? unit.substr(0, unit.size() - 1) : unit);
+  if (rate) text += ", " + Seconds(static_cast<double>(length) * scale / rate);
+  return text;
 }
 
 void ReadBitmapHeader(TFieldReader& reader) {
@@ -69,8 +84,8 @@ void ReadBitmapHeader(TFieldReader& reader) {
 
 // Entries of an OpenDML index, each longs 32-bit numbers.
 void ReadIndexEntries(TFieldReader& reader, std::uint8_t type, std::uint16_t longs, std::uint32_t count) {
-  const std::size_t present = RecordsPresent(reader, count, std::size_t{longs} * 4, "index entries");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = RecordsListed(reader, count, std::size_t{longs} * 4, "index entries");
+  for (std::size_t i = 0; i < listed; ++i) {
     const std::size_t start = reader.Cursor();
     const std::string n = "Entry " + std::to_string(i + 1);
     if (type == 0 && longs >= 4) {
@@ -84,7 +99,6 @@ void ReadIndexEntries(TFieldReader& reader, std::uint8_t type, std::uint16_t lon
     }
     reader.MoveTo(start + std::size_t{longs} * 4);
   }
-  if (present > kListedItems) reader.Note("The first " + std::to_string(kListedItems) + " entries are listed.");
 }
 
 }  // namespace
@@ -121,11 +135,14 @@ void DecodeStreamHeader(TFieldReader& reader) {
   reader.U16("Priority");
   reader.U16("Language");
   reader.U32("Initial frames");
+  // The sample size comes after the rate and length, which it gives a unit.
+  const std::string_view unit = StreamUnit(type.value_or(""), reader.PeekU32(44).value_or(0));
   const auto scale = reader.U32("Scale");
   const auto rate = reader.U32("Rate");
-  if (scale && rate) reader.Explain(PerSecond(*rate, *scale));
-  reader.U32("Start");
+  if (scale && rate) reader.Explain(PerSecond(*rate, *scale, unit));
+  reader.U32("Start", unit);
   const auto length = reader.U32("Length");
+  if (length && rate && scale) reader.SetValue(StreamLength(*length, *rate, *scale, unit));
   reader.U32("Suggested buffer size", "bytes");
   reader.I32("Quality");
   reader.U32("Sample size", "bytes");
@@ -139,8 +156,8 @@ void DecodeStreamHeader(TFieldReader& reader) {
   std::string summary = kind.empty() ? "Stream" : kind + " stream";
   summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
   if (handler && handler->find_first_not_of('\0') != std::string::npos) summary += ", handler " + FourCCText(*handler);
-  if (scale && rate && *scale) summary += ", " + PerSecond(*rate, *scale);
-  if (length) summary += ", length " + std::to_string(*length);
+  if (scale && rate && *scale) summary += ", " + PerSecond(*rate, *scale, unit);
+  if (length && rate && scale) summary += ", " + StreamLength(*length, *rate, *scale, unit);
   reader.Summary(summary);
 }
 
@@ -184,8 +201,8 @@ void DecodeVideoProperties(TFieldReader& reader) {
   static constexpr std::string_view kFieldNames[] = {"compressed height", "compressed width",  "valid height",
                                                      "valid width",       "valid x offset",    "valid y offset",
                                                      "video x offset",    "video y start line"};
-  const std::size_t present = RecordsPresent(reader, *fields, 32, "field descriptions");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i)
+  const std::size_t listed = RecordsListed(reader, *fields, 32, "field descriptions");
+  for (std::size_t i = 0; i < listed; ++i)
     for (std::string_view name : kFieldNames) reader.U32("Field " + std::to_string(i + 1) + " " + std::string(name));
 }
 

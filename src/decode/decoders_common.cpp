@@ -59,10 +59,13 @@ constexpr std::pair<std::string_view, std::string_view> kInfoNames[] = {
     {"ISGN", "Secondary genre"},
     {"IWRI", "Written by"},
     {"IPRO", "Produced by"},
-    {"isng", "Sound engine"},
-    {"irom", "Sound ROM"},
-    {"ifil", "SoundFont version"},
-    {"iver", "Sound ROM version"},
+};
+
+// A SoundFont bank's INFO items by the bank's own meanings.
+constexpr std::pair<std::string_view, std::string_view> kSoundFontInfoNames[] = {
+    {"ifil", "SoundFont version"}, {"isng", "Sound engine"},  {"INAM", "Bank name"},       {"irom", "Sound ROM"},
+    {"iver", "Sound ROM version"}, {"ICRD", "Creation date"}, {"IENG", "Sound designers"}, {"IPRD", "Intended product"},
+    {"ICOP", "Copyright"},         {"ICMT", "Comments"},      {"ISFT", "Tools"},
 };
 
 // Whether the bytes up to any trailing NULs read as text: printable
@@ -91,11 +94,11 @@ void ShowText(TFieldReader& reader, std::string_view name) {
   const std::string text = ShownText(bytes, TCharset::Utf8OrAnsi);
   reader.AddField(name, 0, bytes.size(), text);
   reader.MoveTo(bytes.size());
-  reader.Summary(std::string(name) + ": " + ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters));
+  reader.Summary(std::string(name) + ": " + OrEmpty(ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters)));
 }
 
-std::string InfoFieldName(std::string_view id) {
-  const std::string_view name = InfoName(id);
+std::string InfoFieldName(std::string_view form, std::string_view id) {
+  const std::string_view name = InfoName(form, id);
   return name.empty() ? ShownText(id, TCharset::Ansi) : std::string(name) + " (" + std::string(id) + ")";
 }
 
@@ -112,7 +115,12 @@ std::string Counted(std::uint64_t count, std::string_view singular, std::string_
   return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }
 
-std::string_view InfoName(std::string_view id) {
+std::string_view InfoName(std::string_view form, std::string_view id) {
+  if (form == "sfbk") {
+    for (const auto& [code, name] : kSoundFontInfoNames)
+      if (code == id) return name;
+    return {};
+  }
   for (const auto& [code, name] : kInfoNames)
     if (code == id) return name;
   return {};
@@ -128,36 +136,36 @@ void DecodeForm(TFieldReader& reader) {
 }
 
 void DecodeInfoList(TFieldReader& reader) {
+  const std::string& form = reader.Context().FormType;
   std::size_t items = 0;
   std::string title;
-  while (reader.Remaining() >= 8 && items < kListedItems) {
+  while (MayList(reader, items, reader.Remaining() >= 8, "items")) {
     const std::size_t header = reader.Cursor();
     const std::string id(reader.PeekBytes(header, 4));
     const std::uint32_t size = *reader.PeekU32(header + 4);
     const std::size_t start = header + 8;
     const std::string_view bytes = reader.PeekBytes(start, size);
     if ((id == "ifil" || id == "iver") && size == 4 && bytes.size() == 4) {
-      reader.AddField(InfoFieldName(id), start, 4, VersionText(*reader.PeekU16(start), *reader.PeekU16(start + 2)));
+      reader.AddField(InfoFieldName(form, id), start, 4,
+                      VersionText(*reader.PeekU16(start), *reader.PeekU16(start + 2)));
     } else {
-      reader.AddField(InfoFieldName(id), start, bytes.size(), ShownText(bytes, TCharset::Utf8OrAnsi));
+      reader.AddField(InfoFieldName(form, id), start, bytes.size(), ShownText(bytes, TCharset::Utf8OrAnsi));
       if (id == "INAM") title = ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters);
     }
     ++items;
     if (bytes.size() < size) {
-      reader.Note("The bytes end inside " + ShownText(id, TCharset::Ansi) + "; the rest of its text is missing.");
-      reader.MoveTo(reader.Size());
+      reader.EndInside(ShownText(id, TCharset::Ansi));
       break;
     }
     reader.MoveTo(start + size + (size & 1));
   }
-  if (items == kListedItems && reader.Remaining() >= 8)
-    reader.Note("The first " + std::to_string(kListedItems) + " items are listed.");
-  reader.Summary(Counted(items, "text", "texts") + (title.empty() ? "" : ", title: " + title));
+  std::string summary = Counted(items, "text", "texts");
+  if (!title.empty()) summary += (form == "sfbk" ? ", bank name: " : ", title: ") + title;
+  reader.Summary(summary);
 }
 
 void DecodeInfoText(TFieldReader& reader) {
-  const std::string& id = reader.Context().Id;
-  const std::string_view name = InfoName(id);
+  const std::string_view name = InfoName(reader.Context().FormType, reader.Context().Id);
   ShowText(reader, name.empty() ? "Text" : name);
 }
 

@@ -36,18 +36,18 @@ void DecodeAniHeader(TFieldReader& reader) {
 
 void DecodeAniRates(TFieldReader& reader) {
   const std::size_t steps = reader.Remaining() / 4;
-  for (std::size_t i = 0; i < std::min(steps, kListedItems); ++i)
+  const std::size_t listed = Listed(reader, steps, "steps");
+  for (std::size_t i = 0; i < listed; ++i)
     if (const auto rate = reader.U32("Step " + std::to_string(i + 1), "jiffies")) reader.Explain(Jiffies(*rate));
-  if (steps > kListedItems) reader.Note("The first " + std::to_string(kListedItems) + " steps are listed.");
   reader.Summary("Rates of " + Counted(steps, "step", "steps"));
 }
 
 void DecodeAniSequence(TFieldReader& reader) {
   const std::size_t steps = reader.Remaining() / 4;
-  for (std::size_t i = 0; i < std::min(steps, kListedItems); ++i)
+  const std::size_t listed = Listed(reader, steps, "steps");
+  for (std::size_t i = 0; i < listed; ++i)
     if (const auto frame = reader.U32("Step " + std::to_string(i + 1)))
       reader.SetValue("frame " + std::to_string(*frame));
-  if (steps > kListedItems) reader.Note("The first " + std::to_string(kListedItems) + " steps are listed.");
   reader.Summary("Sequence of " + Counted(steps, "step", "steps"));
 }
 

@@ -55,14 +55,13 @@ void ReadNamedRecords(TFieldReader& reader, std::string_view item, Describe desc
   reader.Summary(Counted(items, kind.Singular, kind.Plural));
   NoteOddSize(reader, kind);
   const std::size_t present = RecordsPresent(reader, items, kind.Size, kind.Plural);
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = Listed(reader, present, kind.Plural);
+  for (std::size_t i = 0; i < listed; ++i) {
     const std::size_t at = i * kind.Size;
     const std::string name = ShownText(reader.PeekBytes(at, 20), TCharset::Ansi);
     reader.AddField(std::string(item) + " " + describe(at, i), at, kind.Size, name);
   }
   reader.MoveTo(present * kind.Size);
-  if (present > kListedItems)
-    reader.Note("The first " + std::to_string(kListedItems) + " " + std::string(kind.Plural) + " are listed.");
 }
 
 }  // namespace

@@ -1,77 +1,36 @@
 // Decoders of WAVE files: the format, markers, sampler and broadcast data.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <utility>
+#include <vector>
 
+#include "chunks/scan_chunks.h"
 #include "decode/decoders.h"
+#include "decode/wave_format.h"
 
 namespace ostrovane {
 
 namespace {
-
-constexpr std::uint16_t kExtensible = 0xFFFE;
-
-constexpr std::pair<std::uint16_t, std::string_view> kFormatNames[] = {
-    {0x0000, "unknown"},
-    {0x0001, "PCM"},
-    {0x0002, "Microsoft ADPCM"},
-    {0x0003, "IEEE float"},
-    {0x0006, "A-law"},
-    {0x0007, "mu-law"},
-    {0x0011, "IMA ADPCM"},
-    {0x0022, "TrueSpeech"},
-    {0x0031, "GSM 6.10"},
-    {0x0040, "G.721 ADPCM"},
-    {0x0050, "MPEG"},
-    {0x0055, "MPEG Layer 3"},
-    {0x00FF, "AAC"},
-    {0x0161, "Windows Media Audio"},
-    {0x2000, "AC-3"},
-    {0x2001, "DTS"},
-    {0xF1AC, "FLAC"},
-    {kExtensible, "extensible"},
-};
-
-constexpr std::string_view kSpeakers[] = {"FL", "FR", "FC", "LFE", "BL",  "BR",  "FLC", "FRC", "BC",
-                                          "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
-
-// The tail every sub-format GUID of a format tag shares.
-constexpr std::string_view kTagGuidTail = "-0000-0010-8000-00AA00389B71";
-
-std::string FormatName(std::uint16_t tag) {
-  for (const auto& [code, name] : kFormatNames)
-    if (code == tag) return std::string(name);
-  return "format " + Hex(tag, 4);
-}
-
-// Whether a sample frame is block-align bytes: the formats without blocks of their own.
-bool IsLinear(std::uint16_t tag) { return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007; }
-
-std::string SpeakerNames(std::uint32_t mask) {
-  std::string names;
-  for (std::size_t bit = 0; bit < std::size(kSpeakers); ++bit) {
-    if (!(mask & (1u << bit))) continue;
-    if (!names.empty()) names += " ";
-    names += kSpeakers[bit];
-  }
-  if (mask >> std::size(kSpeakers)) names += names.empty() ? "other" : " and others";
-  return names.empty() ? "none" : names;
-}
 
 std::string NoteName(unsigned note) {
   static constexpr std::string_view kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   return std::string(kNames[note % 12]) + std::to_string(static_cast<int>(note / 12) - 1);
 }
 
+// Hours go past 24 as they are: the reference counts from midnight of the
+// origination date, and a long take or a late start runs into the next day.
 std::string TimeOfDay(std::uint64_t samples, std::uint32_t rate) {
   if (rate == 0) return {};
-  const std::uint64_t millis = samples * 1000 / rate % (std::uint64_t{24} * 3600 * 1000);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u since midnight", static_cast<unsigned>(millis / 3600000),
-                static_cast<unsigned>(millis / 60000 % 60), static_cast<unsigned>(millis / 1000 % 60),
-                static_cast<unsigned>(millis % 1000));
+  const std::uint64_t seconds = samples / rate;
+  // The remainder is below the rate, so a thousand times it fits.
+  const auto millis = static_cast<unsigned>(samples % rate * 1000 / rate);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02llu:%02u:%02u.%03u since midnight",
+                static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned>(seconds / 60 % 60),
+                static_cast<unsigned>(seconds % 60), millis);
   return text;
 }
 
@@ -79,39 +38,43 @@ std::string Prefixed(std::string_view item, std::size_t number, std::string_view
   return std::string(item) + " " + std::to_string(number) + " " + std::string(field);
 }
 
-void ReadExtensible(TFieldReader& reader, std::string& name, std::uint16_t& bits) {
-  if (const auto valid = reader.U16("Valid bits per sample"); valid && *valid) bits = *valid;
+void ReadExtensible(TFieldReader& reader, const std::optional<TWaveFormat>& format) {
+  reader.U16("Valid bits per sample");
   if (const auto mask = reader.Hex32("Channel mask")) reader.Explain(SpeakerNames(*mask));
-  const auto guid = reader.Guid("Sub-format");
-  if (!guid) return;
-  if (guid->ends_with(kTagGuidTail) && guid->starts_with("0000")) {
-    const auto tag = static_cast<std::uint16_t>(std::stoul(guid->substr(4, 4), nullptr, 16));
-    reader.Explain(FormatName(tag));
-    name = FormatName(tag) + ", extensible";
-  }
+  if (reader.Guid("Sub-format") && format && format->SubFormatTag) reader.Explain(FormatName(*format->SubFormatTag));
 }
 
 void ReadAdpcmCoefficients(TFieldReader& reader) {
   const auto count = reader.U16("Coefficient pairs");
   if (!count) return;
-  const std::size_t present = RecordsPresent(reader, *count, 4, "coefficient pairs");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = RecordsListed(reader, *count, 4, "coefficient pairs");
+  for (std::size_t i = 0; i < listed; ++i) {
     reader.I16(Prefixed("Coefficient pair", i + 1, "first"));
     reader.I16(Prefixed("Coefficient pair", i + 1, "second"));
   }
 }
 
-void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, std::string& name, std::uint16_t& bits) {
+// The fields after the extra size that the extra size makes room for.
+void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, const std::optional<TWaveFormat>& format) {
   const auto extra = reader.U16("Extra size", "bytes");
-  if (!extra || *extra == 0) return;
+  if (!extra) return;
   switch (tag) {
-    case kExtensible: ReadExtensible(reader, name, bits); break;
+    case kExtensibleFormat:
+      if (*extra >= 22)
+        ReadExtensible(reader, format);
+      else
+        reader.Note("The extra size leaves no room for the extensible format's 22 bytes: its sub-format is unknown.");
+      break;
     case 0x0002:
+      if (*extra < 4) break;
       reader.U16("Samples per block");
       ReadAdpcmCoefficients(reader);
       break;
-    case 0x0011: reader.U16("Samples per block"); break;
+    case 0x0011:
+      if (*extra >= 2) reader.U16("Samples per block");
+      break;
     case 0x0055:
+      if (*extra < 12) break;
       reader.U16("MPEG identifier");
       reader.Hex32("MPEG flags");
       reader.U16("MPEG block size", "bytes");
@@ -122,25 +85,37 @@ void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, std::string& name,
   }
 }
 
+// "PCM, extensible, 2 channels, 48000 Hz, 20 bits in 24", as far as the fields go.
+std::string FormatSummary(std::optional<std::uint16_t> tag, std::optional<std::uint16_t> channels,
+                          std::optional<std::uint32_t> rate, const std::optional<TWaveFormat>& format) {
+  std::string summary = tag ? FormatName(*tag) : "";
+  if (format && format->SubFormatTag) summary = FormatName(*format->SubFormatTag) + ", extensible";
+  if (channels) summary += ", " + Counted(*channels, "channel", "channels");
+  if (rate) summary += ", " + std::to_string(*rate) + " Hz";
+  if (!format) return summary;
+  const std::uint16_t bits = format->BitsPerSample;
+  const std::uint16_t valid = format->ValidBits && *format->ValidBits ? *format->ValidBits : bits;
+  if (valid) summary += ", " + std::to_string(valid) + " bits";
+  if (valid != bits) summary += " in " + std::to_string(bits);
+  return summary;
+}
+
 }  // namespace
 
 void ReadWaveFormat(TFieldReader& reader) {
+  // The fields show the bytes; what they mean comes from the one reading of
+  // the format that the chunks read against it use.
+  const std::optional<TWaveFormat> format = ParseWaveFormat(reader.Bytes(), reader.Context().MSBFirst);
   const auto tag = reader.U16("Format");
   if (tag) reader.Explain(FormatName(*tag));
   const auto channels = reader.U16("Channels");
+  if (channels) reader.Explain(ChannelLayout(*channels, format ? format->ChannelMask : std::nullopt));
   const auto rate = reader.U32("Sample rate", "Hz");
-  reader.U32("Bytes per second");
+  if (const auto bytes = reader.U32("Bytes per second")) reader.Explain(KilobitsPerSecond(*bytes));
   reader.U16("Block align", "bytes");
-  auto bits = reader.U16("Bits per sample");
-  std::string name = tag ? FormatName(*tag) : "";
-  std::uint16_t shownBits = bits.value_or(0);
-  if (tag && reader.Remaining() >= 2) ReadFormatExtra(reader, *tag, name, shownBits);
-  std::string summary = name;
-  if (channels) summary += ", " + Counted(*channels, "channel", "channels");
-  if (rate) summary += ", " + std::to_string(*rate) + " Hz";
-  if (shownBits) summary += ", " + std::to_string(shownBits) + " bits";
-  if (bits && shownBits != *bits) summary += " in " + std::to_string(*bits);
-  reader.Summary(summary);
+  reader.U16("Bits per sample");
+  if (tag && reader.Remaining() >= 2) ReadFormatExtra(reader, *tag, format);
+  reader.Summary(FormatSummary(tag, channels, rate, format));
 }
 
 void DecodeWaveFormat(TFieldReader& reader) { ReadWaveFormat(reader); }
@@ -154,8 +129,8 @@ void DecodeCue(TFieldReader& reader) {
   const auto count = reader.U32("Cue points");
   if (!count) return;
   reader.Summary(Counted(*count, "cue point", "cue points"));
-  const std::size_t present = RecordsPresent(reader, *count, 24, "cue points");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = RecordsListed(reader, *count, 24, "cue points");
+  for (std::size_t i = 0; i < listed; ++i) {
     const std::size_t n = i + 1;
     reader.U32(Prefixed("Cue", n, "identifier"));
     reader.U32(Prefixed("Cue", n, "position"));
@@ -164,8 +139,23 @@ void DecodeCue(TFieldReader& reader) {
     reader.U32(Prefixed("Cue", n, "block start"));
     reader.U32(Prefixed("Cue", n, "sample offset"));
   }
-  if (present > kListedItems) reader.Note("The first " + std::to_string(kListedItems) + " cue points are listed.");
 }
+
+namespace {
+
+// 0 means no SMPTE offset at all; 29 is 30 frames with drop-frame counting.
+void ReadSmpteFormat(TFieldReader& reader) {
+  const auto format = reader.U32("SMPTE format");
+  if (!format) return;
+  if (*format == 0)
+    reader.Explain("no SMPTE offset");
+  else if (*format == 29)
+    reader.Explain("29.97 frames per second, drop frame");
+  else
+    reader.Explain(std::to_string(*format) + " frames per second");
+}
+
+}  // namespace
 
 void DecodeSampler(TFieldReader& reader) {
   reader.Hex32("Manufacturer");
@@ -176,7 +166,7 @@ void DecodeSampler(TFieldReader& reader) {
   if (note && *note < 128) reader.Explain(NoteName(*note));
   if (const auto fraction = reader.U32("MIDI pitch fraction"))
     reader.Explain(Real(*fraction / 4294967296.0 * 100) + " cents");
-  reader.U32("SMPTE format", "frames per second");
+  ReadSmpteFormat(reader);
   reader.Hex32("SMPTE offset");
   const auto loops = reader.U32("Loops");
   reader.U32("Sampler data size", "bytes");
@@ -184,8 +174,8 @@ void DecodeSampler(TFieldReader& reader) {
   if (loops) summary += ", " + Counted(*loops, "loop", "loops");
   reader.Summary(summary);
   if (!loops) return;
-  const std::size_t present = RecordsPresent(reader, *loops, 24, "loops");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = RecordsListed(reader, *loops, 24, "loops");
+  for (std::size_t i = 0; i < listed; ++i) {
     const std::size_t n = i + 1;
     reader.U32(Prefixed("Loop", n, "identifier"));
     if (const auto type = reader.U32(Prefixed("Loop", n, "type")))
@@ -246,14 +236,38 @@ void ReadUmid(TFieldReader& reader) {
   if (text && basic) reader.SetValue(text->find_first_not_of('0') == std::string::npos ? "none" : text->substr(0, 64));
 }
 
+// The coding history is lines, each a step the sound went through: one
+// field a line, so that every value stays one line and each has its place.
+void ReadCodingHistory(TFieldReader& reader) {
+  const std::string_view all = reader.PeekBytes(reader.Cursor(), reader.Remaining());
+  const std::string_view history = all.substr(0, all.find('\0'));
+  std::vector<std::pair<std::size_t, std::string_view>> lines;  // offset in the history, line
+  for (std::size_t start = 0; start < history.size();) {
+    const std::size_t end = std::min(history.find_first_of("\r\n", start), history.size());
+    if (end > start && !MayList(reader, lines.size(), true, "coding history lines")) break;
+    if (end > start) lines.emplace_back(start, history.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::size_t base = reader.Cursor();
+  if (lines.empty() && !all.empty()) reader.AddField("Coding history", base, all.size(), "");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string name = lines.size() == 1 ? "Coding history" : "Coding history line " + std::to_string(i + 1);
+    reader.AddField(name, base + lines[i].first, lines[i].second.size(),
+                    ShownText(lines[i].second, TCharset::Utf8OrAnsi));
+  }
+  reader.MoveTo(reader.Size());
+}
+
 }  // namespace
 
 void DecodeBroadcast(TFieldReader& reader) {
-  const auto description = reader.Text("Description", 256);
-  const auto originator = reader.Text("Originator", 32);
-  reader.Text("Originator reference", 32);
-  reader.Text("Origination date", 10);
-  reader.Text("Origination time", 8);
+  // ffmpeg and libsndfile write these texts as UTF-8, older programs in the
+  // ANSI code page.
+  const auto description = reader.Text("Description", 256, TCharset::Utf8OrAnsi);
+  const auto originator = reader.Text("Originator", 32, TCharset::Utf8OrAnsi);
+  reader.Text("Originator reference", 32, TCharset::Utf8OrAnsi);
+  reader.Text("Origination date", 10, TCharset::Utf8OrAnsi);
+  reader.Text("Origination time", 8, TCharset::Utf8OrAnsi);
   if (!reader.Ended()) ReadTimeReference(reader);
   const auto version = reader.U16("Version");
   if (!reader.Ended()) ReadUmid(reader);
@@ -267,7 +281,7 @@ void DecodeBroadcast(TFieldReader& reader) {
   } else {
     reader.Skip(190);
   }
-  if (reader.Remaining() > 0) reader.Text("Coding history", reader.Remaining());
+  ReadCodingHistory(reader);
   std::string summary = "Broadcast audio";
   if (description && !description->empty())
     summary += ": " + ShownText(*description, TCharset::Utf8OrAnsi, 80);
@@ -275,6 +289,19 @@ void DecodeBroadcast(TFieldReader& reader) {
     summary += " from " + *originator;
   reader.Summary(summary);
 }
+
+namespace {
+
+// A peak against full scale (1.0): "-6.02 dBFS", "silence" for 0.
+std::string Decibels(float peak) {
+  if (std::isnan(peak)) return {};
+  if (peak == 0) return "silence";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f dBFS", 20 * std::log10(std::fabs(static_cast<double>(peak))));
+  return text;
+}
+
+}  // namespace
 
 void DecodePeak(TFieldReader& reader) {
   reader.U32("Version");
@@ -287,14 +314,17 @@ void DecodePeak(TFieldReader& reader) {
   }
   const auto& format = reader.Context().Format;
   const std::size_t channels = format && format->Channels ? format->Channels : reader.Remaining() / 8;
-  const std::size_t present = RecordsPresent(reader, channels, 8, "channel peaks");
+  const std::size_t listed = RecordsListed(reader, channels, 8, "channel peaks");
   float highest = 0;
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
-    if (const auto peak = reader.F32(Prefixed("Channel", i + 1, "peak")); peak && std::fabs(*peak) > highest)
-      highest = std::fabs(*peak);
+  for (std::size_t i = 0; i < listed; ++i) {
+    if (const auto peak = reader.F32(Prefixed("Channel", i + 1, "peak"))) {
+      reader.Explain(Decibels(*peak));
+      if (std::fabs(*peak) > highest) highest = std::fabs(*peak);
+    }
     reader.U32(Prefixed("Channel", i + 1, "peak position"), "frames");
   }
-  reader.Summary("Peaks of " + Counted(channels, "channel", "channels") + ", highest " + Real(highest));
+  reader.Summary("Peaks of " + Counted(channels, "channel", "channels") + ", highest " + Real(highest) + " (" +
+                 Decibels(highest) + ")");
 }
 
 void DecodeAcid(TFieldReader& reader) {
@@ -331,33 +361,113 @@ void DecodeDataSize64(TFieldReader& reader) {
   if (samples) summary += ", " + Counted(*samples, "sample", "samples");
   reader.Summary(summary);
   if (!entries) return;
-  const std::size_t present = RecordsPresent(reader, *entries, 12, "table entries");
-  for (std::size_t i = 0; i < std::min(present, kListedItems); ++i) {
+  const std::size_t listed = RecordsListed(reader, *entries, 12, "table entries");
+  for (std::size_t i = 0; i < listed; ++i) {
     reader.FourCC(Prefixed("Entry", i + 1, "chunk"));
     reader.U64(Prefixed("Entry", i + 1, "size"), "bytes");
   }
 }
 
+namespace {
+
+// How long the sound is, worked out from the format and the bytes counted.
+struct TSoundLength {
+  std::optional<std::uint64_t> Frames;
+  std::optional<double> Seconds;
+  bool FromByteRate = false;
+};
+
+// Linear formats count whole frames, ADPCM whole blocks of samples, as
+// sox and libsndfile do; other codings need the fact chunk's count (only
+// when the whole size is counted) or else the byte rate.
+TSoundLength SoundLength(const TWaveFormat& format, std::optional<std::uint32_t> fact, std::uint64_t bytes,
+                         bool whole) {
+  TSoundLength length;
+  if (format.IsLinear() && format.BlockAlign)
+    length.Frames = bytes / format.BlockAlign;
+  else if (format.SamplesPerBlock && format.BlockAlign)
+    length.Frames = bytes / format.BlockAlign * *format.SamplesPerBlock;
+  else if (fact && whole)
+    length.Frames = *fact;
+  if (length.Frames && format.SampleRate) {
+    length.Seconds = static_cast<double>(*length.Frames) / format.SampleRate;
+  } else if (!format.IsLinear() && format.BytesPerSecond) {
+    length.Seconds = static_cast<double>(bytes) / format.BytesPerSecond;
+    length.FromByteRate = true;
+  }
+  return length;
+}
+
+// Codings other than the linear ones say what they are and at what rate they come.
+std::string CodedSummary(TFieldReader& reader, const TWaveFormat& format, const TSoundLength& length,
+                         std::uint64_t bytes) {
+  const std::string sound = " of " + FormatName(format.Coding()) + " sound";
+  if (!length.Seconds) return Counted(bytes, "byte", "bytes") + sound;
+  std::string summary = length.Frames ? Counted(*length.Frames, "sample frame", "sample frames") + ", " : "";
+  summary += Seconds(*length.Seconds) + sound;
+  if (*length.Seconds > 0) {
+    const std::string rate = KilobitsPerSecond(bytes / *length.Seconds);
+    reader.AddWorkedOut("Bit rate", reader.Context().Pos, rate);
+    summary += ", " + rate;
+  }
+  return summary;
+}
+
+void DescribeSound(TFieldReader& reader, std::uint64_t bytes, bool whole) {
+  const TDecodeContext& context = reader.Context();
+  const auto& format = context.Format;
+  if (!format) {
+    reader.Summary(Counted(bytes, "byte", "bytes") + " of sound");
+    return;
+  }
+  const TSoundLength length = SoundLength(*format, context.FactFrames, bytes, whole);
+  if (length.Frames) reader.AddWorkedOut("Sample frames", context.Pos, std::to_string(*length.Frames));
+  if (length.Seconds) {
+    reader.AddWorkedOut("Duration", context.Pos, Seconds(*length.Seconds));
+    if (length.FromByteRate) reader.Explain("from the byte rate");
+  }
+  // A linear format without a block size is counted as a coded one.
+  if (!format->IsLinear() || !format->BlockAlign || !length.Frames) {
+    reader.Summary(CodedSummary(reader, *format, length, bytes));
+    return;
+  }
+  reader.Summary(Counted(*length.Frames, "sample frame", "sample frames") +
+                 (length.Seconds ? ", " + Seconds(*length.Seconds) : ""));
+  if (bytes % format->BlockAlign)
+    reader.Note("The last " + Counted(bytes % format->BlockAlign, "byte is", "bytes are") + " not a whole frame.");
+}
+
+}  // namespace
+
 void DecodeSoundData(TFieldReader& reader) {
   const TDecodeContext& context = reader.Context();
-  if (context.ChunkSize < 0) {
+  const bool placeholder = IsUnknownLength(context.ChunkSize);
+  if (context.ChunkSize < 0 && !placeholder) {
     reader.Note("The size is past 2 GiB; the sound's length is not worked out.");
     return;
   }
-  const auto size = static_cast<std::uint64_t>(context.ChunkSize);
-  const auto& format = context.Format;
-  if (!format || !IsLinear(format->FormatTag) || format->BlockAlign == 0) {
-    reader.Summary(Counted(size, "byte", "bytes") + " of " + (format ? FormatName(format->FormatTag) : "sound") +
-                   (format ? " sound" : ""));
+  // What the file holds of the data, when its length is known.
+  std::optional<std::uint64_t> held;
+  if (context.FileSize) held = static_cast<std::uint64_t>(std::max<std::int64_t>(*context.FileSize - context.Pos, 0));
+  const std::string size = Hex(static_cast<std::uint32_t>(context.ChunkSize), 8);
+  if (placeholder && !held) {
+    reader.Note("The size " + size + " is a placeholder: the sound's length is not worked out.");
     return;
   }
-  const std::uint64_t frames = size / format->BlockAlign;
-  reader.AddWorkedOut("Sample frames", context.Pos, std::to_string(frames));
-  const std::string duration = Duration(frames, format->SampleRate);
-  if (!duration.empty()) reader.AddWorkedOut("Duration", context.Pos, duration);
-  reader.Summary(Counted(frames, "sample frame", "sample frames") + (duration.empty() ? "" : ", " + duration));
-  if (size % format->BlockAlign)
-    reader.Note("The last " + Counted(size % format->BlockAlign, "byte is", "bytes are") + " not a whole frame.");
+  auto counted = static_cast<std::uint64_t>(context.ChunkSize);
+  const bool whole = !placeholder && (!held || *held >= counted);
+  if (placeholder) {
+    counted = *held;
+    reader.Note("The size " + size + " is a placeholder: what is counted is the " + Counted(counted, "byte", "bytes") +
+                " the file holds.");
+    reader.CutShort();
+  } else if (!whole) {
+    reader.Note("The file ends " + std::to_string(*held) + " bytes into the chunk's " + std::to_string(counted) +
+                ": what is counted is what it holds.");
+    counted = *held;
+    reader.CutShort();
+  }
+  DescribeSound(reader, counted, whole);
 }
 
 void DecodeLabel(TFieldReader& reader) {
@@ -398,6 +508,26 @@ void DecodeAssociatedDataList(TFieldReader& reader) {
   reader.AddWorkedOut("Labelled texts", at, std::to_string(texts));
   reader.Summary(Counted(labels, "label", "labels") + ", " + Counted(notes, "note", "notes") + ", " +
                  Counted(texts, "labelled text", "labelled texts"));
+}
+
+void DecodePeakEnvelope(TFieldReader& reader) {
+  reader.U32("Version");
+  if (const auto format = reader.U32("Peak point format"))
+    reader.Explain(*format == 1 ? "8 bits" : *format == 2 ? "16 bits" : "");
+  if (const auto points = reader.U32("Points per value"))
+    reader.Explain(*points == 1 ? "positive peaks" : *points == 2 ? "positive and negative peaks" : "");
+  const auto block = reader.U32("Block size", "frames");
+  const auto channels = reader.U32("Channels");
+  const auto values = reader.U32("Peak values");
+  if (const auto position = reader.U32("Peak of peaks position", "frames"); position && *position == 0xFFFFFFFF)
+    reader.SetValue("unknown");
+  reader.U32("Offset to peaks", "bytes");
+  reader.Text("Time stamp", 28);
+  std::string summary = "Peak envelope";
+  if (channels) summary += ", " + Counted(*channels, "channel", "channels");
+  if (values) summary += ", " + Counted(*values, "value", "values");
+  if (block) summary += " of " + Counted(*block, "frame", "frames");
+  reader.Summary(summary);
 }
 
 }  // namespace ostrovane

@@ -44,24 +44,45 @@ std::string BitstreamSize(std::string_view id, std::string_view bytes) {
   return {};
 }
 
-// The chunks inside an animation frame: ALPH, VP8 or VP8L.
-void ReadFrameChunks(TFieldReader& reader) {
-  std::size_t listed = 0;
-  while (reader.Remaining() >= 8 && listed++ < kListedItems) {
+constexpr std::string_view kAlphaFilters[] = {"none", "horizontal", "vertical", "gradient"};
+
+// An alpha chunk's header byte: how its data are compressed and filtered.
+std::string AlphaCompression(unsigned char bits) {
+  return (bits & 3) == 0 ? "none" : (bits & 3) == 1 ? "lossless" : "unknown";
+}
+std::string_view AlphaFilter(unsigned char bits) { return kAlphaFilters[bits >> 2 & 3]; }
+std::string AlphaMethod(unsigned char bits) {
+  return "compression " + AlphaCompression(bits) + ", filter " + std::string(AlphaFilter(bits));
+}
+
+// Whether the frame's image has alpha, and where it comes from.
+std::string FrameAlpha(std::string_view id, std::string_view bytes) {
+  if (id == "ALPH") return "from the alpha chunk";
+  if (id == "VP8L" && bytes.size() >= 5 && (LittleEndian(bytes.substr(1, 4)) >> 28 & 1)) return "in the lossless image";
+  return {};
+}
+
+// The chunks inside an animation frame: ALPH, VP8 or VP8L. Returns where
+// the frame's alpha comes from, or "" when it has none.
+std::string ReadFrameChunks(TFieldReader& reader) {
+  std::string alpha;
+  for (std::size_t listed = 0; MayList(reader, listed, reader.Remaining() >= 8, "frame chunks"); ++listed) {
     const std::size_t header = reader.Cursor();
     const std::string id(reader.PeekBytes(header, 4));
     const std::uint32_t size = *reader.PeekU32(header + 4);
     const std::string_view bytes = reader.PeekBytes(header + 8, size);
     std::string value = FourCCText(id) + ", " + Counted(size, "byte", "bytes");
     if (const std::string picture = BitstreamSize(id, bytes); !picture.empty()) value += ", " + picture;
+    if (id == "ALPH" && !bytes.empty()) value += ", " + AlphaMethod(static_cast<unsigned char>(bytes[0]));
+    if (alpha.empty()) alpha = FrameAlpha(id, bytes);
     reader.AddField("Frame chunk", header, 8 + bytes.size(), value);
     if (bytes.size() < size) {
-      reader.Note("The bytes end inside the frame's " + FourCCText(id) + " chunk.");
-      reader.MoveTo(reader.Size());
-      return;
+      reader.EndInside("the frame's " + FourCCText(id) + " chunk");
+      break;
     }
     reader.MoveTo(header + 8 + size + (size & 1));
   }
+  return alpha;
 }
 
 }  // namespace
@@ -113,10 +134,12 @@ void DecodeWebpFrame(TFieldReader& reader) {
   if (flags)
     reader.Explain(std::string(*flags & 2 ? "no blending" : "alpha blending") +
                    (*flags & 1 ? ", disposed to background" : ", kept"));
-  ReadFrameChunks(reader);
+  const std::string alpha = ReadFrameChunks(reader);
+  reader.AddWorkedOut("Alpha", reader.Context().Pos, alpha.empty() ? "none" : alpha);
   std::string summary = width && height ? "Frame " + Size2D(*width, *height) : "Animation frame";
   if (x && y) summary += " at " + std::to_string(*x * 2) + "," + std::to_string(*y * 2);
   if (duration) summary += ", " + std::to_string(*duration) + " ms";
+  if (!alpha.empty()) summary += ", alpha";
   reader.Summary(summary);
 }
 
@@ -180,53 +203,12 @@ void DecodeWebpAlpha(TFieldReader& reader) {
     reader.End("the alpha header");
     return;
   }
-  static constexpr std::string_view kFilters[] = {"none", "horizontal", "vertical", "gradient"};
   const auto bits = static_cast<unsigned char>(header[0]);
-  const std::string compression = (bits & 3) == 0 ? "none" : (bits & 3) == 1 ? "lossless" : "unknown";
   reader.AddField("Preprocessing", 0, 1, bits >> 4 & 3 ? "level reduction" : "none");
-  reader.AddField("Filtering", 0, 1, std::string(kFilters[bits >> 2 & 3]));
-  reader.AddField("Compression", 0, 1, compression);
+  reader.AddField("Filtering", 0, 1, std::string(AlphaFilter(bits)));
+  reader.AddField("Compression", 0, 1, AlphaCompression(bits));
   reader.MoveTo(1);
-  reader.Summary("Alpha, compression " + compression + ", filter " + std::string(kFilters[bits >> 2 & 3]));
-}
-
-void DecodeIccProfile(TFieldReader& reader) {
-  const std::string_view header = reader.PeekBytes(0, 24);
-  std::string summary = "ICC profile, " + Counted(std::max(reader.Context().ChunkSize, 0), "byte", "bytes");
-  if (header.size() < 24) {
-    reader.End("the profile's header");
-    reader.Summary(summary);
-    return;
-  }
-  // The profile's own numbers are big-endian.
-  const auto size = static_cast<std::uint32_t>(static_cast<unsigned char>(header[0])) << 24 |
-                    static_cast<unsigned char>(header[1]) << 16 | static_cast<unsigned char>(header[2]) << 8 |
-                    static_cast<unsigned char>(header[3]);
-  reader.AddField("Profile size", 0, 4, Counted(size, "byte", "bytes"));
-  reader.AddField("Preferred CMM", 4, 4, FourCCText(header.substr(4, 4)));
-  reader.AddField("Version", 8, 4,
-                  std::to_string(static_cast<unsigned char>(header[8])) + "." +
-                      std::to_string(static_cast<unsigned char>(header[9]) >> 4));
-  reader.AddField("Device class", 12, 4, FourCCText(header.substr(12, 4)));
-  reader.AddField("Colour space", 16, 4, FourCCText(header.substr(16, 4)));
-  reader.AddField("Connection space", 20, 4, FourCCText(header.substr(20, 4)));
-  reader.MoveTo(24);
-  reader.Summary(summary + ", " + FourCCText(header.substr(16, 4)));
-}
-
-void DecodeExif(TFieldReader& reader) {
-  std::string_view bytes = reader.PeekBytes(0, reader.Size());
-  std::size_t at = 0;
-  if (bytes.substr(0, 6) == std::string_view("Exif\0\0", 6)) at = 6;
-  std::string summary = "Exif metadata, " + Counted(std::max(reader.Context().ChunkSize, 0), "byte", "bytes");
-  const std::string_view order = bytes.substr(std::min(at, bytes.size()), 2);
-  if (order == "II" || order == "MM") {
-    const std::string name = order == "II" ? "Intel (II)" : "Motorola (MM)";
-    reader.AddField("Byte order", at, 2, name);
-    summary += ", " + name + " byte order";
-  }
-  reader.MoveTo(bytes.size());
-  reader.Summary(summary);
+  reader.Summary("Alpha, " + AlphaMethod(bits));
 }
 
 }  // namespace ostrovane

@@ -106,11 +106,26 @@ std::string Real(double value) {
   return text;
 }
 
+std::string Seconds(double seconds) {
+  char text[48];
+  if (seconds == 0 || seconds >= 0.001)
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+  else
+    std::snprintf(text, sizeof text, "%.4g \xC2\xB5s", seconds * 1e6);  // U+00B5 MICRO SIGN
+  return text;
+}
+
 std::string Duration(std::uint64_t frames, std::uint32_t rate) {
   if (rate == 0) return {};
-  char text[40];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(frames) / rate);
-  return text;
+  return Seconds(static_cast<double>(frames) / rate);
+}
+
+std::string KilobitsPerSecond(double bytesPerSecond) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f", bytesPerSecond * 8 / 1000);
+  std::string number = text;
+  if (number.ends_with(".0")) number.resize(number.size() - 2);
+  return number + " kb/s";
 }
 
 }  // namespace ostrovane

@@ -28,7 +28,12 @@ bool IsPrintableFourCC(std::string_view bytes);
 std::string Hex(std::uint64_t value, int digits);
 // Up to six significant digits, without trailing zeros.
 std::string Real(double value);
-// Seconds with three decimals, or "" when the rate is 0.
+// A length of time: seconds with three decimals, or milliseconds or
+// microseconds below a millisecond, so that a short one is not "0.000 s".
+std::string Seconds(double seconds);
+// The length of frames at rate per second (Seconds), or "" when the rate is 0.
 std::string Duration(std::uint64_t frames, std::uint32_t rate);
+// A bit rate from bytes per second: "1411.2 kb/s".
+std::string KilobitsPerSecond(double bytesPerSecond);
 
 }  // namespace ostrovane

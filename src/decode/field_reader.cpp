@@ -30,22 +30,24 @@ std::uint64_t TFieldReader::Number(std::string_view bytes) const {
   return value;
 }
 
-void TFieldReader::AddAt(std::string_view name, std::size_t offset, std::size_t size, std::string value) {
-  FOut.Fields.push_back({std::string(name), FContext.Pos + static_cast<std::int64_t>(offset),
-                         static_cast<std::int64_t>(size), std::move(value)});
-}
+std::string OrEmpty(std::string value) { return value.empty() ? "(empty)" : value; }
 
 namespace {
 
 // "1 byte", "2 bytes": the units that count things lose their s at one.
 std::string WithUnit(std::string number, std::string_view unit) {
   if (unit.empty()) return number;
-  static constexpr std::string_view kCounting[] = {"bytes", "pixels", "lines", "samples", "frames"};
+  static constexpr std::string_view kCounting[] = {"bytes", "pixels", "lines", "samples", "frames", "blocks", "units"};
   const bool one = number == "1" && std::find(std::begin(kCounting), std::end(kCounting), unit) != std::end(kCounting);
   return number + " " + std::string(one ? unit.substr(0, unit.size() - 1) : unit);
 }
 
 }  // namespace
+
+void TFieldReader::AddAt(std::string_view name, std::size_t offset, std::size_t size, std::string value) {
+  FOut.Fields.push_back({std::string(name), FContext.Pos + static_cast<std::int64_t>(offset),
+                         static_cast<std::int64_t>(size), OrEmpty(std::move(value))});
+}
 
 template <class T>
 std::optional<T> TFieldReader::Integer(std::string_view name, std::string_view unit) {
@@ -186,7 +188,7 @@ void TFieldReader::Explain(std::string_view text) {
 }
 
 void TFieldReader::SetValue(std::string value) {
-  if (!FOut.Fields.empty()) FOut.Fields.back().Value = std::move(value);
+  if (!FOut.Fields.empty()) FOut.Fields.back().Value = OrEmpty(std::move(value));
 }
 
 void TFieldReader::AddField(std::string_view name, std::size_t offset, std::size_t size, std::string value) {
@@ -194,17 +196,28 @@ void TFieldReader::AddField(std::string_view name, std::size_t offset, std::size
 }
 
 void TFieldReader::AddWorkedOut(std::string_view name, std::int64_t offset, std::string value) {
-  FOut.Fields.push_back({std::string(name), offset, 0, std::move(value)});
+  FOut.Fields.push_back({std::string(name), offset, 0, OrEmpty(std::move(value)), true});
 }
 
 void TFieldReader::Summary(std::string text) { FOut.Summary = std::move(text); }
 
 void TFieldReader::Note(std::string text) { FOut.Notes.push_back(std::move(text)); }
 
+void TFieldReader::StopAt(std::string where) {
+  if (FStoppedAt.empty()) FStoppedAt = std::move(where);
+}
+
 void TFieldReader::End(std::string_view missing) {
   if (FEnded) return;
   FEnded = true;
-  Note("The bytes end before " + std::string(missing) + "; the rest is missing.");
+  StopAt("before " + std::string(missing));
+}
+
+void TFieldReader::EndInside(std::string_view item) {
+  if (FEnded) return;
+  FEnded = true;
+  StopAt("inside " + std::string(item));
+  MoveTo(Size());
 }
 
 std::uint64_t LittleEndian(std::string_view bytes) {
@@ -214,12 +227,36 @@ std::uint64_t LittleEndian(std::string_view bytes) {
   return value;
 }
 
+namespace {
+
+void NoteListed(TFieldReader& reader, std::string_view what) {
+  reader.Note("The first " + std::to_string(kListedItems) + " " + std::string(what) + " are listed.");
+}
+
+}  // namespace
+
+std::size_t Listed(TFieldReader& reader, std::uint64_t items, std::string_view what) {
+  if (items <= kListedItems) return static_cast<std::size_t>(items);
+  NoteListed(reader, what);
+  return kListedItems;
+}
+
+bool MayList(TFieldReader& reader, std::size_t listed, bool more, std::string_view what) {
+  if (!more) return false;
+  if (listed < kListedItems) return true;
+  NoteListed(reader, what);
+  return false;
+}
+
 std::size_t RecordsPresent(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what) {
   const std::uint64_t whole = reader.Ended() || recordSize == 0 ? 0 : reader.Remaining() / recordSize;
   if (whole >= count) return static_cast<std::size_t>(count);
-  reader.Note(std::to_string(whole) + " of " + std::to_string(count) + " " + std::string(what) +
-              " are in the bytes read; the rest are missing.");
+  reader.StopAt("after " + std::to_string(whole) + " of " + std::to_string(count) + " " + std::string(what));
   return static_cast<std::size_t>(whole);
+}
+
+std::size_t RecordsListed(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what) {
+  return Listed(reader, RecordsPresent(reader, count, recordSize, what), what);
 }
 
 }  // namespace ostrovane

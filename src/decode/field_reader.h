@@ -1,7 +1,8 @@
 // Reads a chunk's bytes in order into named fields. Each read that finds
-// too few bytes ends the reading: it adds a note once and every later read
+// too few bytes ends the reading: it marks where once and every later read
 // gives nothing, so a decoder is a straight list of reads that stops where
-// the bytes stop.
+// the bytes stop. Where the reading stopped becomes one note, with the
+// file's end or the read limit when either is why (DecodeWith).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,7 @@ class TFieldReader {
   std::size_t Cursor() const { return FCursor; }
   std::size_t Size() const { return FBytes.size(); }
   std::size_t Remaining() const { return FBytes.size() - FCursor; }
+  std::span<const unsigned char> Bytes() const { return FBytes; }
   bool Ended() const { return FEnded; }
 
   // Numbers in the file's byte order, shown in decimal (unit after a space).
@@ -65,8 +67,19 @@ class TFieldReader {
 
   void Summary(std::string text);
   void Note(std::string text);
-  // Ends the reading with the note that what follows is missing.
+  // Ends the reading before the named field, the rest missing.
   void End(std::string_view missing);
+  // Ends the reading inside an item whose rest is missing ("ICMT").
+  void EndInside(std::string_view item);
+  // Marks where the bytes gave out without ending the reading, as "after 2
+  // of 3 cue points"; the first mark of any kind is the one kept.
+  void StopAt(std::string where);
+  // Where the bytes gave out ("before Sample rate"), or "" when they did not.
+  const std::string& StoppedAt() const { return FStoppedAt; }
+  // The file ends inside the chunk though the decoder read none of it (a
+  // data chunk counted from the file's length): the note that says so is
+  // the decoder's, and its first.
+  void CutShort() { FOut.CutShort = true; }
 
  private:
   std::optional<std::string_view> Take(std::string_view name, std::size_t length);
@@ -80,17 +93,32 @@ class TFieldReader {
   TDecodedChunk& FOut;
   std::size_t FCursor = 0;
   bool FEnded = false;
+  std::string FStoppedAt;
 };
+
+// A value as shown: never blank, an empty text says that it is empty.
+std::string OrEmpty(std::string value);
 
 // A little-endian number from up to 8 bytes, as bitstreams inside chunks
 // store them whatever the file's byte order.
 std::uint64_t LittleEndian(std::string_view bytes);
 
-// What the bytes hold of a list of records: how many of count are whole in
-// what remains, noting the ones cut off or beyond the listing limit.
-std::size_t RecordsPresent(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what);
-
 // Items listed with fields of their own; the rest are only counted.
 inline constexpr std::size_t kListedItems = 256;
+
+// How many of a list's items get fields of their own: at most
+// kListedItems, with the note that says so when there are more. Every list
+// a decoder shows is cut here, so every cut list says so.
+std::size_t Listed(TFieldReader& reader, std::uint64_t items, std::string_view what);
+// The same for a list whose length shows only while it is read: true while
+// one more item may be listed, noting the cut when listed reaches the limit
+// and more remain.
+bool MayList(TFieldReader& reader, std::size_t listed, bool more, std::string_view what);
+
+// How many of a list of count records are whole in what remains, marking
+// where the bytes gave out (StopAt) when that is fewer than count.
+std::size_t RecordsPresent(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what);
+// The records present, as many as are listed (Listed).
+std::size_t RecordsListed(TFieldReader& reader, std::uint64_t count, std::size_t recordSize, std::string_view what);
 
 }  // namespace ostrovane

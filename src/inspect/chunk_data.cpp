@@ -7,7 +7,6 @@
 
 #include "inspect/chunk_view.h"
 #include "platform/io_error.h"
-#include "platform/untyped_file.h"
 
 namespace ostrovane {
 
@@ -19,13 +18,18 @@ std::optional<TFileRange> WindowRange(const TInfo& info, const TDataWindow& wind
   return TFileRange{info.ChunkPos + static_cast<std::int64_t>(window.Offset), static_cast<std::int64_t>(length)};
 }
 
-void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink) {
+// No larger than the range needs of the file: most chunks are small, and a
+// size field may claim far more than the file holds.
+std::size_t StreamBlockSize(const TFileRange& range, std::int64_t fileSize) {
+  const std::int64_t held = std::max<std::int64_t>(fileSize - range.Start, 0);
+  return static_cast<std::size_t>(
+      std::clamp<std::int64_t>(std::min(range.Length, held), 1, std::int64_t{kStreamBlock}));
+}
+
+void StreamRange(TUntypedFile& file, const TFileRange& range, const TByteSink& sink) {
   if (range.Length <= 0) return;
-  TUntypedFile file;
-  file.Reset(fileName);
   file.Seek(range.Start);
-  // No larger than the range: most chunks are small.
-  const auto blockSize = static_cast<std::size_t>(std::min<std::int64_t>(range.Length, kStreamBlock));
+  const std::size_t blockSize = StreamBlockSize(range, file.FileSize());
   const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
   for (std::int64_t left = range.Length; left > 0;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, blockSize));
@@ -34,6 +38,13 @@ void StreamRange(const std::string& fileName, const TFileRange& range, const TBy
     if (got < wanted) throw EInOutError(kReadBeyondEndOfFile);
     left -= static_cast<std::int64_t>(got);
   }
+}
+
+void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink) {
+  if (range.Length <= 0) return;
+  TUntypedFile file;
+  file.Reset(fileName);
+  StreamRange(file, range, sink);
   file.Close();
 }
 

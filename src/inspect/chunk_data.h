@@ -1,6 +1,7 @@
 // Every byte of a chunk's data, or of a window of it, streamed in blocks of
-// one size: the memory is the same whatever the chunk's size, and the bytes
-// can be written out raw or as the dump's lines with their offsets.
+// at most one size: the memory is the same whatever the chunk's size, and
+// the bytes can be written out raw or as the dump's lines with their
+// offsets.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "chunks/tinfo.h"
+#include "platform/untyped_file.h"
 
 namespace ostrovane {
 
@@ -33,10 +35,19 @@ inline constexpr std::size_t kStreamBlock = std::size_t{1} << 20;
 
 using TByteSink = std::function<void(const unsigned char* data, std::size_t length)>;
 
-// Reads the range in blocks of kStreamBlock bytes, every block but the last
-// full, and hands each to the sink. A file that ends inside the range hands
-// over what it holds, then raises EInOutError (code 100) with the file
-// closed; so do failed opens and reads.
+// The block a stream of the range reads into when the file holds fileSize
+// bytes: kStreamBlock, or what the range holds of the file where that is
+// less, and at least a byte.
+std::size_t StreamBlockSize(const TFileRange& range, std::int64_t fileSize);
+
+// Reads the range from the open file in blocks of kStreamBlock bytes, or of
+// what the range holds of the file where that is less, every block but the
+// last full, and hands each to the sink. A file that ends inside the range
+// hands over what it holds, then raises EInOutError (code 100); so do
+// failed reads. The file stays open, for the next range.
+void StreamRange(TUntypedFile& file, const TFileRange& range, const TByteSink& sink);
+// The same from the file of that name, opened for the range alone and
+// closed on every way out; a failed open raises EInOutError.
 void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink);
 
 // The dump's lines for bytes that arrive in pieces, each line with the file

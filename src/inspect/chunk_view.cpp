@@ -38,15 +38,24 @@ TChunkView DescribeChunk(const TInfo& info) {
   return view;
 }
 
+// The line is put together here and appended once: --hex writes a line
+// for every eight bytes of a chunk.
 void AppendDumpLine(std::string& out, const unsigned char* data, std::size_t count) {
-  static const char kHex[] = "0123456789ABCDEF";
+  static constexpr char kHex[] = "0123456789ABCDEF";
   count = std::min(count, kDumpBytesPerLine);
+  // Hex column, then each byte as up to three bytes of UTF-8.
+  char line[kHexColumnWidth + 3 * kDumpBytesPerLine];
+  std::fill_n(line, kHexColumnWidth, ' ');
   for (std::size_t i = 0; i < count; ++i) {
-    const char hex[3] = {kHex[data[i] >> 4], kHex[data[i] & 0xF], ' '};
-    out.append(hex, 3);
+    line[3 * i] = kHex[data[i] >> 4];
+    line[3 * i + 1] = kHex[data[i] & 0xF];
   }
-  out.append(kHexColumnWidth - 3 * count, ' ');
-  for (std::size_t i = 0; i < count; ++i) out += DumpChar(data[i]);
+  char* at = line + kHexColumnWidth;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view shown = DumpChar(data[i]);
+    at = std::copy(shown.begin(), shown.end(), at);
+  }
+  out.append(line, static_cast<std::size_t>(at - line));
 }
 
 std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length) {

@@ -1,5 +1,7 @@
 #include "platform/utf8.h"
 
+#include <algorithm>
+
 namespace ostrovane {
 
 namespace {
@@ -54,8 +56,18 @@ std::optional<std::size_t> CodePointCount(std::string_view text) {
 }
 
 bool IsDisplaySafe(std::string_view text, bool allowLineBreaks) {
-  return ForEachCodePoint(
-      text, [&](char32_t codePoint) { return !IsControl(codePoint) || (allowLineBreaks && codePoint == '\n'); });
+  // Printable ASCII, most of any text a check is asked of (the fuzzers ask
+  // it of whole dumps), is passed over without being decoded.
+  const auto printable = [](char byte) { return byte >= 0x20 && byte < 0x7F; };
+  while (!text.empty()) {
+    text.remove_prefix(static_cast<std::size_t>(std::find_if_not(text.begin(), text.end(), printable) - text.begin()));
+    if (text.empty()) break;
+    char32_t codePoint = 0;
+    const std::size_t length = DecodeUtf8(text, codePoint);
+    if (length == 0 || (IsControl(codePoint) && !(allowLineBreaks && codePoint == '\n'))) return false;
+    text.remove_prefix(length);
+  }
+  return true;
 }
 
 }  // namespace ostrovane

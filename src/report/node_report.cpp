@@ -35,7 +35,7 @@ bool HasNote(const std::vector<TNote>& notes, TNoteKind kind) {
 // the decoder's own note of the same cut would say it twice.
 void DropRepeatedCut(TNodeReport& report) {
   if (report.Decoded.CutShort && !report.Decoded.Notes.empty() && HasNote(report.Facts, TNoteKind::PastFile))
-    report.Decoded.Notes.pop_back();
+    report.Decoded.Notes.erase(report.Decoded.Notes.begin());
 }
 
 void Decode(const TChunkTree& tree, NodeId node, TWalkedFile& file, TNodeReport& report) {

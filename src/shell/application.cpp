@@ -39,6 +39,10 @@ void CloseUpTheIconsPlace(QMessageBox& box) {
 TApplication::TApplication() {
   Application = this;
   QApplication::setApplicationName("ostrovane");
+  // Docks and software centres pair the window with its desktop entry by
+  // the entry's name (Wayland's app ID); X11 docks by the entry's
+  // StartupWMClass, the application's name.
+  QGuiApplication::setDesktopFileName(OSTROVANE_APP_ID);
   KeepQtSettingsInMemory();
   ApplyClassicLook();
 }

@@ -1,25 +1,28 @@
-// The viewer's command line, after Qt has taken its own options (-style,
-// -platform, -geometry, ...): at most one file to open at start.
+// The viewer's command line, read before Qt starts, so that help, the
+// version and usage errors need no display: at most one file to open at
+// start, among Qt's own options (-style Fusion, -platform xcb, ...), which
+// are taken here with their values and left in argv for QApplication.
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/option_parser.h"
 
 namespace ostrovane {
 
 struct TCommandLine {
-  enum class TAction { Run, Help, Version, Usage };
-  TAction Action = TAction::Run;
-  std::optional<QString> FileName;  // with Run: the file to open at start
-  QString Problem;                  // with Usage: what was wrong
+  TCommandOutcome Outcome = TCommandOutcome::UsageError;
+  std::optional<std::string> FileName;  // with Run: the file to open at start, as its bytes
+  // The help or version text for stdout, or the usage error for stderr.
+  std::string Text;
 };
 
-inline constexpr const char* kViewerUsage = "usage: ostrovane [--help] [--version] [Qt options] [--] [FILE]";
 // Exit code of a usage error, as in sysexits.h.
 inline constexpr int kUsageExitCode = 64;
 
-// The arguments without the program's name.
-TCommandLine ParseCommandLine(const QStringList& arguments);
+// arguments[0] is the program's own name, as in argv.
+TCommandLine ParseViewerCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace ostrovane

@@ -4,12 +4,13 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "shell/Unit1.h"
 #include "shell/application.h"
 #include "shell/command_line.h"
 #include "shell/icons/ostrovane.xpm"
-#include "version.h"
 
 namespace {
 
@@ -37,24 +38,14 @@ void EndWhenThePlatformFails(QtMsgType type, const QMessageLogContext& context, 
   std::_Exit(1);
 }
 
-QStringList ArgumentsOf(int argc, char** argv) {
-  QStringList arguments;
-  for (int index = 1; index < argc; ++index) arguments << QString::fromLocal8Bit(argv[index]);
-  return arguments;
-}
-
-// Help, version and usage errors need no window; -1 when the window is to run.
+// Help, the version and usage errors need no window; -1 when the window is to run.
 int Answer(const ostrovane::TCommandLine& line) {
-  using TAction = ostrovane::TCommandLine::TAction;
-  switch (line.Action) {
-    case TAction::Help:
-      std::printf("%s\nShows the chunks of a RIFF or RIFX file; FILE is opened at start.\n", ostrovane::kViewerUsage);
-      return 0;
-    case TAction::Version: std::printf("ostrovane %s\n", OSTROVANE_VERSION); return 0;
-    case TAction::Usage:
-      std::fprintf(stderr, "ostrovane: %s\n%s\n", line.Problem.toLocal8Bit().constData(), ostrovane::kViewerUsage);
-      return ostrovane::kUsageExitCode;
-    case TAction::Run: break;
+  using ostrovane::TCommandOutcome;
+  switch (line.Outcome) {
+    case TCommandOutcome::Help:
+    case TCommandOutcome::Version: std::fputs(line.Text.c_str(), stdout); return 0;
+    case TCommandOutcome::UsageError: std::fputs(line.Text.c_str(), stderr); return ostrovane::kUsageExitCode;
+    case TCommandOutcome::Run: break;
   }
   return -1;
 }
@@ -62,12 +53,11 @@ int Answer(const ostrovane::TCommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read before Qt starts, from argv as it came: Qt's options are taken
+  // here with their values and left for QApplication to take out.
+  const ostrovane::TCommandLine line = ostrovane::ParseViewerCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (const int code = Answer(line); code >= 0) return code;
   if (!HasDisplay()) {
-    // Asking for help or the version needs no display.
-    const ostrovane::TCommandLine line = ostrovane::ParseCommandLine(ArgumentsOf(argc, argv));
-    if (line.Action == ostrovane::TCommandLine::TAction::Help ||
-        line.Action == ostrovane::TCommandLine::TAction::Version)
-      return Answer(line);
     std::fprintf(stderr,
                  "ostrovane: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                  "Start it from a desktop session, or under Xvfb: xvfb-run ostrovane\n");
@@ -76,16 +66,11 @@ int main(int argc, char** argv) {
   QtsOwnHandler = qInstallMessageHandler(EndWhenThePlatformFails);
   QApplication qt(argc, argv);
   qInstallMessageHandler(QtsOwnHandler);
-  // Qt has taken its own options out of argv; what is left is the program's.
-  const ostrovane::TCommandLine line = ostrovane::ParseCommandLine(ArgumentsOf(argc, argv));
-  if (const int code = Answer(line); code >= 0) return code;
-  // Docks pair the window with its menu entry by this name.
-  QGuiApplication::setDesktopFileName("ostrovane");
   ostrovane::TApplication application;
   application.SetTitle("Ostrovane");
   application.SetIcon(QIcon(QPixmap(ostrovane_icon_xpm)));
   ostrovane::TForm1 form;
   form.show();
-  if (line.FileName) form.OpenWhenShown(*line.FileName);
+  if (line.FileName) form.OpenWhenShown(QString::fromLocal8Bit(*line.FileName));
   return qt.exec();
 }

@@ -67,7 +67,8 @@ TEST_F(SeveralFiles, JsonIsOneDocumentALineForEveryFileNamed) {
                   {Good.Path(), 2, QJsonValue()}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const QJsonObject document = ParseJson(lines[i]);
-    EXPECT_EQ(document.keys(), (QStringList{"byteOrder", "error", "file", "nodes", "notes", "notesNotKept"}))
+    EXPECT_EQ(document.keys(),
+              (QStringList{"byteOrder", "error", "file", "formatVersion", "nodes", "notes", "notesNotKept"}))
         << lines[i];
     EXPECT_EQ(document["file"].toString().toStdString(), expected[i].Name);
     EXPECT_EQ(document["nodes"].toArray().size(), expected[i].Nodes) << lines[i];
@@ -81,7 +82,7 @@ TEST_F(SeveralFiles, OneFileAloneKeepsItsNodesOneALine) {
   const TRun run = Dump({"--json", Good.Path()});
   EXPECT_EQ(run.Code, kExitSuccess);
   EXPECT_EQ(run.Out, "{\"file\":\"" + Good.Path() +
-                         "\",\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
+                         "\",\"formatVersion\":1,\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
                          "{\"depth\":0,\"id\":\"RIFF\",\"label\":\"RIFF:WAVE 24 bytes\",\"pos\":12,\"size\":24},\n"
                          "{\"depth\":1,\"id\":\"fmt \",\"label\":\"fmt  16 bytes\",\"pos\":20,\"size\":16}\n"
                          "],\"error\":null,\"notes\":[],\"notesNotKept\":0}\n");

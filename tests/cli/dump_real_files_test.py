@@ -75,7 +75,7 @@ def webpmux_info(path):
 
 class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
     def test_there_is_a_file_of_each_kind(self):
-        self.assertEqual(len(REAL_FILES), 23)
+        self.assertEqual(len(REAL_FILES), 28)
         for suffix in (".wav", ".avi", ".webp", ".sf2", ".ani"):
             self.assertTrue(any(name.endswith(suffix) for name in REAL_FILES), suffix)
 
@@ -105,6 +105,16 @@ class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
                 self.assertEqual(tree["byteOrder"],
                                  "Network Byte Order (MSB first)" if rifx else "Intel Byte Order (LSB first)")
                 self.assertEqual(rifx, name.endswith("-rifx.wav"))
+
+    def test_the_tree_says_its_format_version_right_after_the_file(self):
+        name = fixture(REAL_FILES[0])
+        alone = [run("--json", name).stdout, run("--json", "--summaries", name).stdout]
+        several = run("--json", name, fixture("missing.wav")).stdout.splitlines()
+        self.assertEqual(len(several), 2)
+        for document in alone + several:
+            tree = json.loads(document)
+            self.assertEqual(list(tree)[:3], ["file", "formatVersion", "byteOrder"])
+            self.assertEqual(tree["formatVersion"], 1)
 
     def test_webp_chunks_match_what_webpmux_reports(self):
         for name in (n for n in REAL_FILES if n.endswith(".webp")):

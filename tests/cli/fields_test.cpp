@@ -77,7 +77,7 @@ TEST(DumpFields, TextIsTheSummaryThenOneFieldALineWithItsPlace) {
             "Time reference: 172800000 samples (01:00:00.000 since midnight)  [offset 406, 8 bytes]\n"
             "Version: 1  [offset 414, 2 bytes]\n"
             "UMID: 060A2B340101010501010D43130000007FFFFFFFFFFFFFFF7FFFFFFFFFFFFFFF  [offset 416, 64 bytes]\n"
-            "Coding history: A=PCM,F=48000,W=24,M=stereo,T=ffmpeg  [offset 670, 37 bytes]\n");
+            "Coding history: A=PCM,F=48000,W=24,M=stereo,T=ffmpeg  [offset 670, 36 bytes]\n");
 
   // The sample frames come from the format chunk and the data's size, not from bytes of their own.
   const TRun data = Dump({"--fields", "3", RealFile("ffmpeg-bext.wav")});
@@ -89,7 +89,7 @@ TEST(DumpFields, TextIsTheSummaryThenOneFieldALineWithItsPlace) {
 }
 
 // soxi reports 1 channel, 8000 Hz, 16 bits of this big-endian file.
-TEST(DumpFields, JsonGivesEachFieldsNameOffsetSizeAndValue) {
+TEST(DumpFields, JsonGivesEachFieldsNameOffsetSizeValueAndWhetherItWasWorkedOut) {
   const TRun run = Dump({"--fields", "1", "--json", RealFile("sox-s16-rifx.wav")});
   EXPECT_EQ(run.Code, kExitSuccess);
   ExpectInOrder(run.Out, {"summary", "fields", "notes", "error"});
@@ -101,18 +101,45 @@ TEST(DumpFields, JsonGivesEachFieldsNameOffsetSizeAndValue) {
   const QJsonArray fields = fmt["fields"].toArray();
   ASSERT_EQ(fields.size(), 6);
   const QJsonObject rate = fields[2].toObject();
-  EXPECT_EQ(rate.keys(), (QStringList{"name", "offset", "size", "value"}));
+  EXPECT_EQ(rate.keys(), (QStringList{"derived", "name", "offset", "size", "value"}));
+  ExpectInOrder(run.Out, {"name", "offset", "size", "value", "derived"});
+  EXPECT_FALSE(rate["derived"].toBool());
   EXPECT_EQ(rate["name"].toString(), "Sample rate");
   EXPECT_EQ(rate["offset"].toInteger(), 24);
   EXPECT_EQ(rate["size"].toInteger(), 4);
   EXPECT_EQ(rate["value"].toString(), "8000 Hz");
-  EXPECT_EQ(fields[1].toObject()["value"].toString(), "1");
+  EXPECT_EQ(fields[1].toObject()["value"].toString(), "1 (mono)");
   EXPECT_EQ(fields[5].toObject()["value"].toString(), "16");
 
   const QJsonObject data = ParseJson(Dump({"--fields", "2", "--json", RealFile("sox-s16-rifx.wav")}).Out);
   const QJsonObject frames = data["fields"].toArray()[0].toObject();
   EXPECT_EQ(frames["value"].toString(), "400");  // soxi -s
-  EXPECT_EQ(frames["size"].toInteger(), 0) << "worked out";
+  EXPECT_EQ(frames["size"].toInteger(), 0);
+  EXPECT_TRUE(frames["derived"].toBool());
+}
+
+// A text of no bytes is read, not worked out, though it has no size either.
+TEST(DumpFields, AnEmptyTextIsReadAndSaysItIsEmpty) {
+  const TTempFile file(Form("WAVE", List("INFO", Chunk("IART", ""))));
+  const TRun text = Dump({"--fields", "2", file.Path()});
+  EXPECT_EQ(text.Out, "Artist: (empty)\nArtist: (empty)  [offset 32, 0 bytes]\n");
+  const QJsonObject artist = ParseJson(Dump({"--fields", "2", "--json", file.Path()}).Out)["fields"][0].toObject();
+  EXPECT_EQ(artist["size"].toInteger(), 0);
+  EXPECT_FALSE(artist["derived"].toBool());
+}
+
+// sox writing to a pipe leaves a placeholder for the data's size: the
+// frames are those the file holds, and the size counts as the file cut short.
+TEST(DumpFields, DataWrittenToAPipeCountsWhatTheFileHoldsAndExitsOne) {
+  const std::string streamed = std::string(OSTROVANE_REAL_FIXTURES) + "/../streamed/sox-pipe.wav";
+  const TRun run = Dump({"--fields", "2", streamed});
+  EXPECT_EQ(run.Code, kExitIOError);
+  EXPECT_EQ(run.Out,
+            "80 sample frames, 0.010 s\n"
+            "Sample frames: 80  [offset 44, worked out]\n"
+            "Duration: 0.010 s  [offset 44, worked out]\n"
+            "note: The size 0x7FFFF000 is a placeholder: what is counted is the 160 bytes the file holds.\n");
+  EXPECT_EQ(run.Err, "ostrovane-dump: " + streamed + ": Read beyond end of file.\n");
 }
 
 TEST(DumpFields, AChunkNothingIsKnownOfWritesNothingAndExitsZero) {
@@ -135,14 +162,16 @@ TEST(DumpFields, AChunkTheFileCutsShortGivesTheFieldsThatFitAndExitsOne) {
   const TRun text = Dump({"--fields", "1", cut.Path()});
   EXPECT_EQ(text.Code, kExitIOError);
   EXPECT_NE(text.Out.find("\nSample rate: 8000 Hz  [offset 24, 4 bytes]\n"), std::string::npos) << text.Out;
-  EXPECT_NE(text.Out.find("\nnote: The file ends 10 bytes into the chunk's 16.\n"), std::string::npos) << text.Out;
+  // One note says where the file ends and which field it leaves out.
+  EXPECT_TRUE(text.Out.ends_with("\nnote: The file ends 10 bytes into the chunk's 16, before Bytes per second.\n"))
+      << text.Out;
   EXPECT_EQ(text.Err, "ostrovane-dump: " + cut.Path() + ": Read beyond end of file.\n");
 
   const TRun json = Dump({"--fields", "1", "--json", cut.Path()});
   EXPECT_EQ(json.Code, kExitIOError);
   const QJsonObject fmt = ParseJson(json.Out);
   EXPECT_EQ(fmt["error"].toString(), "Read beyond end of file.");
-  EXPECT_EQ(fmt["notes"].toArray().last().toString(), "The file ends 10 bytes into the chunk's 16.");
+  EXPECT_EQ(fmt["notes"].toArray(), QJsonArray{"The file ends 10 bytes into the chunk's 16, before Bytes per second."});
 
   // The chunk view's own read decides its exit code: its 1024 bytes of dump are there.
   const TTempFile longer(Form("WAVE", Header("bext", 2000) + std::string(1500, 'a')));
@@ -222,7 +251,7 @@ TEST(DumpSummaries, JsonAddsOneKeyPerNodeOnlyWhenAsked) {
   const TTempFile file(SmallWave());
   const std::string plain = Dump({"--json", file.Path()}).Out;
   EXPECT_EQ(plain, "{\"file\":\"" + file.Path() +
-                       "\",\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
+                       "\",\"formatVersion\":1,\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
                        "{\"depth\":0,\"id\":\"RIFF\",\"label\":\"RIFF:WAVE 78 bytes\",\"pos\":12,\"size\":78},\n"
                        "{\"depth\":1,\"id\":\"fmt \",\"label\":\"fmt  16 bytes\",\"pos\":20,\"size\":16},\n"
                        "{\"depth\":1,\"id\":\"LIST\",\"label\":\"LIST:INFO 12 bytes\",\"pos\":44,\"size\":16},\n"

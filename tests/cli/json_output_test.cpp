@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -86,6 +87,37 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, JsonNode,
                                            // controls become the placeholder
                                            TIdentifierCase{"hostile", "\"\\\x0A\x7F", "\"\\\xEF\xBF\xBD\xEF\xBF\xBD"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A node is written in place when nothing in it needs escaping and through
+// the writer otherwise, with a summary or without: every way names the same
+// keys in the same order.
+TEST(JsonNode, EveryWayWritesTheSameKeysInTheSameOrder) {
+  TChunkTree tree;
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'};
+  const unsigned char type[4] = {'W', 'A', 'V', 'E'};
+  tree.AddRoot(riff, 12, 100, type);
+  tree.AddChunk(0, 20, 3, reinterpret_cast<const unsigned char*>("data"));
+  tree.AddChunk(0, 32, 3, reinterpret_cast<const unsigned char*>("caf\xE9"));
+  std::ostringstream text;
+  {
+    TOutputBuffer out(text);
+    TJsonWriter json(out);
+    json.Node(tree.Listed(1, 1));                 // in place
+    json.Node(tree.Listed(2, 1), {false, true});  // through the writer
+    json.NodeWithSummary(tree.Listed(1, 1), "x", {false, true});
+    json.NodeWithSummary(tree.Listed(2, 1), "", {false, true});
+  }
+  // No value here holds a quote, so every quoted word before a colon is a key.
+  const QRegularExpression key("\"(\\w+)\":");
+  const QStringList lines = QString::fromStdString(text.str()).split('\n');
+  ASSERT_EQ(lines.size(), 4) << text.str();
+  const QStringList nodeKeys{"depth", "id", "label", "pos", "size"};
+  for (qsizetype line = 0; line < lines.size(); ++line) {
+    QStringList keys;
+    for (const QRegularExpressionMatch& match : key.globalMatch(lines[line])) keys << match.captured(1);
+    EXPECT_EQ(keys, line < 2 ? nodeKeys : nodeKeys + QStringList{"summary"}) << lines[line].toStdString();
+  }
+}
 
 // Positions and depths are written in place with digits of their own
 // making: every length, each side of a power of ten, past 32 bits, and the

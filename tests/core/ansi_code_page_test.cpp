@@ -24,5 +24,32 @@ TEST(AnsiChar, EveryByteIsOnePrintableCharacterOfValidUtf8) {
   EXPECT_EQ(AnsiToUtf8("\x1B[2J"), "\xEF\xBF\xBD[2J");
 }
 
+// What the checks of every text ask: valid UTF-8 and no control character,
+// wherever in the text it stands, ASCII around it or not.
+TEST(IsDisplaySafe, RefusesEveryControlAndEveryByteOutsideUtf8) {
+  struct TCase {
+    std::string Text;
+    bool Safe;
+    bool SafeWithLineBreaks;
+  } cases[] = {
+      {"", true, true},
+      {"plain text, 123", true, true},
+      {"caf\xC3\xA9 \xE2\x82\xAC", true, true},
+      {"two\nlines", false, true},
+      {"a\tb", false, false},
+      {"\x1B[2J", false, false},
+      {"end\x7F", false, false},           // DEL
+      {"c1 \xC2\x9B here", false, false},  // U+009B, a C1 control
+      {"lone \xFF byte", false, false},
+      {"cut \xE2\x82", false, false},
+      {"overlong \xC0\xAF", false, false},
+      {std::string(100, 'a') + "\x01", false, false},  // past a long run of ASCII
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(IsDisplaySafe(c.Text), c.Safe) << c.Text;
+    EXPECT_EQ(IsDisplaySafe(c.Text, true), c.SafeWithLineBreaks) << c.Text;
+  }
+}
+
 }  // namespace
 }  // namespace ostrovane::testing

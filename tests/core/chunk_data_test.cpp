@@ -74,6 +74,49 @@ TEST(StreamRange, FullBlocksThenWhatIsLeftThenTheEndOfTheFile) {
   EXPECT_THROW(StreamRange(file.Path() + ".missing", {0, 1}, collect), EInOutError);
 }
 
+// A block is what the range holds of the file, up to kStreamBlock: a size
+// field that claims a gigabyte of a small file takes no megabyte of memory.
+TEST(StreamBlockSize, WhatTheRangeHoldsOfTheFileUpToTheBlock) {
+  constexpr auto kBlock = static_cast<std::int64_t>(kStreamBlock);
+  struct TCase {
+    TFileRange Range;
+    std::int64_t FileSize;
+    std::size_t Block;
+  } cases[] = {
+      {{20, 100}, 1000, 100},                        // a small chunk
+      {{20, std::int64_t{1} << 30}, 1000, 980},      // a size that claims more than the file holds
+      {{20, 3 * kBlock}, 4 * kBlock, kStreamBlock},  // big data: whole blocks
+      {{20, kBlock + 1}, 20 + kBlock + 1, kStreamBlock},
+      {{1000, 8}, 1000, 1},  // nothing held: a byte, for the read that finds the end
+      {{2000, 8}, 1000, 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(StreamBlockSize(c.Range, c.FileSize), c.Block) << c.Range.Start << " " << c.Range.Length;
+}
+
+// One open file serves every range: the name is not opened again, so a
+// name gone since the open still streams, range after range.
+TEST(StreamRange, ThroughAnOpenFileRangeAfterRange) {
+  const std::string bytes = RandomBytes(5000);
+  std::string got;
+  const auto collect = [&](const unsigned char* data, std::size_t length) {
+    got.append(reinterpret_cast<const char*>(data), length);
+  };
+  TUntypedFile file;
+  {
+    const TTempFile named(bytes);
+    file.Reset(named.Path());
+  }
+  StreamRange(file, {4000, 500}, collect);
+  StreamRange(file, {10, 20}, collect);
+  EXPECT_EQ(got, bytes.substr(4000, 500) + bytes.substr(10, 20));
+  got.clear();
+  EXPECT_THROW(StreamRange(file, {4990, 1 << 30}, collect), EInOutError);
+  EXPECT_EQ(got, bytes.substr(4990));
+  StreamRange(file, {0, 3}, collect);  // still open after a failed range
+  EXPECT_EQ(got, bytes.substr(4990) + bytes.substr(0, 3));
+}
+
 std::string OffsetDump(const std::string& bytes, std::int64_t start, const std::vector<std::size_t>& pieces) {
   TOffsetDump dump({start, static_cast<std::int64_t>(bytes.size())});
   std::string out;

@@ -1,5 +1,7 @@
 // Each family of decoders on crafted bytes: the fields a whole chunk gives,
 // and what a short or damaged one still gives, with the note that says so.
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,11 +40,48 @@ const std::string kFmtExtensible = U16(0xFFFE) + U16(6) + U32(48000) + U32(48000
                                    U16(20) + U32(0x3F) + U32(3) + kPcmGuidTail;
 const std::string kFmtRifx =
     U16(3, true) + U16(1, true) + U32(96000, true) + U32(384000, true) + U16(4, true) + U16(32, true);
+// sox's big-endian extensible format: its sub-format's tag in file order,
+// then the rest of the GUID as stored little-endian.
+const std::string kFmtSoxRifxExtensible = U16(0xFFFE, true) + U16(2, true) + U32(8000, true) + U32(48000, true) +
+                                          U16(6, true) + U16(24, true) + U16(22, true) + U16(24, true) + U32(3, true) +
+                                          U16(1, true) + kPcmGuidTail.substr(0, 2) + kPcmGuidTail;
 const std::string kBext = Padded("Interview, take 2", 256) + Padded("Recorder", 32) + Padded("REF-1", 32) +
                           "2024-05-06" + "07:08:09" + U32(96000) + U32(1) + U16(2) + Padded("\x06\x0A\x2B\x34", 64) +
                           U16(static_cast<std::uint16_t>(-2300)) + U16(0x7FFF) + U16(static_cast<std::uint16_t>(-150)) +
                           U16(static_cast<std::uint16_t>(-1800)) + U16(static_cast<std::uint16_t>(-2000)) +
                           std::string(180, '\0') + "A=PCM,F=48000,W=24\r\nT=Field\r\n";
+std::string BigEndian32(std::uint32_t value) { return U32(value, true); }
+
+// An ICC profile: the header, a tag table with one description tag, the tag.
+std::string IccProfile(unsigned major, const std::string& space, const std::string& description) {
+  std::string header = BigEndian32(0) + "lcms" + static_cast<char>(major) + std::string(3, '\0') + "mntr" + space +
+                       "XYZ " + std::string("\x07\xE8\x00\x05\x00\x06\x00\x07\x00\x08\x00\x09", 12) + "acsp";
+  header += std::string(80 - header.size(), '\0') + "lcms";
+  header.resize(128, '\0');
+  const std::string table = BigEndian32(1) + "desc" + BigEndian32(128 + 16) + BigEndian32(description.size());
+  std::string profile = header + table + description;
+  profile.replace(0, 4, BigEndian32(profile.size()));
+  return profile;
+}
+std::string AsciiDescription(const std::string& text) {
+  return "desc" + std::string(4, '\0') + BigEndian32(text.size() + 1) + text + '\0';
+}
+std::string Utf16Description(const std::string& utf16) {
+  return "mluc" + std::string(4, '\0') + BigEndian32(1) + BigEndian32(12) + "enUS" + BigEndian32(utf16.size()) +
+         BigEndian32(28) + utf16;
+}
+
+// Exif data, little-endian: make, model, orientation and, in the Exif
+// directory, the date taken.
+std::string ExifData() {
+  const std::string entries = U16(4) + U16(0x010F) + U16(2) + U32(6) + U32(62) + U16(0x0110) + U16(2) + U32(4) + "EOS" +
+                              '\0' + U16(0x0112) + U16(3) + U32(1) + U16(8) + U16(0) + U16(0x8769) + U16(4) + U32(1) +
+                              U32(68) + U32(0);
+  const std::string exifDirectory = U16(1) + U16(0x9003) + U16(2) + U32(20) + U32(86) + U32(0);
+  return std::string("Exif\0\0II*\0", 10) + U32(8) + entries + std::string("Canon\0", 6) + exifDirectory +
+         std::string("2024:05:06 07:08:09\0", 20);
+}
+
 std::string CuePoint(std::uint32_t id, std::uint32_t offset) {
   return U32(id) + U32(0) + "data" + U32(0) + U32(0) + U32(offset);
 }
@@ -113,7 +152,11 @@ std::vector<TDecodeCase> Cases() {
        "fmt ",
        kFmtPcm,
        "PCM, 2 channels, 44100 Hz, 16 bits",
-       {{"Format", "1 (PCM)"}, {"Sample rate", "44100 Hz"}, {"Block align", "4 bytes"}}},
+       {{"Format", "1 (PCM)"},
+        {"Channels", "2 (stereo)"},
+        {"Sample rate", "44100 Hz"},
+        {"Bytes per second", "176400 (1411.2 kb/s)"},
+        {"Block align", "4 bytes"}}},
       {"extensible format with channel mask and sub-format",
        "WAVE",
        "",
@@ -121,6 +164,7 @@ std::vector<TDecodeCase> Cases() {
        kFmtExtensible,
        "IEEE float, extensible, 6 channels, 48000 Hz, 20 bits in 24",
        {{"Format", "65534 (extensible)"},
+        {"Channels", "6 (5.1)"},
         {"Valid bits per sample", "20"},
         {"Channel mask", "0x0000003F (FL FR FC LFE BL BR)"},
         {"Sub-format", "00000003-0000-0010-8000-00AA00389B71 (IEEE float)"}}},
@@ -153,8 +197,8 @@ std::vector<TDecodeCase> Cases() {
        "fmt ",
        kFmtPcm.substr(0, 6),
        "PCM, 2 channels",
-       {{"Format", "1 (PCM)"}, {"Channels", "2"}},
-       "The bytes end before Sample rate; the rest is missing."},
+       {{"Format", "1 (PCM)"}, {"Channels", "2 (stereo)"}},
+       "The chunk ends before Sample rate."},
       {"extensible format cut inside its GUID",
        "WAVE",
        "",
@@ -162,7 +206,24 @@ std::vector<TDecodeCase> Cases() {
        kFmtExtensible.substr(0, 34),
        "extensible, 6 channels, 48000 Hz, 20 bits in 24",
        {{"Channel mask", "0x0000003F (FL FR FC LFE BL BR)"}},
-       "The bytes end before Sub-format"},
+       "The chunk ends before Sub-format."},
+      {"big-endian extensible format as sox writes its sub-format",
+       "WAVE",
+       "",
+       "fmt ",
+       kFmtSoxRifxExtensible,
+       "PCM, extensible, 2 channels, 8000 Hz, 24 bits",
+       {{"Channels", "2 (stereo)"}, {"Sub-format", "00010000-0000-1000-8000-00AA00389B71 (PCM)"}},
+       "",
+       true},
+      {"extensible format whose extra size leaves no room for its fields",
+       "WAVE",
+       "",
+       "fmt ",
+       kFmtExtensible.substr(0, 16) + U16(0) + kFmtExtensible.substr(18),
+       "extensible, 6 channels, 48000 Hz, 24 bits",
+       {{"Extra size", "0 bytes"}},
+       "The extra size leaves no room for the extensible format's 22 bytes"},
       {"fact", "WAVE", "", "fact", U32(12345), "12345 sample frames", {{"Sample frames", "12345"}}},
       {"cue points",
        "WAVE",
@@ -178,7 +239,7 @@ std::vector<TDecodeCase> Cases() {
        U32(0xFFFFFFFF) + CuePoint(7, 9),
        "4294967295 cue points",
        {{"Cue 1 identifier", "7"}},
-       "1 of 4294967295 cue points are in the bytes read"},
+       "The chunk ends after 1 of 4294967295 cue points."},
       {"sampler with a loop",
        "WAVE",
        "",
@@ -188,6 +249,7 @@ std::vector<TDecodeCase> Cases() {
        "Unity note 69, 1 loop",
        {{"MIDI unity note", "69 (A4)"},
         {"MIDI pitch fraction", "2147483648 (50 cents)"},
+        {"SMPTE format", "0 (no SMPTE offset)"},
         {"Loop 1 type", "1 (alternating)"},
         {"Loop 1 end", "900"},
         {"Loop 1 play count", "0 (endless)"}}},
@@ -215,7 +277,31 @@ std::vector<TDecodeCase> Cases() {
         {"Loudness value", "-23.00 LUFS"},
         {"Loudness range", "not set"},
         {"Maximum true peak level", "-1.50 dBTP"},
-        {"Coding history", "A=PCM,F=48000,W=24 T=Field"}}},
+        {"Coding history line 1", "A=PCM,F=48000,W=24"},
+        {"Coding history line 2", "T=Field"}}},
+      {"broadcast texts in utf-8, empty ones said to be empty",
+       "WAVE",
+       "",
+       "bext",
+       Padded("Take 7 \xE2\x80\x93 Z\xC3\xBCrich session", 256) + Padded("", 32) + kBext.substr(288),
+       "Broadcast audio: Take 7 \xE2\x80\x93 Z\xC3\xBCrich session",
+       {{"Description", "Take 7 \xE2\x80\x93 Z\xC3\xBCrich session"},
+        {"Originator", "(empty)"},
+        {"Coding history line 2", "T=Field"}}},
+      {"broadcast extension with an empty coding history",
+       "WAVE",
+       "",
+       "bext",
+       kBext.substr(0, 602) + std::string(4, '\0'),
+       "Broadcast audio: Interview, take 2",
+       {{"Coding history", "(empty)"}}},
+      {"broadcast text in windows-1252",
+       "WAVE",
+       "",
+       "bext",
+       Padded("Z\xFCrich", 256) + kBext.substr(256),
+       "Broadcast audio: Z\xC3\xBCrich",
+       {}},
       {"broadcast extension cut in the originator",
        "WAVE",
        "",
@@ -223,14 +309,32 @@ std::vector<TDecodeCase> Cases() {
        kBext.substr(0, 270),
        "Broadcast audio: Interview, take 2",
        {{"Description", "Interview, take 2"}},
-       "The bytes end before Originator; the rest is missing."},
+       "The chunk ends before Originator."},
       {"peak",
        "WAVE",
        "",
        "PEAK",
        U32(1) + U32(0) + U32(0x3F000000) + U32(12),
-       "Peaks of 1 channel, highest 0.5",
-       {{"Channel 1 peak", "0.5"}, {"Channel 1 peak position", "12 frames"}}},
+       "Peaks of 1 channel, highest 0.5 (-6.02 dBFS)",
+       {{"Channel 1 peak", "0.5 (-6.02 dBFS)"}, {"Channel 1 peak position", "12 frames"}}},
+      {"silent peak",
+       "WAVE",
+       "",
+       "PEAK",
+       U32(1) + U32(0) + U32(0) + U32(0),
+       "Peaks of 1 channel, highest 0 (silence)",
+       {{"Channel 1 peak", "0 (silence)"}}},
+      {"peak envelope",
+       "WAVE",
+       "",
+       "levl",
+       U32(1) + U32(2) + U32(2) + U32(256) + U32(2) + U32(100) + U32(0xFFFFFFFF) + U32(128) +
+           Padded("2024:05:06:07:08:09:000", 28) + std::string(60, '\0'),
+       "Peak envelope, 2 channels, 100 values of 256 frames",
+       {{"Peak point format", "2 (16 bits)"},
+        {"Points per value", "2 (positive and negative peaks)"},
+        {"Peak of peaks position", "unknown"},
+        {"Time stamp", "2024:05:06:07:08:09:000"}}},
       {"acid loop",
        "WAVE",
        "",
@@ -268,7 +372,7 @@ std::vector<TDecodeCase> Cases() {
        Chunk("INAM", std::string("Caf\xE9\0", 5)) + Chunk("ISFT", "Lavf\n58") + Header("ICMT", 100) + "cut",
        "3 texts, title: Caf\xC3\xA9",
        {{"Title (INAM)", "Caf\xC3\xA9"}, {"Software (ISFT)", "Lavf 58"}, {"Comments (ICMT)", "cut"}},
-       "The bytes end inside ICMT",
+       "The chunk ends inside ICMT.",
        false,
        true},
       {"info list whose version is cut",
@@ -278,7 +382,7 @@ std::vector<TDecodeCase> Cases() {
        "ifil" + U32(4) + "\x02",
        "1 text",
        {},
-       "The bytes end inside ifil",
+       "The chunk ends inside ifil.",
        false,
        true},
       {"info text in utf-8 with controls",
@@ -311,8 +415,19 @@ std::vector<TDecodeCase> Cases() {
        "strh",
        "vidsH264" + U32(0) + U16(0) + U16(0) + U32(0) + U32(1001) + U32(30000) + U32(0) + U32(300) + U32(0) +
            U32(0xFFFFFFFF) + U32(0),
-       "Video stream, handler \"H264\", 29.97 per second, length 300",
-       {{"Type", "\"vids\" (video)"}, {"Rate", "30000 (29.97 per second)"}, {"Quality", "-1"}}},
+       "Video stream, handler \"H264\", 29.97 frames per second, 300 frames, 10.010 s",
+       {{"Type", "\"vids\" (video)"},
+        {"Rate", "30000 (29.97 frames per second)"},
+        {"Length", "300 frames, 10.010 s"},
+        {"Quality", "-1"}}},
+      {"audio stream header",
+       "AVI ",
+       "strl",
+       "strh",
+       "auds" + U32(1) + U32(0) + U16(0) + U16(0) + U32(0) + U32(2) + U32(16000) + U32(0) + U32(4000) + U32(0) +
+           U32(0) + U32(2),
+       "Audio stream, handler 0x00000001, 8000 samples per second, 4000 samples, 0.500 s",
+       {{"Rate", "16000 (8000 samples per second)"}}},
       {"old index counted by what it points to",
        "AVI ",
        "",
@@ -375,7 +490,18 @@ std::vector<TDecodeCase> Cases() {
        "ANMF",
        U24(5) + U24(6) + U24(99) + U24(49) + U24(80) + "\x03" + Chunk("VP8L", "\x2F" + U32(99 | 49 << 14) + "x"),
        "Frame 100x50 at 10,12, 80 ms",
-       {{"Flags", "0x03 (no blending, disposed to background)"}, {"Frame chunk", "\"VP8L\", 6 bytes, 100x50"}}},
+       {{"Flags", "0x03 (no blending, disposed to background)"},
+        {"Frame chunk", "\"VP8L\", 6 bytes, 100x50"},
+        {"Alpha", "none"}}},
+      {"animation frame with alpha",
+       "WEBP",
+       "",
+       "ANMF",
+       U24(0) + U24(0) + U24(15) + U24(15) + U24(100) + std::string(1, '\0') + Chunk("ALPH", "\x05xx") +
+           Chunk("VP8 ", std::string("\x50\x02\x00\x9D\x01\x2A\x10\x00\x10\x00", 10)),
+       "Frame 16x16 at 0,0, 100 ms, alpha",
+       {{"Frame chunk", "\"ALPH\", 3 bytes, compression lossless, filter horizontal"},
+        {"Alpha", "from the alpha chunk"}}},
       {"lossy frame header",
        "WEBP",
        "",
@@ -398,7 +524,14 @@ std::vector<TDecodeCase> Cases() {
        "\x2F" + U32(399 | 299 << 14 | 1 << 28),
        "Lossless 400x300, alpha used",
        {{"Alpha", "used"}}},
-      {"lossless header cut short", "WEBP", "", "VP8L", "\x2F\x01", "", {}, "The bytes end before the lossless header"},
+      {"lossless header cut short",
+       "WEBP",
+       "",
+       "VP8L",
+       "\x2F\x01",
+       "",
+       {},
+       "The chunk ends before the lossless header."},
       {"alpha",
        "WEBP",
        "",
@@ -413,9 +546,55 @@ std::vector<TDecodeCase> Cases() {
        std::string("Exif\0\0MM\0*", 10),
        "Exif metadata, 10 bytes, Motorola (MM) byte order",
        {}},
+      {"exif's main tags",
+       "WEBP",
+       "",
+       "EXIF",
+       ExifData(),
+       "Exif metadata, 112 bytes, Intel (II) byte order, Canon EOS",
+       {{"Make", "Canon"},
+        {"Model", "EOS"},
+        {"Orientation", "8 (rotated 270\xC2\xB0 clockwise)"},
+        {"Date taken", "2024:05:06 07:08:09"}}},
+      {"icc profile of version 2",
+       "WEBP",
+       "",
+       "ICCP",
+       IccProfile(2, "GRAY", AsciiDescription("Grey ramp")),
+       "ICC profile, 166 bytes, grey, Grey ramp",
+       {{"Device class", "\"mntr\" (display)"},
+        {"Colour space", "\"GRAY\" (grey)"},
+        {"Created", "2024-05-06 07:08:09"},
+        {"Description", "Grey ramp"}}},
+      {"icc profile of version 4",
+       "WEBP",
+       "",
+       "ICCP",
+       IccProfile(4, "RGB ", Utf16Description(std::string("\0s\0R\0G\0B\0 \0\xE9", 12))),
+       "ICC profile, 184 bytes, RGB, sRGB \xC3\xA9",
+       {{"Version", "4.0"}, {"Description", "sRGB \xC3\xA9"}}},
+      {"icc profile whose description lies past its bytes",
+       "WEBP",
+       "",
+       "ICCP",
+       IccProfile(2, "RGB ", AsciiDescription("sRGB")).substr(0, 150),
+       "ICC profile, 150 bytes, RGB",
+       {{"Colour space", "\"RGB \" (RGB)"}},
+       "The chunk ends before the description."},
       // SoundFont
       {"soundfont version", "sfbk", "INFO", "ifil", U16(2) + U16(4), "SoundFont 2.04", {{"Version", "2.04"}}},
-      {"soundfont names in the info list", "sfbk", "INFO", "INAM", "Grand\0", "Title: Grand", {}},
+      {"soundfont bank name", "sfbk", "INFO", "INAM", "Grand\0", "Bank name: Grand", {}},
+      {"soundfont info list by the bank's meanings",
+       "sfbk",
+       "",
+       "INFO",
+       Chunk("INAM", "Grand") + Chunk("IPRD", "SBAWE32") + Chunk("isng", "EMU8000"),
+       "3 texts, bank name: Grand",
+       {{"Bank name (INAM)", "Grand"}, {"Intended product (IPRD)", "SBAWE32"}, {"Sound engine (isng)", "EMU8000"}},
+       "",
+       false,
+       true},
+      {"empty info text", "WAVE", "INFO", "IART", std::string("\0", 1), "Artist: (empty)", {{"Artist", "(empty)"}}},
       {"preset names",
        "sfbk",
        "pdta",
@@ -523,20 +702,192 @@ TEST(DecodeBytes, TheTableChoosesByFormListAndIdentifier) {
   EXPECT_EQ(Decode(root, "").Summary, "Waveform audio");
 }
 
-TEST(DecodeBytes, DataIsWorkedOutFromTheFormat) {
-  TDecodeContext context = Place("WAVE", "", "data", false, 176402);
-  context.Format = TWaveFormat{1, 2, 44100, 4, 16};
-  const TDecodedChunk pcm = Decode(context, "");
-  EXPECT_EQ(pcm.Summary, "44100 sample frames, 1.000 s");
-  EXPECT_EQ(ValueOf(pcm, "Sample frames"), "44100");
-  EXPECT_EQ(pcm.Fields.front().Size, 0);  // worked out, not read
-  EXPECT_EQ(pcm.Notes, std::vector<std::string>{"The last 2 bytes are not a whole frame."});
-  context.Format->FormatTag = 0x11;
-  EXPECT_EQ(Decode(context, "").Summary, "176402 bytes of IMA ADPCM sound");
-  context.Format.reset();
-  EXPECT_EQ(Decode(context, "").Summary, "176402 bytes of sound");
-  context.ChunkSize = -1;
-  EXPECT_EQ(Decode(context, "").Notes.size(), 1u);
+TWaveFormat WaveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond,
+                       std::uint16_t blockAlign) {
+  TWaveFormat format;
+  format.FormatTag = tag;
+  format.Channels = channels;
+  format.SampleRate = rate;
+  format.BytesPerSecond = bytesPerSecond;
+  format.BlockAlign = blockAlign;
+  return format;
+}
+
+struct TDataCase {
+  const char* Name;
+  std::optional<TWaveFormat> Format;
+  std::optional<std::uint32_t> Fact;
+  std::int32_t Size;
+  std::optional<std::int64_t> FileHolds;  // bytes of the data in the file, when its length is known
+  const char* Summary;
+  std::vector<TField1> Fields;
+  const char* Note;  // the whole note, "" for none
+  bool CutShort;
+};
+
+TWaveFormat Adpcm() {
+  TWaveFormat ima = WaveFormat(0x11, 1, 8000, 4055, 256);
+  ima.SamplesPerBlock = 505;
+  return ima;
+}
+TWaveFormat Extensible(std::optional<std::uint16_t> subFormat) {
+  TWaveFormat format = WaveFormat(0xFFFE, 2, 48000, 0, 8);
+  format.SubFormatTag = subFormat;
+  return format;
+}
+
+// What a data chunk says is worked out from its size, the format, the fact
+// chunk and what the file holds: it reads none of its bytes.
+TEST(DecodeBytes, DataIsWorkedOutFromTheFormatAndWhatTheFileHolds) {
+  const TWaveFormat pcm = WaveFormat(1, 2, 44100, 176400, 4);
+  const TWaveFormat mp3 = WaveFormat(0x55, 1, 44100, 8000, 1);
+  const TDataCase cases[] = {
+      {"pcm counts whole frames",
+       pcm,
+       {},
+       176402,
+       {},
+       "44100 sample frames, 1.000 s",
+       {{"Sample frames", "44100"}, {"Duration", "1.000 s"}},
+       "The last 2 bytes are not a whole frame.",
+       false},
+      {"a frame lasts microseconds",
+       WaveFormat(1, 1, 8000, 16000, 2),
+       {},
+       2,
+       {},
+       "1 sample frame, 125 \xC2\xB5s",
+       {},
+       "",
+       false},
+      {"adpcm counts whole blocks",
+       Adpcm(),
+       {},
+       768,
+       {},
+       "1515 sample frames, 0.189 s of IMA ADPCM sound, 32.4 kb/s",
+       {{"Sample frames", "1515"}, {"Bit rate", "32.4 kb/s"}},
+       "",
+       false},
+      {"mp3 counted by its fact chunk",
+       mp3,
+       23155,
+       4388,
+       {},
+       "23155 sample frames, 0.525 s of MPEG Layer 3 sound, 66.9 kb/s",
+       {{"Duration", "0.525 s"}},
+       "",
+       false},
+      {"mp3 timed by its byte rate",
+       mp3,
+       {},
+       4000,
+       {},
+       "0.500 s of MPEG Layer 3 sound, 64 kb/s",
+       {{"Duration", "0.500 s (from the byte rate)"}},
+       "",
+       false},
+      {"extensible named by its sub-format",
+       Extensible(3),
+       {},
+       80,
+       {},
+       "10 sample frames, 208.3 \xC2\xB5s",
+       {},
+       "",
+       false},
+      {"extensible without a sub-format", Extensible({}), {}, 80, {}, "80 bytes of extensible sound", {}, "", false},
+      {"no format", {}, {}, 10, {}, "10 bytes of sound", {}, "", false},
+      {"a linear format without a block size counts by its fact chunk",
+       WaveFormat(6, 1, 8000, 8000, 0),
+       80,
+       80,
+       {},
+       "80 sample frames, 0.010 s of A-law sound, 64 kb/s",
+       {},
+       "",
+       false},
+      {"a placeholder size counts what the file holds",
+       pcm,
+       {},
+       0x7FFFF000,
+       400,
+       "100 sample frames, 0.002 s",
+       {},
+       "The size 0x7FFFF000 is a placeholder: what is counted is the 400 bytes the file holds.",
+       true},
+      {"size -1 is a placeholder too",
+       pcm,
+       {},
+       -1,
+       8,
+       "2 sample frames, 45.35 \xC2\xB5s",
+       {},
+       "The size 0xFFFFFFFF is a placeholder: what is counted is the 8 bytes the file holds.",
+       true},
+      {"a file ending inside the data counts what it holds",
+       mp3,
+       23155,
+       96000,
+       4000,
+       "0.500 s of MPEG Layer 3 sound, 64 kb/s",
+       {},
+       "The file ends 4000 bytes into the chunk's 96000: what is counted is what it holds.",
+       true},
+      {"a size past 2 GiB is not worked out",
+       pcm,
+       {},
+       std::numeric_limits<std::int32_t>::min(),
+       {},
+       "",
+       {},
+       "The size is past 2 GiB; the sound's length is not worked out.",
+       false},
+  };
+  for (const TDataCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    TDecodeContext context = Place("WAVE", "", "data", false, row.Size);
+    context.Pos = 1000;
+    context.Format = row.Format;
+    context.FactFrames = row.Fact;
+    if (row.FileHolds) context.FileSize = context.Pos + *row.FileHolds;
+    const TDecodedChunk decoded = Decode(context, "");
+    EXPECT_EQ(decoded.Summary, row.Summary);
+    for (const TField1& field : row.Fields) EXPECT_EQ(ValueOf(decoded, field.Name), field.Value) << field.Name;
+    for (const TField& field : decoded.Fields) EXPECT_TRUE(field.Derived && field.Size == 0) << field.Name;
+    EXPECT_EQ(decoded.Notes, *row.Note ? std::vector<std::string>{row.Note} : std::vector<std::string>{});
+    EXPECT_EQ(decoded.CutShort, row.CutShort);
+  }
+}
+
+// The time reference counts samples since midnight: hours past a day stay
+// as they are, and no count overflows.
+TEST(DecodeBytes, BroadcastTimeReferenceRunsPastADay) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {8640000000, "8640000000 samples (50:00:00.000 since midnight)"},
+      {172800000, "172800000 samples (01:00:00.000 since midnight)"},
+      {~std::uint64_t{0}, "18446744073709551615 samples (106751991167:18:02.325 since midnight)"},
+  };
+  TDecodeContext context = Place("WAVE", "", "bext", false, static_cast<std::int32_t>(kBext.size()));
+  context.Format = WaveFormat(1, 2, 48000, 192000, 4);
+  for (const auto& [samples, shown] : cases) {
+    std::string bext = kBext;
+    bext.replace(338, 8, U32(static_cast<std::uint32_t>(samples)) + U32(static_cast<std::uint32_t>(samples >> 32)));
+    EXPECT_EQ(ValueOf(Decode(context, bext), "Time reference"), shown);
+  }
+}
+
+// Bytes fewer than the chunk's size are the file's end: one note says so,
+// first, whatever else the decoder notes.
+TEST(DecodeBytes, AChunkCutShortSaysSoFirst) {
+  const std::string index = "00dc" + U32(0x10) + U32(4) + U32(100) + "01wb" + U32(0) + U32(108) + U32(50) + "xx";
+  const TDecodedChunk decoded = Decode(Place("AVI ", "", "idx1", false, 100), index);
+  EXPECT_TRUE(decoded.CutShort);
+  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"The file ends 34 bytes into the chunk's 100.",
+                                                     "The last 2 bytes are not a whole entry."}));
+  const TDecodedChunk format = Decode(Place("WAVE", "", "fmt ", false, 16), kFmtPcm.substr(0, 10));
+  EXPECT_EQ(format.Notes,
+            std::vector<std::string>{"The file ends 10 bytes into the chunk's 16, before Bytes per second."});
 }
 
 TEST(DecodeBytes, ListsCountTheirChunksFromTheTree) {
@@ -551,15 +902,54 @@ TEST(DecodeBytes, ListsCountTheirChunksFromTheTree) {
   TDecodeContext adtl = Place("WAVE", "", "adtl", true);
   adtl.Children = {{"labl", 108, 10}, {"labl", 126, 10}, {"ltxt", 144, 20}};
   EXPECT_EQ(Decode(adtl, "").Summary, "2 labels, 0 notes, 1 labelled text");
+  // The tree gives a list's first chunks only; a count of them says so.
+  adtl.ChildCount = 10000;
+  EXPECT_EQ(Decode(adtl, "").Notes, std::vector<std::string>{"The first 3 of the list's 10000 chunks are counted."});
 }
 
-TEST(DecodeBytes, LongListsAreListedUpToALimitAndCounted) {
-  std::string cue = U32(1000);
-  for (std::uint32_t i = 0; i < 1000; ++i) cue += CuePoint(i, i * 10);
-  const TDecodedChunk decoded = Decode(Place("WAVE", "", "cue ", false, 24004), cue);
-  EXPECT_EQ(decoded.Summary, "1000 cue points");
-  EXPECT_EQ(decoded.Fields.size(), 1 + 6 * kListedItems);
-  EXPECT_EQ(decoded.Notes, std::vector<std::string>{"The first 256 cue points are listed."});
+struct TLongList {
+  const char* Id;
+  const char* Parent;
+  std::string Bytes;
+  const char* What;
+  const char* LastListed;  // the field of the 256th item
+};
+
+std::string Repeated(const std::string& item, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes += item;
+  return bytes;
+}
+
+// Every list longer than the listing limit lists its first 256 items and
+// says so, whatever decoder shows it.
+TEST(DecodeBytes, LongListsAreListedUpToALimitAndSaySo) {
+  const std::string sampler = std::string(28, '\0') + U32(300) + U32(0);
+  const std::string adpcm =
+      U16(2) + U16(1) + U32(8000) + U32(4096) + U16(256) + U16(4) + U16(4 + 300 * 4) + U16(500) + U16(300);
+  const std::string properties = std::string(32, '\0') + U32(300);
+  const TLongList cases[] = {
+      {"cue ", "", U32(1000) + Repeated(CuePoint(1, 2), 1000), "cue points", "Cue 256 sample offset"},
+      {"smpl", "", sampler + Repeated(std::string(24, '\0'), 300), "loops", "Loop 256 play count"},
+      {"ds64", "", std::string(24, '\0') + U32(300) + Repeated("data" + std::string(8, '\0'), 300), "table entries",
+       "Entry 256 size"},
+      {"fmt ", "", adpcm + Repeated(U32(0), 300), "coefficient pairs", "Coefficient pair 256 second"},
+      {"vprp", "strl", properties + Repeated(std::string(32, '\0'), 300), "field descriptions",
+       "Field 256 video y start line"},
+      {"bext", "", kBext.substr(0, 602) + Repeated("A=PCM\r\n", 300), "coding history lines",
+       "Coding history line 256"},
+      {"rate", "", Repeated(U32(6), 300), "steps", "Step 256"},
+  };
+  for (const TLongList& row : cases) {
+    SCOPED_TRACE(row.Id);
+    const char* form = std::string_view(row.Id) == "vprp"   ? "AVI "
+                       : std::string_view(row.Id) == "rate" ? "ACON"
+                                                            : "WAVE";
+    const TDecodedChunk decoded =
+        Decode(Place(form, row.Parent, row.Id, false, static_cast<std::int32_t>(row.Bytes.size())), row.Bytes);
+    EXPECT_EQ(decoded.Notes, std::vector<std::string>{"The first 256 " + std::string(row.What) + " are listed."});
+    EXPECT_NE(ValueOf(decoded, row.LastListed).rfind("(no field", 0), 0u) << row.LastListed;
+  }
 }
 
 TEST(DecodeBytes, TextsAreOneSafeLineOfBoundedLength) {

@@ -87,19 +87,53 @@ TEST(DecodeChunk, AChunkTheFileCutsShortGivesWhatIsThere) {
   EXPECT_EQ(decoded.Summary, "3 cue points");
   ASSERT_EQ(decoded.Fields.size(), 7u);
   EXPECT_EQ(decoded.Fields.back().Value, "77");
-  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"1 of 3 cue points are in the bytes read; the rest are missing.",
-                                                     "The file ends 28 bytes into the chunk's 76."}));
+  // One fact, one note: where the file ends and what of the chunk that leaves.
+  EXPECT_EQ(decoded.Notes,
+            std::vector<std::string>{"The file ends 28 bytes into the chunk's 76, after 1 of 3 cue points."});
   EXPECT_TRUE(decoded.CutShort);
 }
 
-TEST(DecodeChunk, ChunksThatNeedNoBytesReadNone) {
-  // The data's bytes are not in the file at all: its length is worked out
-  // from the sizes, without a read that would find the file's end.
-  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) + Header("data", 96000));
+TEST(DecodeChunk, DataCountWhatTheFileHoldsWithoutReadingIt) {
+  // Most of the data's bytes are not in the file: the frames are what the
+  // file's length leaves, without a read that would find its end.
+  TOpened cut(FormHeader("WAVE", 4 + 24 + 8 + 96000) + Chunk("fmt ", Format(1, 48000, 16)) + Header("data", 96000) +
+              std::string(400, 'x'));
   const TDecodedChunk decoded = cut.Decode("data 96000 bytes");
-  EXPECT_EQ(decoded.Summary, "48000 sample frames, 1.000 s");
-  EXPECT_TRUE(decoded.Notes.empty());
-  EXPECT_FALSE(decoded.CutShort);
+  EXPECT_EQ(decoded.Summary, "200 sample frames, 0.004 s");
+  EXPECT_EQ(decoded.Notes, std::vector<std::string>{
+                               "The file ends 400 bytes into the chunk's 96000: what is counted is what it holds."});
+  EXPECT_TRUE(decoded.CutShort);
+}
+
+// A file written to a pipe, as sox leaves it: the data's size is a placeholder.
+TEST(DecodeChunk, DataOfAFileWrittenToAPipeCountsWhatTheFileHolds) {
+  TOpened streamed(FormHeader("WAVE", 0x7FFFF024) + Chunk("fmt ", Format(1, 8000, 16)) + Header("data", 0x7FFFF000) +
+                   std::string(160, 'x'));
+  const TDecodedChunk decoded = streamed.Decode("data 2147479552 bytes");
+  EXPECT_EQ(decoded.Summary, "80 sample frames, 0.010 s");
+  EXPECT_EQ(decoded.Notes,
+            std::vector<std::string>{
+                "The size 0x7FFFF000 is a placeholder: what is counted is the 160 bytes the file holds."});
+  EXPECT_TRUE(decoded.CutShort);
+}
+
+// The data chunk takes its format from the one reading of fmt: an
+// extensible format without room for its sub-format is not the tag its
+// bytes happen to start with, and a sub-format GUID names the coding.
+TEST(DecodeChunk, DataIsReadAgainstTheFormatAsFmtShowsIt) {
+  const std::string guidTail("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+  const std::string head = U16(0xFFFE) + U16(1) + U32(8000) + U32(16000) + U16(2) + U16(16);
+  const std::string noRoom = head + U16(0) + U16(16) + U32(4) + U16(0x55) + guidTail;
+  const std::string named = head + U16(22) + U16(16) + U32(4) + U16(3) + guidTail;
+  const std::pair<std::string, std::pair<const char*, const char*>> cases[] = {
+      {noRoom, {"extensible, 1 channel, 8000 Hz, 16 bits", "0.002 s of extensible sound, 128 kb/s"}},
+      {named, {"IEEE float, extensible, 1 channel, 8000 Hz, 16 bits", "16 sample frames, 0.002 s"}},
+  };
+  for (const auto& [fmt, said] : cases) {
+    TOpened wave(Form("WAVE", Chunk("fmt ", fmt) + Chunk("data", std::string(32, 'x'))));
+    EXPECT_EQ(wave.Decode("fmt  40 bytes").Summary, said.first);
+    EXPECT_EQ(wave.Decode("data 32 bytes").Summary, said.second);
+  }
 }
 
 TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {

@@ -10,6 +10,7 @@ N --json`, node by node.
 Usage: decoded_real_files_test.py OSTROVANE_DUMP FIXTURE_FOLDER
 """
 import json
+import math
 import os
 import re
 import shutil
@@ -37,6 +38,14 @@ def dump_json(*arguments):
     result = subprocess.run([DUMP, *arguments], capture_output=True, timeout=60)
     if result.returncode != 0:
         raise AssertionError(result.stderr.decode())
+    return json.loads(result.stdout.decode("utf-8"))
+
+
+def dump_json_failing(*arguments):
+    """What ostrovane-dump writes when it ends with exit code 1."""
+    result = subprocess.run([DUMP, *arguments], capture_output=True, timeout=60)
+    if result.returncode != 1:
+        raise AssertionError(f"exit code {result.returncode}: {result.stderr.decode()}")
     return json.loads(result.stdout.decode("utf-8"))
 
 
@@ -80,6 +89,34 @@ def same_text(value):
     return " ".join(value.split())
 
 
+def text_of(value):
+    """A text field's text: the decoders say "(empty)" where there is none."""
+    return "" if value == "(empty)" else value
+
+
+def decimal(value):
+    """The decimal number a field's value starts with."""
+    return float(re.match(r"-?[\d.]+", value).group())
+
+
+def seconds(value):
+    """A duration as the decoders write it ("0.010 s", "125 µs"), in seconds."""
+    number, unit = re.match(r"([\d.]+) (s|µs)", value).groups()
+    return float(number) * (1e-6 if unit == "µs" else 1)
+
+
+def coding_history(values):
+    """The coding history's lines, one field each, as one text."""
+    return " ".join(v for n, v in values.items() if n == "Coding history" or n.startswith("Coding history line "))
+
+
+def ffprobe_stream(name):
+    return json.loads(tool("ffprobe", "-v", "error", "-show_streams", "-of", "json", fixture(name)))["streams"][0]
+
+
+# sox reads no MPEG inside a WAV; ffprobe checks that file.
+SOX_CANNOT_READ = {"ffmpeg-mp3.wav"}
+
 # soxi's encoding for the format the decoders name first in the fmt summary.
 SOXI_ENCODINGS = {
     "PCM": ("Signed Integer PCM", "Unsigned Integer PCM"),
@@ -93,7 +130,7 @@ SOXI_ENCODINGS = {
 
 class WaveFiles(unittest.TestCase):
     def test_every_wave_format_as_soxi_reports_it(self):
-        for name in (n for n in REAL_FILES if n.endswith(".wav")):
+        for name in (n for n in REAL_FILES if n.endswith(".wav") and n not in SOX_CANNOT_READ):
             with self.subTest(name):
                 nodes = decoded(name)
                 fmt = only(nodes, "fmt ")
@@ -105,27 +142,52 @@ class WaveFiles(unittest.TestCase):
                 self.assertEqual(number(bits), int(tool("soxi", "-b", path)))
                 encoding = fmt["summary"].split(",")[0]
                 self.assertIn(tool("soxi", "-e", path).strip(), SOXI_ENCODINGS[encoding], fmt["summary"])
-                samples = int(tool("soxi", "-s", path))
-                data = only(nodes, "data")
-                if "ADPCM" in encoding:
-                    # soxi counts whole blocks of samples.
-                    blocks = data["size"] // number(values["Block align"])
-                    self.assertEqual(number(values["Samples per block"]) * blocks, samples)
-                else:
-                    self.assertEqual(number(fields(data)["Sample frames"]), samples)
+                # soxi counts ADPCM in whole blocks of samples, as the decoders do.
+                data = fields(only(nodes, "data"))
+                self.assertEqual(number(data["Sample frames"]), int(tool("soxi", "-s", path)))
+                self.assertAlmostEqual(seconds(data["Duration"]), float(tool("soxi", "-D", path)), delta=0.0006)
+
+    def test_channel_layouts_as_ffprobe_names_them(self):
+        for name in (n for n in REAL_FILES if n.endswith(".wav")):
+            with self.subTest(name):
+                channels = fields(only(decoded(name), "fmt "))["Channels"]
+                # ffprobe names a layout only where a channel mask gives one; RIFX it does not read.
+                if name.endswith("-rifx.wav") or "channel_layout" not in ffprobe_stream(name):
+                    continue
+                layout = re.search(r"\((.*)\)", channels)[1].replace(" ", "")
+                self.assertEqual(layout, ffprobe_stream(name)["channel_layout"])
+
+    def test_mpeg_in_a_wave_as_ffprobe_reads_it(self):
+        nodes = decoded("ffmpeg-mp3.wav")
+        stream = ffprobe_stream("ffmpeg-mp3.wav")
+        fmt, data = fields(only(nodes, "fmt ")), fields(only(nodes, "data"))
+        self.assertTrue(only(nodes, "fmt ")["summary"].startswith("MPEG Layer 3"))
+        # ffprobe takes the length from the fact chunk, as the decoders do.
+        self.assertEqual(number(data["Sample frames"]), stream["duration_ts"])
+        self.assertAlmostEqual(seconds(data["Duration"]), float(stream["duration"]), places=3)
+        self.assertEqual(re.search(r"\((.*) kb/s\)", fmt["Bytes per second"])[1], str(int(stream["bit_rate"]) // 1000))
+
+    def test_data_written_to_a_pipe_as_sox_counts_it(self):
+        path = os.path.join(FIXTURES, "..", "streamed", "sox-pipe.wav")
+        said = dump_json_failing("--fields", "2", "--json", path)
+        frames = next(f["value"] for f in said["fields"] if f["name"] == "Sample frames")
+        counted = re.search(r"Samples read:\s*(\d+)", subprocess.run(["sox", path, "-n", "stat"], capture_output=True,
+                                                                      text=True, check=True).stderr)[1]
+        self.assertEqual(frames, counted)
+        self.assertEqual(said["error"], "Read beyond end of file.")
 
     def test_extensible_formats_name_their_speakers_and_sub_format(self):
-        expected = {"sox-s24-extensible.wav": "0x00000003 (FL FR)",
-                    "sox-6ch-extensible.wav": "0x0000003F (FL FR FC LFE BL BR)",
-                    "ffmpeg-bext.wav": "0x00000003 (FL FR)"}
-        for name, mask in expected.items():
+        # sox writes a big-endian file's sub-format GUID with its tag in file order.
+        expected = {"sox-s24-extensible.wav": ("0x00000003 (FL FR)", "00000001-0000-0010"),
+                    "sox-s24-extensible-rifx.wav": ("0x00000003 (FL FR)", "00010000-0000-1000"),
+                    "sox-6ch-extensible.wav": ("0x0000003F (FL FR FC LFE BL BR)", "00000001-0000-0010"),
+                    "ffmpeg-bext.wav": ("0x00000003 (FL FR)", "00000001-0000-0010")}
+        for name, (mask, guid) in expected.items():
             with self.subTest(name):
                 values = fields(only(decoded(name), "fmt "))
                 self.assertEqual(values["Channel mask"], mask)
-                self.assertEqual(values["Sub-format"], "00000001-0000-0010-8000-00AA00389B71 (PCM)")
-                self.assertEqual(json.loads(tool("ffprobe", "-v", "error", "-show_streams", "-of", "json",
-                                                 fixture(name)))["streams"][0]["channels"],
-                                 number(values["Channels"]))
+                self.assertEqual(values["Sub-format"], guid + "-8000-00AA00389B71 (PCM)")
+                self.assertEqual(int(tool("soxi", "-c", fixture(name))), number(values["Channels"]))
 
     def test_markers_as_libsndfile_reads_them(self):
         name = "sndfile-markers.wav"
@@ -152,26 +214,33 @@ class WaveFiles(unittest.TestCase):
         peak = fields(only(nodes, "PEAK"))
         for channel, position, value in re.findall(r"^\s+(\d+)\s+(\d+)\s+([\d.]+)$", report, re.M):
             self.assertEqual(number(peak[f"Channel {int(channel) + 1} peak position"]), int(position))
-            self.assertAlmostEqual(float(peak[f"Channel {int(channel) + 1} peak"]), float(value), places=5)
+            shown = peak[f"Channel {int(channel) + 1} peak"]
+            self.assertAlmostEqual(decimal(shown), float(value), places=5)
+            decibels = float(re.search(r"\((-?[\d.]+) dBFS\)", shown)[1])
+            self.assertAlmostEqual(decibels, 20 * math.log10(float(value)), places=2)
         for chunk_id in ("INAM", "IART", "ICMT"):
             text = re.search(rf"{chunk_id} : (.*)", report)[1]
             self.assertEqual(only(nodes, chunk_id)["summary"].split(": ", 1)[1], text)
 
     def test_broadcast_extension_as_exiftool_and_libsndfile_read_it(self):
-        for name in ("ffmpeg-bext.wav", "sndfile-markers.wav"):
+        for name in ("ffmpeg-bext.wav", "ffmpeg-bext-utf8.wav", "sndfile-markers.wav"):
             with self.subTest(name):
                 values = fields(only(decoded(name), "bext"))
                 exif = json.loads(tool("exiftool", "-j", "-RIFF:all", fixture(name)))[0]
                 self.assertEqual(values["Description"], exif["Description"])
                 self.assertEqual(values["Originator"], exif["Originator"])
-                self.assertEqual(values["Originator reference"], exif["OriginatorReference"])
-                self.assertEqual(values["Origination date"] + " " + values["Origination time"],
-                                 exif["DateTimeOriginal"].replace(":", "-", 2))
+                self.assertEqual(text_of(values["Originator reference"]), exif["OriginatorReference"])
+                date = (text_of(values["Origination date"]) + " " + text_of(values["Origination time"])).strip()
+                self.assertEqual(date, exif["DateTimeOriginal"].replace(":", "-", 2))
                 self.assertEqual(number(values["Time reference"]), exif["TimeReference"])
+                # Hours since midnight go past a day as they are.
+                elapsed = exif["TimeReference"] / exif["SampleRate"]
+                self.assertIn(f"({int(elapsed // 3600):02d}:{int(elapsed // 60 % 60):02d}:{int(elapsed % 60):02d}.",
+                              values["Time reference"])
                 self.assertEqual(number(values["Version"]), exif["BWFVersion"])
                 umid = "0" * 64 if values["UMID"] == "none" else values["UMID"]
                 self.assertEqual(umid, exif["BWF_UMID"])
-                self.assertEqual(values["Coding history"], same_text(exif["CodingHistory"]))
+                self.assertEqual(coding_history(values), same_text(exif["CodingHistory"]))
         loudness = fields(only(decoded("sndfile-markers.wav"), "bext"))
         report = tool("sndfile-metadata-get", "--bext-loudness-value", "--bext-loudness-range", "--bext-max-truepeak",
                       "--bext-max-momentary", "--bext-max-shortterm", fixture("sndfile-markers.wav"))
@@ -223,7 +292,8 @@ class AviFiles(unittest.TestCase):
             self.assertEqual(abs(number(stream_format["Height"])), stream["height"])
             num, den = map(int, stream["r_frame_rate"].split("/"))
             self.assertEqual(rate * den, num * scale)
-            self.assertEqual(number(header["Length"]), int(stream["nb_frames"]))
+            self.assertEqual(header["Length"].split(",")[0], f'{stream["nb_frames"]} frames')
+            self.assertAlmostEqual(seconds(header["Length"].split(", ")[1]), float(stream["duration"]), places=3)
         else:
             self.assertEqual(number(stream_format["Sample rate"]), int(stream["sample_rate"]))
             self.assertEqual(number(stream_format["Channels"]), stream["channels"])
@@ -247,12 +317,12 @@ class AviFiles(unittest.TestCase):
 
 
 def webpinfo_chunks(name):
-    """webpinfo's report as (chunk id, length, {key: value}) per chunk."""
+    """webpinfo's report as (chunk id, length, {key: value}, offset) per chunk."""
     chunks = []
-    for line in tool("webpinfo", fixture(name)).splitlines():
-        head = re.match(r"Chunk (.{4}) at offset\s+\d+, length\s+(\d+)", line)
+    for line in tool("webpinfo", "-bitstream_info", fixture(name)).splitlines():
+        head = re.match(r"Chunk (.{4}) at offset\s+(\d+), length\s+(\d+)", line)
         if head:
-            chunks.append((head[1], int(head[2]), {}))
+            chunks.append((head[1], int(head[3]), {}, int(head[2])))
         elif chunks and ":" in line:
             key, value = line.split(":", 1)
             chunks[-1][2][key.strip()] = value.strip()
@@ -267,20 +337,33 @@ class WebpFiles(unittest.TestCase):
             with self.subTest(name):
                 nodes = [n for n in decoded(name) if n["id"] not in ("RIFF", "RIFX")]
                 reported = webpinfo_chunks(name)
-                # webpinfo lists the image chunk inside each animation frame after it.
-                inner = [i for i, chunk in enumerate(reported) if i > 0 and reported[i - 1][0] == "ANMF"]
-                outer = [chunk for i, chunk in enumerate(reported) if i not in inner]
+                # webpinfo lists the chunks inside each animation frame after it.
+                frames = [(offset, offset + length) for chunk_id, length, _, offset in reported if chunk_id == "ANMF"]
+                inner = [chunk for chunk in reported if any(start < chunk[3] < end for start, end in frames)]
+                outer = [chunk for chunk in reported if chunk not in inner]
                 self.assertEqual([n["id"] for n in nodes], [chunk[0] for chunk in outer])
-                for node, (chunk_id, length, report) in zip(nodes, outer):
+                for node, (chunk_id, length, report, _) in zip(nodes, outer):
                     # webpinfo's length counts the header and the pad byte.
                     self.assertEqual(node["size"] + node["size"] % 2, length - 8)
                     self.check_chunk(chunk_id, fields(node), node["summary"], report)
-                frames = [fields(n)["Frame chunk"] for n in nodes if n["id"] == "ANMF"]
-                for frame, (chunk_id, length, report) in zip(frames, (reported[i] for i in inner)):
-                    self.assertEqual(frame.split(", ")[0], f'"{chunk_id}"')
-                    size = number(frame.split(", ")[1])
-                    self.assertEqual(size + size % 2, length - 8)
-                    self.assertEqual(frame.split(", ")[2], f"{report['Width']}x{report['Height']}")
+                frame_chunks = [v for n in nodes if n["id"] == "ANMF" for f, _, _, v in n["fields"] if f == "Frame chunk"]
+                self.assertEqual(len(frame_chunks), len(inner))
+                for frame, (chunk_id, length, report, _) in zip(frame_chunks, inner):
+                    self.check_frame_chunk(frame, chunk_id, length, report)
+                for frame in (n for n in nodes if n["id"] == "ANMF"):
+                    has_alpha = any(v.startswith('"ALPH"') for f, _, _, v in frame["fields"] if f == "Frame chunk")
+                    self.assertEqual(fields(frame)["Alpha"] != "none", has_alpha)
+
+    def check_frame_chunk(self, frame, chunk_id, length, report):
+        parts = frame.split(", ")
+        self.assertEqual(parts[0], f'"{chunk_id}"')
+        size = number(parts[1])
+        self.assertEqual(size + size % 2, length - 8)
+        if chunk_id == "ALPH":
+            compression = {"0": "compression none", "1": "compression lossless"}[report["Compression"]]
+            self.assertEqual(parts[2:], [compression, "filter " + report["Filter"].split(" (")[0].lower()])
+        else:
+            self.assertEqual(parts[2], f"{report['Width']}x{report['Height']}")
 
     def check_chunk(self, chunk_id, values, summary, report):
         if chunk_id == "VP8X":
@@ -309,6 +392,23 @@ class WebpFiles(unittest.TestCase):
         elif chunk_id in ("ICCP", "EXIF", "XMP "):
             self.assertIn("bytes", summary)
 
+    def test_colour_profile_and_exif_tags_as_exiftool_reads_them(self):
+        name = "cwebp-metadata.webp"
+        nodes = decoded(name)
+        read = json.loads(tool("exiftool", "-j", "-n", "-ICC_Profile:all", "-EXIF:all", fixture(name)))[0]
+        profile = fields(only(nodes, "ICCP"))
+        for field, tag in (("Preferred CMM", "ProfileCMMType"), ("Device class", "ProfileClass"),
+                           ("Colour space", "ColorSpaceData"), ("Connection space", "ProfileConnectionSpace"),
+                           ("Creator", "ProfileCreator")):
+            self.assertEqual(profile[field].split(" (")[0], f'"{read[tag]}"', field)
+        self.assertEqual(profile["Created"], read["ProfileDateTime"].replace(":", "-", 2))
+        self.assertEqual(profile["Description"], read["ProfileDescription"])
+        self.assertIn(read["ProfileDescription"], only(nodes, "ICCP")["summary"])
+        exif = fields(only(nodes, "EXIF"))
+        for field, tag in (("Make", "Make"), ("Model", "Model"), ("Date taken", "DateTimeOriginal")):
+            self.assertEqual(exif[field], read[tag], field)
+        self.assertEqual(number(exif["Orientation"]), read["Orientation"])
+
 
 class SoundFontFiles(unittest.TestCase):
     def test_soundfont_as_sf2dump_reports_it(self):
@@ -317,7 +417,7 @@ class SoundFontFiles(unittest.TestCase):
         report = tool("sf2dump", fixture(name))
         major, minor = re.search(r"Version: (\d+)\.(\d+)", report).groups()
         self.assertEqual(only(nodes, "ifil")["summary"], f"SoundFont {int(major)}.{int(minor):02d}")
-        self.assertEqual(only(nodes, "INAM")["summary"], "Title: " + re.search(r"Bank Name: (.*)", report)[1])
+        self.assertEqual(only(nodes, "INAM")["summary"], "Bank name: " + re.search(r"Bank Name: (.*)", report)[1])
         self.assertEqual(only(nodes, "isng")["summary"], "Sound engine: " + re.search(r"Sound Engine: (.*)", report)[1])
         presets = re.findall(r"^\t(\S.*?) \(Preset: (\d+), Bank: (\d+)", report, re.M)
         self.assertEqual([(v, n) for n, _, _, v in only(nodes, "phdr")["fields"]],

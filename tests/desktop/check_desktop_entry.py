@@ -14,8 +14,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-SKIP = 77
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+from viewer_on_screen import SKIP, installed_entry  # noqa: E402
+
 REAL = HERE.parent / "fixtures" / "real"
 MIME = Path("/usr/share/mime")
 # Types that shared-mime-info itself does not define but SoundFont editors
@@ -75,7 +77,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     prefix = work / "prefix"
     subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)], check=True, stdout=subprocess.DEVNULL)
-    entry = prefix / "share/applications/ostrovane.desktop"
+    entry = installed_entry(prefix)
 
     assert entry_field(entry, "Exec") == "ostrovane %f", "the entry does not take the file a file manager hands it"
     listed = [name for name in entry_field(entry, "MimeType").split(";") if name]

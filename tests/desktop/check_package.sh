@@ -23,8 +23,11 @@ done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-for file in usr/bin/ostrovane usr/share/applications/ostrovane.desktop \
-    usr/share/icons/hicolor/32x32/apps/ostrovane.png usr/share/icons/hicolor/scalable/apps/ostrovane.svg \
+entry="$(find "$root/usr/share/applications" -name '*.desktop' 2>/dev/null | head -n 1)"
+[ -n "$entry" ] || fail "the package holds no desktop entry"
+id="$(basename "$entry" .desktop)"
+for file in usr/bin/ostrovane usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+    usr/share/icons/hicolor/32x32/apps/$id.png usr/share/icons/hicolor/scalable/apps/$id.svg \
     usr/share/man/man1/ostrovane-dump.1; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done

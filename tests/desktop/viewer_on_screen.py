@@ -49,10 +49,17 @@ def install(build, prefix):
                    stdout=subprocess.DEVNULL)
 
 
+def installed_entry(prefix):
+    """The one desktop entry installed, named by the viewer's ID."""
+    entries = sorted((prefix / "share/applications").glob("*.desktop"))
+    assert len(entries) == 1, f"not one desktop entry: {entries}"
+    return entries[0]
+
+
 def desktop_command(prefix):
     """The command line of the installed desktop entry, resolved as a menu
     would: started from the menu, with no file, its %f stands for nothing."""
-    entry = (prefix / "share/applications/ostrovane.desktop").read_text()
+    entry = installed_entry(prefix).read_text()
     line = next(l for l in entry.splitlines() if l.startswith("Exec="))
     argv = shlex.split(line[len("Exec="):])
     assert argv.count("%f") == 1, f"the entry does not take one file: {line}"
@@ -349,7 +356,7 @@ class EntryViewer(Viewer):
         from gi.repository import Gio
         self.env = env
         os.environ["PATH"] = env["PATH"]  # GIO takes an entry whose program it finds
-        info = Gio.DesktopAppInfo.new_from_filename(str(prefix / "share/applications/ostrovane.desktop"))
+        info = Gio.DesktopAppInfo.new_from_filename(str(installed_entry(prefix)))
         assert info, "GIO does not take the installed desktop entry"
         context = Gio.AppLaunchContext()
         for name in ("DISPLAY", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
@@ -383,6 +390,14 @@ class EntryViewer(Viewer):
             subprocess.run(["kill", pid])
 
 
+def window_property(env, window, name):
+    """The last text of a property of the window, as xprop reads it (a
+    class's name after its instance); None when it has none."""
+    line = subprocess.run([need("xprop"), "-id", str(window), name], env=env, capture_output=True,
+                          text=True).stdout
+    return shlex.split(line.split("=", 1)[1].replace(",", " "))[-1] if "=" in line else None
+
+
 def refused_before_any_window(program, env, work):
     """A second file on the command line: a usage line and code 64, and no window in between."""
     process = subprocess.Popen([program, str(work / "a.wav"), str(work / "b.wav")], env=env,
@@ -393,7 +408,7 @@ def refused_before_any_window(program, env, work):
                                            capture_output=True, text=True).stdout.strip())
     _, errors = process.communicate()
     assert process.returncode == 64, f"two files: exit code {process.returncode}"
-    assert "usage: ostrovane" in errors, f"two files: no usage line: {errors}"
+    assert "Usage: ostrovane" in errors, f"two files: no usage line: {errors}"
     assert not seen, "two files: a window showed before the viewer ended"
 
 
@@ -426,6 +441,11 @@ def file_manager(build, work):
         assert str(wav) in labels, f"the window does not name {wav}; labels: {labels}"
         assert items[:1] == ["RIFF:WAVE 200 bytes"], f"tree items: {items}"
         print("opened from the desktop entry:", str(wav), items[:1])
+        # X11 docks pair the window with its entry by the window's class.
+        wm_class = window_property(env, viewer.window, "WM_CLASS")
+        entry = installed_entry(prefix).read_text().splitlines()
+        assert f"StartupWMClass={wm_class}" in entry, f"the window's class {wm_class} is not the entry's"
+        print("the window's class is the entry's StartupWMClass:", wm_class)
         viewer.exit_by_menu()
         viewer = None
     finally:

@@ -125,11 +125,12 @@ TEST(ChunkTreeModel, TooltipAndAccessibleDescriptionSayWhatTheChunkHolds) {
   ASSERT_EQ(OpenIntoModel(model, wave.Path()), "");
   const QModelIndex root = model.index(0, 0);
   const QModelIndex fmt = model.index(0, 0, root);
-  EXPECT_TRUE(fmt.data(Qt::ToolTipRole)
-                  .toString()
-                  .startsWith("<qt><b>PCM, 1 channel, 8000 Hz, 16 bits</b><br>Format: 1 (PCM)<br>Channels: 1<br>"));
+  EXPECT_TRUE(
+      fmt.data(Qt::ToolTipRole)
+          .toString()
+          .startsWith("<qt><b>PCM, 1 channel, 8000 Hz, 16 bits</b><br>Format: 1 (PCM)<br>Channels: 1 (mono)<br>"));
   EXPECT_EQ(model.index(2, 0, root).data(Qt::AccessibleDescriptionRole).toString(),
-            "2 sample frames, 0.000 s\nSample frames: 2\nDuration: 0.000 s");
+            "2 sample frames, 250 \xC2\xB5s\nSample frames: 2\nDuration: 250 \xC2\xB5s");
   // Text from the file is never taken for markup.
   const QModelIndex title = model.index(0, 0, model.index(1, 0, root));
   EXPECT_EQ(title.data(Qt::ToolTipRole).toString(), "<qt><b>Title: &lt;b&gt;Song&lt;/b&gt; &amp; co</b></qt>");

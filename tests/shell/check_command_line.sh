@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The viewer's command line as a shell uses it: a usage error ends the
-# program with code 64 and a usage line before any window shows, and Qt's own
-# options (with their values) are Qt's, not file names.
+# program with code 64 and a usage line before anything needs a display, and
+# Qt's own options (with their values) are Qt's, not file names.
 # Usage: check_command_line.sh PROGRAM
 set -uo pipefail
 program="$1"
@@ -23,15 +23,20 @@ run() {
 }
 
 run 64 "$err" "one file at a time: b.wav" a.wav b.wav
-run 64 "$err" "usage: ostrovane" a.wav b.wav
+run 64 "$err" "Usage: ostrovane" a.wav b.wav
 run 64 "$err" "unknown option: --bogus" --bogus a.wav
 run 64 "$err" "unknown option: -x" -x
 # Qt takes -platform and -style with their values; only --bogus is the program's.
 run 64 "$err" "unknown option: --bogus" -platform offscreen -style Fusion --bogus
 run 0 "$out" "ostrovane " -style Fusion --version
-run 0 "$out" "usage: ostrovane" --help
-# Help and the version need no display.
+run 0 "$out" "ostrovane " -v
+run 0 "$out" "Usage: ostrovane" --help
+run 0 "$out" "Usage: ostrovane" --version -h
+# Help, the version and usage errors need no display.
 QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 0 "$out" "ostrovane " --version
+QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 64 "$err" "unknown option: --bogus" --bogus
+QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 64 "$err" "missing value after -style" a.wav -style
+QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 1 "$err" "no display" a.wav
 # A display where no X server answers: a message and code 1, not an abort.
 QT_QPA_PLATFORM=xcb DISPLAY=:4242 run 1 "$err" "cannot be shown on this display"
 echo "command line: usage errors end with 64 before any window; Qt's options are Qt's"

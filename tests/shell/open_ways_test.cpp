@@ -1,6 +1,7 @@
 // The ways besides File, Open to open a file: named on the command line, or
 // dropped on the window. Both go through the window's Open seam, with its
-// boxes and refusals, once the window's loop runs.
+// boxes and refusals, once the window's loop runs. How the command line is
+// read: command_lines_test.cpp.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,45 +18,10 @@
 #include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "row_name.h"
-#include "shell/command_line.h"
 #include "window_driver.h"
 
 namespace ostrovane::testing {
 namespace {
-
-using TAction = TCommandLine::TAction;
-
-struct TArgumentsRow {
-  std::string Name;
-  QStringList Arguments;
-  TAction Action;
-  std::optional<QString> FileName;
-};
-
-class CommandLine : public ::testing::TestWithParam<TArgumentsRow> {};
-
-TEST_P(CommandLine, Parses) {
-  const TArgumentsRow& row = GetParam();
-  const TCommandLine line = ParseCommandLine(row.Arguments);
-  EXPECT_EQ(line.Action, row.Action);
-  EXPECT_EQ(line.FileName, row.FileName);
-  EXPECT_EQ(line.Problem.isEmpty(), row.Action != TAction::Usage);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, CommandLine,
-    ::testing::Values(TArgumentsRow{"no argument starts as always", {}, TAction::Run, std::nullopt},
-                      TArgumentsRow{"one file", {"tone.wav"}, TAction::Run, "tone.wav"},
-                      TArgumentsRow{"a second file", {"a.wav", "b.wav"}, TAction::Usage, std::nullopt},
-                      TArgumentsRow{"unknown long option", {"--bogus", "a.wav"}, TAction::Usage, std::nullopt},
-                      TArgumentsRow{"unknown short option", {"a.wav", "-x"}, TAction::Usage, std::nullopt},
-                      TArgumentsRow{
-                          "a name that looks like an option, after --", {"--", "-x.wav"}, TAction::Run, "-x.wav"},
-                      TArgumentsRow{"a lone dash is a name", {"-"}, TAction::Run, "-"},
-                      TArgumentsRow{"a second file after --", {"a.wav", "--", "b.wav"}, TAction::Usage, std::nullopt},
-                      TArgumentsRow{"help", {"--help"}, TAction::Help, std::nullopt},
-                      TArgumentsRow{"version", {"--version"}, TAction::Version, std::nullopt}),
-    TByRowName());
 
 QString RootLabel(TForm1& form) { return form.Model()->index(0, 0).data().toString(); }
 

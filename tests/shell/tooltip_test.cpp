@@ -43,8 +43,8 @@ TEST(ChunkTooltip, HoveringANodeShowsWhatItsChunkHolds) {
   driver.Open(form, wave.Path());
   driver.Select(form, {1});
   EXPECT_EQ(Hover(form, {0}),
-            "<qt><b>PCM, 2 channels, 48000 Hz, 16 bits</b><br>Format: 1 (PCM)<br>Channels: 2<br>Sample rate: 48000 "
-            "Hz<br>Bytes per second: 192000<br>Block align: 4 bytes<br>Bits per sample: 16</qt>");
+            "<qt><b>PCM, 2 channels, 48000 Hz, 16 bits</b><br>Format: 1 (PCM)<br>Channels: 2 (stereo)<br>Sample rate: "
+            "48000 Hz<br>Bytes per second: 192000 (1536 kb/s)<br>Block align: 4 bytes<br>Bits per sample: 16</qt>");
   EXPECT_TRUE(Hover(form, {1}).starts_with("<qt><b>48 sample frames, 0.001 s</b>"));
   // Over a chunk nothing is known of, the tooltip goes away.
   Hover(form, {2});

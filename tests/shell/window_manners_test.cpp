@@ -1,11 +1,13 @@
 // What a user meets beyond the window's design: tree labels that are never
 // cut, a file name that keeps its end in sight, a dump that starts at its
 // first line, a first arrow key that selects, one look for everything the
-// program shows, and no trace left in the user's configuration.
+// program shows, no trace left in the user's configuration, and a window
+// that docks pair with its desktop entry.
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -246,6 +248,16 @@ TEST(NoSettings, TheFileDialogLeavesNothingInTheUsersConfiguration) {
   for (QDirIterator file(config, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); file.hasNext();)
     written << file.next();
   EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+}
+
+// Docks pair the window with its desktop entry by the entry's name (the
+// application's desktop file name, Wayland's app ID) or, on X11, by the
+// entry's StartupWMClass against the window's class, the application's name.
+TEST(DesktopEntry, TheApplicationNamesTheEntryTheProjectInstalls) {
+  QFile entry(QStringLiteral(OSTROVANE_PACKAGING "/") + QGuiApplication::desktopFileName() + ".desktop");
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly)) << entry.fileName().toStdString();
+  const QStringList lines = QString::fromUtf8(entry.readAll()).split('\n');
+  EXPECT_TRUE(lines.contains("StartupWMClass=" + QApplication::applicationName())) << lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// The wave format: what a WAVE file's fmt chunk (or an AVI audio stream's
+// strf) says of the sound, read once from its bytes. Every reader of other
+// chunks that depends on the format (data, fact, bext, PEAK, and checks of
+// one chunk against another) takes it from ParseWaveFormat, so no two of
+// them can disagree on what the sound is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ostrovane {
+
+inline constexpr std::uint16_t kExtensibleFormat = 0xFFFE;
+// The most of a fmt chunk ParseWaveFormat looks at: the extensible format's 40.
+inline constexpr std::size_t kWaveFormatBytes = 40;
+
+struct TWaveFormat {
+  std::uint16_t FormatTag = 0;  // as stored: kExtensibleFormat for the extensible format
+  std::uint16_t Channels = 0;
+  std::uint32_t SampleRate = 0;
+  std::uint32_t BytesPerSecond = 0;
+  std::uint16_t BlockAlign = 0;
+  std::uint16_t BitsPerSample = 0;
+  // What follows the first 16 bytes, each only when the extra size makes
+  // room for it and the bytes are there.
+  std::optional<std::uint16_t> ExtraSize;
+  std::optional<std::uint16_t> SamplesPerBlock;  // Microsoft and IMA ADPCM
+  std::optional<std::uint16_t> ValidBits;        // extensible
+  std::optional<std::uint32_t> ChannelMask;      // extensible
+  // The format tag an extensible format's sub-format GUID stands for, when
+  // it is one of the GUIDs made from a format tag.
+  std::optional<std::uint16_t> SubFormatTag;
+
+  // The format the sound is coded in: the sub-format's tag for an
+  // extensible format that names one, else the stored tag.
+  std::uint16_t Coding() const { return SubFormatTag.value_or(FormatTag); }
+  // Whether a sample frame is BlockAlign bytes, with no blocks of their own.
+  bool IsLinear() const;
+};
+
+// The format in a fmt chunk's bytes, numbers in the file's byte order;
+// nothing when the 16 bytes every format has are not all there.
+std::optional<TWaveFormat> ParseWaveFormat(std::span<const unsigned char> bytes, bool msbFirst);
+
+// The sample frames a fact chunk counts, or nothing when its 4 bytes are not there.
+std::optional<std::uint32_t> ParseFactFrames(std::span<const unsigned char> bytes, bool msbFirst);
+
+// The format tag of a sub-format GUID's 16 bytes as stored, if it is one
+// of the GUIDs made from a tag (xxxxxxxx-0000-0010-8000-00AA00389B71).
+// A big-endian file may hold the GUID the way sox writes it, the tag in
+// the first group's upper half and the third group swapped; that reads as
+// the same tag.
+std::optional<std::uint16_t> GuidFormatTag(std::span<const unsigned char> guid, bool msbFirst);
+
+// "PCM", "IEEE float", ... or "format 0x1234".
+std::string FormatName(std::uint16_t tag);
+// The speakers by name, as a channel mask gives them: "FL FR", "none".
+std::string SpeakerNames(std::uint32_t mask);
+// The layout's common name ("mono", "stereo", "quad", "5.1", "7.1"), from
+// the channel mask when there is one, else from the count; "" when none fits.
+std::string_view ChannelLayout(std::uint16_t channels, std::optional<std::uint32_t> mask);
+
+}  // namespace ostrovane
