@@ -29,6 +29,7 @@ class TCheckBytes {
   TCheckBytes(std::vector<unsigned char> bytes, bool msbFirst) : Bytes(std::move(bytes)), MSBFirst(msbFirst) {}
 
   std::size_t Size() const { return Bytes.size(); }
+  std::span<const unsigned char> Span() const { return Bytes; }
   // Nothing where the bytes end before the number does.
   std::optional<std::uint32_t> U8(std::size_t at) const { return Number(at, 1); }
   std::optional<std::uint32_t> U16(std::size_t at) const { return Number(at, 2); }

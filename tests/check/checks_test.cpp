@@ -85,6 +85,116 @@ TEST_P(Checks, GiveExactlyTheNoteOfTheFinding) {
   EXPECT_EQ(FromStream(file.Path()), GetParam().Notes);
 }
 
+// --- WAVE: 100 frames of 16-bit stereo at 8000 Hz, with a fact, a cue
+// point and a sampler loop.
+
+struct TWave {
+  std::uint16_t Tag = 1;
+  std::uint16_t Channels = 2;
+  std::uint32_t Rate = 8000;
+  std::uint32_t ByteRate = 32000;
+  std::uint16_t BlockAlign = 4;
+  std::uint16_t Bits = 16;
+  // For the extensible format: valid bits and channel mask.
+  std::optional<std::pair<std::uint16_t, std::uint32_t>> Extensible;
+  std::size_t DataBytes = 400;
+  std::uint32_t FactFrames = 100;
+  std::uint32_t CueFrame = 50;
+  std::uint32_t LoopEnd = 90;
+  bool WithFormat = true;
+  bool WithData = true;
+  bool DataFirst = false;
+};
+
+std::string Wave(const TWave& wave) {
+  std::string format = U16(wave.Extensible ? 0xFFFE : wave.Tag) + U16(wave.Channels) + U32(wave.Rate) +
+                       U32(wave.ByteRate) + U16(wave.BlockAlign) + U16(wave.Bits);
+  // The sub-format GUID of the tag: xxxxxxxx-0000-0010-8000-00AA00389B71.
+  if (wave.Extensible)
+    format += U16(22) + U16(wave.Extensible->first) + U32(wave.Extensible->second) + U32(wave.Tag) + U16(0) +
+              U16(0x10) + "\x80\x00\x00\xAA\x00\x38\x9B\x71"s;
+  const std::string fmt = wave.WithFormat ? Chunk("fmt ", format) : "";
+  const std::string data = wave.WithData ? Chunk("data", std::string(wave.DataBytes, '\0')) : "";
+  const std::string cue = Chunk("cue ", U32(1) + U32(1) + U32(wave.CueFrame) + "data" + U32(0) + U32(0) +
+                                          U32(wave.CueFrame));
+  const std::string smpl = Chunk("smpl", std::string(28, '\0') + U32(1) + U32(0) + U32(1) + U32(0) + U32(10) +
+                                             U32(wave.LoopEnd) + U32(0) + U32(0));
+  const std::string chunks = wave.DataFirst ? data + fmt : fmt + Chunk("fact", U32(wave.FactFrames)) + data;
+  return Form("WAVE", chunks + cue + smpl);
+}
+
+TWave WithWave(auto change) {
+  TWave wave;
+  change(wave);
+  return wave;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wave, Checks,
+    ::testing::Values(
+        TCheckCase{"a sound WAVE", Wave({}), {}},
+        TCheckCase{"a sound extensible WAVE", Wave(WithWave([](TWave& w) {
+                     w.Bits = 24;
+                     w.BlockAlign = 6;
+                     w.ByteRate = 48000;
+                     w.DataBytes = 600;
+                     w.Extensible = std::pair<std::uint16_t, std::uint32_t>{20, 0x3};
+                   })),
+                   {}},
+        TCheckCase{"no fmt chunk",
+                   Wave(WithWave([](TWave& w) { w.WithFormat = false; })),
+                   {"RIFF:WAVE @8 wave-missing-chunk: the WAVE form holds no fmt chunk, which says how to read its "
+                    "sound"}},
+        TCheckCase{"no data chunk",
+                   Wave(WithWave([](TWave& w) { w.WithData = false; })),
+                   {"RIFF:WAVE @8 wave-missing-chunk: the WAVE form holds no data chunk: it has no sound"}},
+        TCheckCase{"data before fmt",
+                   Wave(WithWave([](TWave& w) { w.DataFirst = true; })),
+                   {"data @12 wave-data-before-format hint: data comes before fmt: a reader that streams the file "
+                    "meets the sound before it knows how to read it"}},
+        TCheckCase{"no channels",
+                   Wave(WithWave([](TWave& w) { w.Channels = 0; })),
+                   {"fmt  @22 wave-format-empty: fmt says 0 channels"}},
+        TCheckCase{"no sample rate",
+                   Wave(WithWave([](TWave& w) { w.Rate = 0; })),
+                   {"fmt  @24 wave-format-empty: fmt says a sample rate of 0 Hz"}},
+        TCheckCase{"no bits for PCM",
+                   Wave(WithWave([](TWave& w) { w.Bits = 0; })),
+                   {"fmt  @34 wave-format-empty: fmt says 0 bits a sample for PCM, which has no size without them"}},
+        TCheckCase{"a block align that the channels and bits do not make",
+                   Wave(WithWave([](TWave& w) { w.BlockAlign = 3; })),
+                   {"fmt  @32 wave-block-align: block align is 3 but 2 channels of 16 bits make 4"}},
+        TCheckCase{"a byte rate that the rate and frames do not make",
+                   Wave(WithWave([](TWave& w) { w.ByteRate = 16000; })),
+                   {"fmt  @28 wave-byte-rate: byte rate is 16000 but 8000 frames a second of 4 bytes make 32000"}},
+        TCheckCase{"data that is not whole frames",
+                   Wave(WithWave([](TWave& w) { w.DataBytes = 402; })),
+                   {"data @52 wave-partial-frame: data holds 402 bytes, not a whole number of 4-byte frames: 100 "
+                    "frames and 2 bytes"}},
+        TCheckCase{"a fact chunk that counts a frame too few",
+                   Wave(WithWave([](TWave& w) { w.FactFrames = 99; })),
+                   {"fact @44 wave-fact-frames: fact counts 99 sample frames but data holds 100 frames"}},
+        TCheckCase{"a cue point past the last frame",
+                   Wave(WithWave([](TWave& w) { w.CueFrame = 500; })),
+                   {"cue  @488 wave-cue-past-end: cue point 1 (ID 1) stands at frame 500, past the 100 frames of "
+                    "data"}},
+        TCheckCase{"a loop past the last frame",
+                   Wave(WithWave([](TWave& w) { w.LoopEnd = 150; })),
+                   {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the 100 frames of data"}},
+        TCheckCase{"valid bits above the container",
+                   Wave(WithWave([](TWave& w) {
+                     w.Bits = 24;
+                     w.BlockAlign = 6;
+                     w.ByteRate = 48000;
+                     w.DataBytes = 600;
+                     w.Extensible = std::pair<std::uint16_t, std::uint32_t>{32, 0x3};
+                   })),
+                   {"fmt  @38 wave-valid-bits: 32 valid bits do not fit in samples of 24 bits"}},
+        TCheckCase{"a channel mask of more speakers than channels",
+                   Wave(WithWave([](TWave& w) { w.Extensible = std::pair<std::uint16_t, std::uint32_t>{16, 0x3F}; })),
+                   {"fmt  @40 wave-channel-mask: the channel mask names 6 speakers for 2 channels"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
 // --- AVI: a video stream of two frames and an audio stream of 8 samples.
 
 struct TAvi {
