@@ -27,9 +27,20 @@ constexpr double kMostMemoryMb = 8;
 bool WriteFfmpegAvi(const std::string& name) {
   const std::string ffmpeg = FindInPath("ffmpeg");
   if (ffmpeg.empty()) return false;
-  return RunProcess({ffmpeg, "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-video_size", "16x16",
-                     "-pixel_format", "yuyv422", "-framerate", "1000", "-i", "/dev/zero", "-f", "u8", "-sample_rate",
-                     "8000", "-ch_layout", "mono", "-i", "/dev/zero", "-t", "600", "-c", "copy", name},
+  return RunProcess({ffmpeg,      "-nostdin",
+                     "-loglevel", "error",
+                     "-y",        "-f",
+                     "rawvideo",  "-video_size",
+                     "16x16",     "-pixel_format",
+                     "yuyv422",   "-framerate",
+                     "1000",      "-i",
+                     "/dev/zero", "-f",
+                     "u8",        "-sample_rate",
+                     "8000",      "-ch_layout",
+                     "mono",      "-i",
+                     "/dev/zero", "-t",
+                     "600",       "-c",
+                     "copy",      name},
                     false)
       .Succeeded;
 }

@@ -16,10 +16,9 @@ using namespace ostrovane;
 using fuzz::Require;
 
 // Every kind of finding, each kept a few times at most.
-constexpr std::size_t kMostFindings =
-    (static_cast<std::size_t>(TNoteKind::CursorSequenceFrame) - static_cast<std::size_t>(TNoteKind::WaveMissingChunk) +
-     1) *
-    TFindings::kPerKind;
+constexpr std::size_t kMostFindings = (static_cast<std::size_t>(TNoteKind::CursorSequenceFrame) -
+                                       static_cast<std::size_t>(TNoteKind::WaveMissingChunk) + 1) *
+                                      TFindings::kPerKind;
 
 class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListener {
  public:

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 #include <optional>
-#include <vector>
 #include <span>
+#include <vector>
 
 #include "check/form_checks.h"
 #include "decode/decoded_chunk.h"
@@ -21,8 +21,6 @@ constexpr std::int64_t kIndexEntry = 16;
 // The entries whose targets are read: those of one decoder's read.
 constexpr std::size_t kTargetsChecked = kDecodeReadLimit / kIndexEntry;
 
-
-
 struct TStreamHeader {
   std::string Type;
   std::uint32_t Length = 0;
@@ -33,9 +31,9 @@ struct TStreamHeader {
 // Entries of one identifier in a row, as the index is read.
 struct TIdentifierRun {
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-  std::uint32_t Id = kNone;  // the four bytes as a number in memory's order
+  std::uint32_t Id = kNone;       // the four bytes as a number in memory's order
   std::size_t Stream = kStreams;  // none: the entries count towards no stream
-  bool Unknown = false;  // a stream the file does not have
+  bool Unknown = false;           // a stream the file does not have
   std::uint64_t Entries = 0;
   std::uint64_t Bytes = 0;
   std::uint32_t Largest = 0;
@@ -196,8 +194,7 @@ TIndexCounts TAviChecks::CountIndex(TCheckReader& reader) {
 // go, found by comparing the entry's identifier whole, and the rest of the
 // work is done only when another identifier comes.
 template <bool MSBFirst>
-void TAviChecks::CountEntries(std::span<const unsigned char> entries, std::uint64_t first,
-                              TIndexCounts& counts) const {
+void TAviChecks::CountEntries(std::span<const unsigned char> entries, std::uint64_t first, TIndexCounts& counts) const {
   const std::size_t whole = entries.size() / kIndexEntry;
   counts.Total += whole;
   TIdentifierRun recent, before;
@@ -343,8 +340,7 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
   const std::string of = static_cast<std::int64_t>(checked) == Index.DataSize() / static_cast<std::int64_t>(kIndexEntry)
                              ? Count(checked, "entry", "entries")
                              : "the first " + Count(checked, "entry", "entries");
-  findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*first * kIndexEntry) + 8,
-                TNoteKind::AviIndexTarget,
+  findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*first * kIndexEntry) + 8, TNoteKind::AviIndexTarget,
                 std::to_string(astray) + " of " + of + " point where no chunk with their identifier and size starts, " +
                     "counted from the movi list or from the file's start; the first, entry " +
                     std::to_string(*first + 1) + ", names " + FourCCText(firstEntry.Id) + " of " +
@@ -353,12 +349,11 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
 
 void TAviChecks::CheckUnknownStreams(const TIndexCounts& index, TFindings& findings) {
   if (index.UnknownStream == 0) return;
-  findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*index.FirstUnknown * kIndexEntry),
-                TNoteKind::AviIndexStream,
-                Count(index.UnknownStream, "entry names a stream", "entries name streams") +
-                    " the file does not have (it has " + Count(StreamLists, "stream", "streams") +
-                    "); the first, entry " + std::to_string(*index.FirstUnknown + 1) + ", names " +
-                    index.FirstUnknownId);
+  findings.Fact(
+      Index.Node, Index.Pos + static_cast<std::int64_t>(*index.FirstUnknown * kIndexEntry), TNoteKind::AviIndexStream,
+      Count(index.UnknownStream, "entry names a stream", "entries name streams") + " the file does not have (it has " +
+          Count(StreamLists, "stream", "streams") + "); the first, entry " + std::to_string(*index.FirstUnknown + 1) +
+          ", names " + index.FirstUnknownId);
 }
 
 void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
@@ -370,9 +365,9 @@ void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
     const TSeenChunk& strh = StreamHeaders[number];
     findings.Hint(strh.Node, strh.Pos + 36, TNoteKind::AviSuggestedBuffer,
                   "the header of " + StreamName(number, *header) + " suggests a buffer of " +
-                      Count(header->SuggestedBuffer, "byte", "bytes") + " but its largest chunk, by the index (idx1), " +
-                      "holds " + std::to_string(largest) + "; a player that trusts it reads that chunk in pieces or " +
-                      "not at all");
+                      Count(header->SuggestedBuffer, "byte", "bytes") +
+                      " but its largest chunk, by the index (idx1), " + "holds " + std::to_string(largest) +
+                      "; a player that trusts it reads that chunk in pieces or " + "not at all");
   }
 }
 

@@ -43,9 +43,8 @@ struct TIndexField {
 };
 
 constexpr TIndexField kIndexFields[] = {
-    {kPhdr, 24, "bag index", kPbag},        {kInst, 20, "bag index", kIbag},
-    {kPbag, 0, "generator index", kPgen},   {kPbag, 2, "modulator index", kPmod},
-    {kIbag, 0, "generator index", kIgen},   {kIbag, 2, "modulator index", kImod},
+    {kPhdr, 24, "bag index", kPbag},      {kInst, 20, "bag index", kIbag},      {kPbag, 0, "generator index", kPgen},
+    {kPbag, 2, "modulator index", kPmod}, {kIbag, 0, "generator index", kIgen}, {kIbag, 2, "modulator index", kImod},
 };
 
 // The fields of a sample header that name a sample point, in their order.
@@ -145,10 +144,11 @@ void TSoundFontChecks::CheckIndices(const TIndexField& field, TCheckReader& read
   for (std::int64_t record = 0; (record + 1) * recordSize <= static_cast<std::int64_t>(bytes.Size()); ++record) {
     const std::int64_t at = record * recordSize + static_cast<std::int64_t>(field.Offset);
     const std::uint32_t index = *bytes.U16(static_cast<std::size_t>(at));
-    const std::string of = list + " record " + std::to_string(record) + " has " + std::string(field.Name) + " " +
-                           std::to_string(index);
+    const std::string of =
+        list + " record " + std::to_string(record) + " has " + std::string(field.Name) + " " + std::to_string(index);
     if (before && index < *before)
-      backwards.Add(from.Pos + at, [&] { return of + ", below the " + std::to_string(*before) + " of the record before"; });
+      backwards.Add(from.Pos + at,
+                    [&] { return of + ", below the " + std::to_string(*before) + " of the record before"; });
     if (known && index >= targets)
       past.Add(from.Pos + at, [&] { return of + ", past the " + Count(targets, "record", "records") + " of " + into; });
     before = index;
@@ -163,7 +163,8 @@ void TSoundFontChecks::CheckSamplePoints(TCheckReader& reader, TFindings& findin
   const TCheckBytes bytes = reader.Read(headers.Pos, headers.DataSize());
   const std::int64_t points = Samples.DataSize() / 2;
   // The terminal record names no sample.
-  const std::int64_t named = std::min<std::int64_t>(Records(kShdr) - 1, static_cast<std::int64_t>(bytes.Size()) / recordSize);
+  const std::int64_t named =
+      std::min<std::int64_t>(Records(kShdr) - 1, static_cast<std::int64_t>(bytes.Size()) / recordSize);
   TFirstFault past;
   for (std::int64_t record = 0; record < named; ++record) {
     const auto at = static_cast<std::size_t>(record * recordSize);
@@ -173,7 +174,7 @@ void TSoundFontChecks::CheckSamplePoints(TCheckReader& reader, TFindings& findin
       if (point <= points) continue;
       past.Add(headers.Pos + static_cast<std::int64_t>(at + field.first), [&] {
         return "sample " + std::to_string(record) + " (\"" + ShownText(bytes.Text(at, 20), TCharset::Ansi) + "\") " +
- std::string(field.second) + " point " + std::to_string(point) + ", past the " +
+               std::string(field.second) + " point " + std::to_string(point) + ", past the " +
                Count(static_cast<std::uint64_t>(points), "sample point", "sample points") + " of smpl";
       });
       break;

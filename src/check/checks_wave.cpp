@@ -64,8 +64,8 @@ class TWaveChecks : public TFormChecks {
   void Finish(TCheckReader& reader, TFindings& findings) override {
     CheckPresence(reader, findings);
     if (!Format.Chunk.Seen()) return;
-    const TCheckBytes bytes = reader.Read(
-        Format.Chunk.Pos, std::min(Format.Chunk.DataSize(), static_cast<std::int64_t>(kWaveFormatBytes)));
+    const TCheckBytes bytes =
+        reader.Read(Format.Chunk.Pos, std::min(Format.Chunk.DataSize(), static_cast<std::int64_t>(kWaveFormatBytes)));
     const auto format = ParseWaveFormat(bytes.Span(), reader.MSBFirst());
     if (!format) return;
     CheckFields(*format, findings);
@@ -149,9 +149,8 @@ void TWaveChecks::CheckLinearFields(const TWaveFormat& format, TFindings& findin
   const std::uint64_t rate = std::uint64_t{format.SampleRate} * frame;
   if (format.SampleRate != 0 && format.BytesPerSecond != rate)
     FormatNote(kByteRateField, TNoteKind::WaveByteRate,
-               "byte rate is " + std::to_string(format.BytesPerSecond) + " but " +
-                   std::to_string(format.SampleRate) + " frames a second of " + Count(frame, "byte", "bytes") +
-                   " make " + std::to_string(rate),
+               "byte rate is " + std::to_string(format.BytesPerSecond) + " but " + std::to_string(format.SampleRate) +
+                   " frames a second of " + Count(frame, "byte", "bytes") + " make " + std::to_string(rate),
                findings);
 }
 
@@ -189,9 +188,9 @@ void TWaveChecks::CheckFact(const TWaveFormat& format, std::uint64_t frames, TCh
   if (!Fact.Chunk.Seen() || (format.Coding() != kPcm && format.Coding() != kFloat)) return;
   const auto counted = reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).U32(0);
   if (!counted || *counted == frames) return;
-  findings.Fact(Fact.Chunk.Node, Fact.Chunk.Pos, TNoteKind::WaveFactFrames,
-                "fact counts " + Count(*counted, "sample frame", "sample frames") + " but data holds " +
-                    Frames(frames));
+  findings.Fact(
+      Fact.Chunk.Node, Fact.Chunk.Pos, TNoteKind::WaveFactFrames,
+      "fact counts " + Count(*counted, "sample frame", "sample frames") + " but data holds " + Frames(frames));
 }
 
 void TWaveChecks::CheckCues(std::uint64_t frames, TCheckReader& reader, TFindings& findings) {

@@ -115,11 +115,11 @@ void TWebpChecks::CheckWithoutHeader(TFindings& findings) {
 void TWebpChecks::CheckFlag(bool flagged, bool present, std::string_view feature, std::string_view chunk,
                             TFindings& findings) {
   if (flagged == present) return;
-  const std::string text = flagged ? "VP8X's flags say the image has " + std::string(feature) +
-                                         " but the file holds no " + std::string(chunk)
-                                   : "the file holds " + std::string(chunk.ends_with('s') ? "" : "an ") +
-                                         std::string(chunk) + " but VP8X's flags do not say it has " +
-                                         std::string(feature);
+  const std::string text =
+      flagged
+          ? "VP8X's flags say the image has " + std::string(feature) + " but the file holds no " + std::string(chunk)
+          : "the file holds " + std::string(chunk.ends_with('s') ? "" : "an ") + std::string(chunk) +
+                " but VP8X's flags do not say it has " + std::string(feature);
   findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags, text);
 }
 
@@ -128,7 +128,8 @@ void TWebpChecks::CheckFlags(std::uint32_t flags, TCheckReader& reader, TFinding
   CheckFlag(flags & kExifFlag, Exif.Seen(), "Exif metadata", "EXIF chunk", findings);
   CheckFlag(flags & kXmpFlag, Xmp.Seen(), "XMP metadata", "XMP chunk", findings);
   CheckFlag(flags & kAnimationFlag, Anim.Seen(), "an animation", "ANIM chunk", findings);
-  if (!(flags & kAnimationFlag) && !Anim.Seen()) CheckFlag(false, FirstFrame.Seen(), "an animation", "ANMF frames", findings);
+  if (!(flags & kAnimationFlag) && !Anim.Seen())
+    CheckFlag(false, FirstFrame.Seen(), "an animation", "ANMF frames", findings);
   // An animation's frames carry their own alpha; only a still image's is
   // in the form's chunks.
   if (Animated()) return;

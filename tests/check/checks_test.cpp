@@ -66,7 +66,8 @@ std::vector<std::string> FromStream(const std::string& path) {
   TWalkedFile walked(target.Origin);
   target.Checks.Finish(walked, notes);
   std::vector<std::string> lines;
-  for (const TNote& note : notes.List()) lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
+  for (const TNote& note : notes.List())
+    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
   return lines;
 }
 
@@ -115,8 +116,8 @@ std::string Wave(const TWave& wave) {
               U16(0x10) + "\x80\x00\x00\xAA\x00\x38\x9B\x71"s;
   const std::string fmt = wave.WithFormat ? Chunk("fmt ", format) : "";
   const std::string data = wave.WithData ? Chunk("data", std::string(wave.DataBytes, '\0')) : "";
-  const std::string cue = Chunk("cue ", U32(1) + U32(1) + U32(wave.CueFrame) + "data" + U32(0) + U32(0) +
-                                          U32(wave.CueFrame));
+  const std::string cue =
+      Chunk("cue ", U32(1) + U32(1) + U32(wave.CueFrame) + "data" + U32(0) + U32(0) + U32(wave.CueFrame));
   const std::string smpl = Chunk("smpl", std::string(28, '\0') + U32(1) + U32(0) + U32(1) + U32(0) + U32(10) +
                                              U32(wave.LoopEnd) + U32(0) + U32(0));
   const std::string chunks = wave.DataFirst ? data + fmt : fmt + Chunk("fact", U32(wave.FactFrames)) + data;
@@ -133,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
     Wave, Checks,
     ::testing::Values(
         TCheckCase{"a sound WAVE", Wave({}), {}},
-        TCheckCase{"a sound extensible WAVE", Wave(WithWave([](TWave& w) {
+        TCheckCase{"a sound extensible WAVE",
+                   Wave(WithWave([](TWave& w) {
                      w.Bits = 24;
                      w.BlockAlign = 6;
                      w.ByteRate = 48000;
@@ -182,16 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
                    Wave(WithWave([](TWave& w) { w.LoopEnd = 150; })),
                    {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the 100 frames of data"}},
         TCheckCase{"valid bits above the container",
-                   Wave(WithWave([](TWave& w) {
-                     w.Bits = 24;
-                     w.BlockAlign = 6;
-                     w.ByteRate = 48000;
-                     w.DataBytes = 600;
-                     w.Extensible = std::pair<std::uint16_t, std::uint32_t>{32, 0x3};
-                   })),
+                   Wave(
+                       WithWave([](TWave& w) {
+                         w.Bits = 24;
+                         w.BlockAlign = 6;
+                         w.ByteRate = 48000;
+                         w.DataBytes = 600;
+                         w.Extensible = std::pair<std::uint16_t, std::uint32_t>{32, 0x3};
+                       })),
                    {"fmt  @38 wave-valid-bits: 32 valid bits do not fit in samples of 24 bits"}},
         TCheckCase{"a channel mask of more speakers than channels",
-                   Wave(WithWave([](TWave& w) { w.Extensible = std::pair<std::uint16_t, std::uint32_t>{16, 0x3F}; })),
+                   Wave(
+                       WithWave([](TWave& w) {
+                         w.Extensible = std::pair<std::uint16_t, std::uint32_t>{16, 0x3F};
+                       })),
                    {"fmt  @40 wave-channel-mask: the channel mask names 6 speakers for 2 channels"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
@@ -206,15 +212,15 @@ struct TAvi {
   bool SecondStreamList = true;
   bool AbsoluteOffsets = false;
   std::uint32_t LastOffset = 44;  // from the movi list's type
-  std::string ExtraChunk;  // after the others in movi, at 56 from its type
+  std::string ExtraChunk;         // after the others in movi, at 56 from its type
   std::string ExtraEntry;
   std::optional<std::uint32_t> OpenDmlFrames;
 };
 
 std::string StreamHeader(const std::string& type, std::uint32_t length, std::uint32_t buffer,
                          std::uint32_t sampleSize) {
-  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(5) + U32(0) + U32(length) +
-         U32(buffer) + U32(0) + U32(sampleSize) + std::string(8, '\0');
+  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(5) + U32(0) + U32(length) + U32(buffer) +
+         U32(0) + U32(sampleSize) + std::string(8, '\0');
 }
 
 std::string Entry(const std::string& id, std::uint32_t offset, std::uint32_t size) {
@@ -224,8 +230,8 @@ std::string Entry(const std::string& id, std::uint32_t offset, std::uint32_t siz
 std::string Avi(const TAvi& avi) {
   const std::string avih = U32(200000) + U32(0) + U32(0) + U32(0x10) + U32(avi.TotalFrames) + U32(0) +
                            U32(avi.Streams) + U32(0) + U32(16) + U32(16) + std::string(16, '\0');
-  std::string hdrl = Chunk("avih", avih) + List("strl", Chunk("strh", StreamHeader("vids", avi.VideoLength,
-                                                                                    avi.VideoBuffer, 0)));
+  std::string hdrl =
+      Chunk("avih", avih) + List("strl", Chunk("strh", StreamHeader("vids", avi.VideoLength, avi.VideoBuffer, 0)));
   if (avi.SecondStreamList) hdrl += List("strl", Chunk("strh", StreamHeader("auds", avi.AudioLength, 4, 1)));
   if (avi.OpenDmlFrames) hdrl += List("odml", Chunk("dmlh", U32(*avi.OpenDmlFrames)));
   const std::string head = List("hdrl", hdrl);
@@ -296,8 +302,8 @@ std::string Vp8x(std::uint32_t flags, std::uint32_t width, std::uint32_t height)
   return Chunk("VP8X", Le(flags, 1) + "\0\0\0"s + U24(width - 1) + U24(height - 1));
 }
 std::string Anmf(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
-  return Chunk("ANMF", U24(x / 2) + U24(y / 2) + U24(width - 1) + U24(height - 1) + U24(100) + "\0"s +
-                           Vp8(width, height));
+  return Chunk("ANMF",
+               U24(x / 2) + U24(y / 2) + U24(width - 1) + U24(height - 1) + U24(100) + "\0"s + Vp8(width, height));
 }
 const std::string kIccp = Chunk("ICCP", std::string(16, 'p'));
 const std::string kExif = Chunk("EXIF", "II*\0\x08\0\0\0"s);
@@ -308,13 +314,14 @@ const std::string kAlph = Chunk("ALPH", "\x01alpha");
 INSTANTIATE_TEST_SUITE_P(
     Webp, Checks,
     ::testing::Values(
-        TCheckCase{"a sound extended still image", Form("WEBP", Vp8x(0x2C, 16, 16) + kIccp + Vp8(16, 16) + kExif + kXmp),
-                   {}},
-        TCheckCase{"a sound animation",
-                   Form("WEBP", Vp8x(0x02, 16, 16) + kAnim + Anmf(0, 0, 16, 16) + Anmf(8, 8, 8, 8)), {}},
+        TCheckCase{
+            "a sound extended still image", Form("WEBP", Vp8x(0x2C, 16, 16) + kIccp + Vp8(16, 16) + kExif + kXmp), {}},
+        TCheckCase{
+            "a sound animation", Form("WEBP", Vp8x(0x02, 16, 16) + kAnim + Anmf(0, 0, 16, 16) + Anmf(8, 8, 8, 8)), {}},
         TCheckCase{"a sound image with alpha", Form("WEBP", Vp8x(0x10, 16, 16) + kAlph + Vp8(16, 16)), {}},
         TCheckCase{"a sound lossless image with alpha",
-                   Form("WEBP", Vp8x(0x10, 16, 16) + Chunk("VP8L", "\x2F"s + U32(15 | 15 << 14 | 1 << 28))), {}},
+                   Form("WEBP", Vp8x(0x10, 16, 16) + Chunk("VP8L", "\x2F"s + U32(15 | 15 << 14 | 1 << 28))),
+                   {}},
         TCheckCase{"an ICC profile flagged and not there",
                    Form("WEBP", Vp8x(0x20, 16, 16) + Vp8(16, 16)),
                    {"VP8X @20 webp-flags: VP8X's flags say the image has an ICC profile but the file holds no ICCP "
@@ -377,12 +384,12 @@ std::string Name(const std::string& name) { return name + std::string(20 - name.
 
 std::string SoundFont(const TSoundFont& font) {
   const std::string phdr = Name("Piano") + U16(0) + U16(0) + U16(0) + std::string(12, '\0') +
-                           Name(font.PresetTerminal) + U16(0) + U16(0) + U16(font.TerminalBag) +
-                           std::string(12, '\0') + font.PhdrTail;
+                           Name(font.PresetTerminal) + U16(0) + U16(0) + U16(font.TerminalBag) + std::string(12, '\0') +
+                           font.PhdrTail;
   const std::string bags = U16(font.FirstZoneGenerator) + U16(0) + U16(font.SecondZoneGenerator) + U16(0);
   const std::string generators = U16(41) + U16(0) + U16(0) + U16(0);
-  const std::string shdr = Name("Tone") + U32(0) + U32(font.SampleEnd) + U32(10) + U32(90) + U32(22050) +
-                           "\x3C\0"s + U16(0) + U16(1) + Name("EOS") + std::string(26, '\0');
+  const std::string shdr = Name("Tone") + U32(0) + U32(font.SampleEnd) + U32(10) + U32(90) + U32(22050) + "\x3C\0"s +
+                           U16(0) + U16(1) + Name("EOS") + std::string(26, '\0');
   const std::string pdta = Chunk("phdr", phdr) + Chunk("pbag", bags) + Chunk("pmod", std::string(10, '\0')) +
                            Chunk("pgen", generators) + Chunk("inst", Name("Inst") + U16(0) + Name("EOI") + U16(1)) +
                            Chunk("ibag", U16(0) + U16(0) + U16(1) + U16(0)) + Chunk("imod", std::string(10, '\0')) +
@@ -454,7 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cursor, Checks,
     ::testing::Values(
         TCheckCase{"a sound cursor", Cursor({}), {}},
-        TCheckCase{"a sound cursor without a sequence", Cursor(WithCursor([](TCursor& c) {
+        TCheckCase{"a sound cursor without a sequence",
+                   Cursor(WithCursor([](TCursor& c) {
                      c.HasSequence = false;
                      c.Steps = 2;
                      c.Rates = 2;
@@ -464,7 +472,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Cursor(WithCursor([](TCursor& c) { c.Frames = 3; })),
                    {"anih @24 cursor-frame-count: anih says 3 frames but the frame list (fram) holds 2 icons"}},
         TCheckCase{"a sequence shorter than the steps",
-                   Cursor(WithCursor([](TCursor& c) { c.Sequence = {0, 1}; })),
+                   Cursor(WithCursor([](TCursor& c) {
+                     c.Sequence = {0, 1};
+                   })),
                    {"anih @28 cursor-step-count: anih says 3 steps but its sequence (seq) holds 2 entries"}},
         TCheckCase{"rates fewer than the steps",
                    Cursor(WithCursor([](TCursor& c) { c.Rates = 2; })),
@@ -474,7 +484,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"anih @28 cursor-step-count: anih says 3 steps but without a sequence (seq) each of its 2 "
                     "frames is one step"}},
         TCheckCase{"a step showing a frame that is not there",
-                   Cursor(WithCursor([](TCursor& c) { c.Sequence = {0, 2, 1}; })),
+                   Cursor(WithCursor([](TCursor& c) {
+                     c.Sequence = {0, 2, 1};
+                   })),
                    {"seq  @88 cursor-sequence-frame: step 1 shows frame 2, but frames count from 0 and anih says "
                     "there are 2 frames"}}),
     [](const auto& info) { return std::to_string(info.index); });
