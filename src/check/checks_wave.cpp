@@ -144,7 +144,7 @@ void TWaveChecks::CheckLinearFields(const TWaveFormat& format, TFindings& findin
     FormatNote(kBlockAlignField, TNoteKind::WaveBlockAlign,
                "block align is " + std::to_string(format.BlockAlign) + " but " +
                    Count(format.Channels, "channel", "channels") + " of " + std::to_string(format.BitsPerSample) +
-                   " bits make " + std::to_string(frame),
+                   (format.Channels == 1 ? " bits makes " : " bits make ") + std::to_string(frame),
                findings);
   const std::uint64_t rate = std::uint64_t{format.SampleRate} * frame;
   if (format.SampleRate != 0 && format.BytesPerSecond != rate)
