@@ -56,14 +56,7 @@ void CompareStreamed(const fuzz::TInputFile& file, const TChunkTree& tree) {
   TWalkNotes notes = streamed.Stream.Notes();
   TWalkedFile walked(streamed.Origin);
   streamed.Checks.Finish(walked, notes);
-  const TWalkNotes& kept = tree.Notes();
-  Require(notes.Count() == kept.Count() && notes.List().size() == kept.List().size(), "as many notes as the tree's");
-  for (std::size_t i = 0; i < notes.List().size(); ++i) {
-    const TNote& a = notes.List()[i];
-    const TNote& b = kept.List()[i];
-    Require(a.Node == b.Node && a.Offset == b.Offset && a.Kind == b.Kind && a.Hint == b.Hint && a.Text == b.Text,
-            "the streamed walk's checks find what the tree's do");
-  }
+  fuzz::RequireSameNotes(notes, tree.Notes(), "the streamed walk's checks find what the tree's do");
 }
 
 }  // namespace
