@@ -14,6 +14,7 @@
 #include "bench_files.h"
 #include "cases.h"
 #include "measure.h"
+#include "measure_checks.h"
 #include "measure_decode.h"
 #include "process.h"
 #include "tools.h"
@@ -359,6 +360,8 @@ int RunBenchmark(const TOptions& options) {
   PrintCoreTargets(cases);
   PrintDumpTargets(cases);
   MeasureAndPrintDecoding(folder.Path());
+  MeasureAndPrintChecks(cases[0], tiny, options,
+                        [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
   return 0;
 }
 
@@ -373,6 +376,8 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureCore(file));
   else if (mode == "scan")
     PrintFigures(MeasureScanOnly(file));
+  else if (mode == "checks")
+    PrintFigures(MeasureChecks(file));
   else if (mode == "decode")
     PrintFigures(MeasureDecode(WriteDecodeFiles(file)));
   else if (mode == "window" && argc > 4)

@@ -40,30 +40,6 @@ TCalls CountSystemCalls(const std::string& strace, const std::string& folder, st
   return calls;
 }
 
-// One run of the command, its time and peak memory kept under the key. It
-// runs under ostrovane-bench-peak, which reports the peak; every program
-// timed here runs the same way, so each carries the same small cost of it.
-void Sample(TCase& sample, const std::string& key, const std::vector<std::string>& command, const std::string& folder) {
-  const std::string peakFile = folder + "/peak.txt";
-  std::vector<std::string> measured{ThisProgram() + "-peak", peakFile};
-  measured.insert(measured.end(), command.begin(), command.end());
-  const TRun run = RunProcess(measured, false);
-  std::ifstream peak(peakFile);
-  double kibibytes = NAN;
-  if (!run.Succeeded || !(peak >> kibibytes)) {
-    std::fprintf(stderr, "%s failed on %s\n", command.front().c_str(), sample.Name);
-    return;
-  }
-  sample.Samples[key + "_ms"].push_back(run.Milliseconds);
-  sample.Samples[key + "_peak_mb"].push_back(kibibytes / 1024);
-}
-
-std::string FindDump(const TOptions& options) {
-  if (!options.Dump.empty()) return options.Dump;
-  const std::string besideUs = ThisProgram().substr(0, ThisProgram().rfind('/')) + "/../src/cli/ostrovane-dump";
-  return IsExecutable(besideUs) ? besideUs : FindInPath("ostrovane-dump");
-}
-
 // The least listing, where it writes what ostrovane-dump writes for the file.
 std::string LeastListing(const std::string& dump, const std::string& file) {
   const std::string least = ThisProgram() + "-least-listing";
@@ -115,6 +91,29 @@ void MeasureExtract(TCase& giant, const std::string& dump, const std::string& fo
 }
 
 }  // namespace
+
+// Every program timed here runs under ostrovane-bench-peak, which reports
+// the peak; so each carries the same small cost of it.
+void Sample(TCase& sample, const std::string& key, const std::vector<std::string>& command, const std::string& folder) {
+  const std::string peakFile = folder + "/peak.txt";
+  std::vector<std::string> measured{ThisProgram() + "-peak", peakFile};
+  measured.insert(measured.end(), command.begin(), command.end());
+  const TRun run = RunProcess(measured, false);
+  std::ifstream peak(peakFile);
+  double kibibytes = NAN;
+  if (!run.Succeeded || !(peak >> kibibytes)) {
+    std::fprintf(stderr, "%s failed on %s\n", command.front().c_str(), sample.Name);
+    return;
+  }
+  sample.Samples[key + "_ms"].push_back(run.Milliseconds);
+  sample.Samples[key + "_peak_mb"].push_back(kibibytes / 1024);
+}
+
+std::string FindDump(const TOptions& options) {
+  if (!options.Dump.empty()) return options.Dump;
+  const std::string besideUs = ThisProgram().substr(0, ThisProgram().rfind('/')) + "/../src/cli/ostrovane-dump";
+  return IsExecutable(besideUs) ? besideUs : FindInPath("ostrovane-dump");
+}
 
 void MeasureTools(const TToolCases& cases, const TOptions& options) {
   const std::string strace = FindInPath("strace");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cases.h"
 
@@ -19,5 +20,10 @@ struct TToolCases {
 };
 
 void MeasureTools(const TToolCases& cases, const TOptions& options);
+
+// One run of the command, its time and peak memory kept under the key.
+void Sample(TCase& sample, const std::string& key, const std::vector<std::string>& command, const std::string& folder);
+// ostrovane-dump: the one given, the one built beside the benchmark, or the one on PATH.
+std::string FindDump(const TOptions& options);
 
 }  // namespace ostrovane::bench

@@ -213,14 +213,15 @@ void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record, TWalk
   }
   Require(streamed.Refusal == record.Refusal && streamed.Shown == record.Shown, "the same refusal and byte order");
   Require(streamed.Seen == record.Tree.Count(), "every node of the tree is handed out");
-  const auto& notes = streamed.Stream.Notes();
-  const auto& kept = record.Tree.Notes();
+  RequireSameNotes(streamed.Stream.Notes(), record.Tree.Notes(), "the streamed walk notes what the tree's does");
+}
+
+void RequireSameNotes(const TWalkNotes& notes, const TWalkNotes& kept, const char* what) {
   Require(notes.Count() == kept.Count() && notes.List().size() == kept.List().size(), "as many notes as the tree's");
   for (std::size_t i = 0; i < notes.List().size(); ++i) {
     const TNote& a = notes.List()[i];
     const TNote& b = kept.List()[i];
-    Require(a.Node == b.Node && a.Offset == b.Offset && a.Kind == b.Kind && a.Hint == b.Hint && a.Text == b.Text,
-            "the streamed walk notes what the tree's does");
+    Require(a.Node == b.Node && a.Offset == b.Offset && a.Kind == b.Kind && a.Hint == b.Hint && a.Text == b.Text, what);
   }
 }
 

@@ -38,4 +38,7 @@ void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t 
 // the refusal are the tree's (walked the usual way).
 void StreamAndCompare(const TInputFile& file, const TOpenIntoTree& record, TWalkWay way);
 
+// The same notes, one by one, in the same order.
+void RequireSameNotes(const TWalkNotes& notes, const TWalkNotes& kept, const char* what);
+
 }  // namespace ostrovane::fuzz

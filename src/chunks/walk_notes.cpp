@@ -21,6 +21,35 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::ZeroSizeForm: return "zero-size-form";
     case TNoteKind::Unprintable: return "unprintable-identifier";
     case TNoteKind::MissingPadByte: return "missing-pad-byte";
+    case TNoteKind::WaveMissingChunk: return "wave-missing-chunk";
+    case TNoteKind::WaveDataBeforeFormat: return "wave-data-before-format";
+    case TNoteKind::WaveFormatEmpty: return "wave-format-empty";
+    case TNoteKind::WaveBlockAlign: return "wave-block-align";
+    case TNoteKind::WaveByteRate: return "wave-byte-rate";
+    case TNoteKind::WavePartialFrame: return "wave-partial-frame";
+    case TNoteKind::WaveFactFrames: return "wave-fact-frames";
+    case TNoteKind::WaveCuePastEnd: return "wave-cue-past-end";
+    case TNoteKind::WaveLoopPastEnd: return "wave-loop-past-end";
+    case TNoteKind::WaveValidBits: return "wave-valid-bits";
+    case TNoteKind::WaveChannelMask: return "wave-channel-mask";
+    case TNoteKind::AviStreamCount: return "avi-stream-count";
+    case TNoteKind::AviTotalFrames: return "avi-total-frames";
+    case TNoteKind::AviStreamLength: return "avi-stream-length";
+    case TNoteKind::AviIndexTarget: return "avi-index-target";
+    case TNoteKind::AviIndexStream: return "avi-index-stream";
+    case TNoteKind::AviSuggestedBuffer: return "avi-suggested-buffer";
+    case TNoteKind::WebpFlags: return "webp-flags";
+    case TNoteKind::WebpCanvas: return "webp-canvas";
+    case TNoteKind::WebpFrameOutside: return "webp-frame-outside";
+    case TNoteKind::WebpChunkOrder: return "webp-chunk-order";
+    case TNoteKind::SoundFontRecords: return "soundfont-records";
+    case TNoteKind::SoundFontTerminal: return "soundfont-terminal";
+    case TNoteKind::SoundFontIndexOrder: return "soundfont-index-order";
+    case TNoteKind::SoundFontIndexRange: return "soundfont-index-range";
+    case TNoteKind::SoundFontSampleRange: return "soundfont-sample-range";
+    case TNoteKind::CursorFrameCount: return "cursor-frame-count";
+    case TNoteKind::CursorStepCount: return "cursor-step-count";
+    case TNoteKind::CursorSequenceFrame: return "cursor-sequence-frame";
   }
   return "unknown";
 }

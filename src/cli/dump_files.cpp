@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "check/check_file.h"
 #include "cli/terminal_text.h"
 #include "platform/io_error.h"
 
@@ -40,6 +41,11 @@ TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
   Error = end.Error;
   ExitCode = end.ExitCode;
   FWalked.Reset(Target.Origin);
+  // Through a file of their own, closed when they end: whatever reads the
+  // chunks afterwards opens the file then, and finds it gone if it is.
+  if (Refused()) return;
+  TWalkedFile checked(Target.Origin);
+  CheckTree(Target.Tree, checked);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_file.h"
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
 #include "cli/terminal_text.h"
@@ -154,13 +155,18 @@ class TJsonTree : public TListingWriter {
  public:
   TJsonTree(TOutputBuffer& out, bool oneLine) : Json(out), OneLine(oneLine) {}
 
-  void Begin(const TListedFile& file) override { Head(file.Name, file.Shown, file.Origin.MSBFirst); }
+  void Begin(const TListedFile& file) override {
+    Head(file.Name, file.Shown, file.Origin.MSBFirst);
+    Checks.emplace();
+  }
   void End(const TListedFile& file) override {
     if (!Begun && (OneLine || !file.Refused())) Head(file.Name, file.Shown, file.Origin.MSBFirst);
-    if (Begun) Tail(file.Error, file.Notes());
+    if (Begun) Tail(file.Error, Checked(file));
+    Checks.reset();
   }
   void Nodes(std::span<const TListedNode> nodes) override {
     if (nodes.empty()) return;
+    if (Checks) Checks->Take(nodes);
     Json.Nodes(nodes, {!FirstNode, !OneLine});
     FirstNode = false;
   }
@@ -204,7 +210,19 @@ class TJsonTree : public TListingWriter {
   }
 
  private:
+  // The walk's notes with the checks' findings, from the nodes as they
+  // went by and the few chunks the checks read now.
+  const TWalkNotes& Checked(const TListedFile& file) {
+    if (!Checks || Checks->Idle()) return file.Notes();
+    WithFindings = file.Notes();
+    TWalkedFile walked(file.Origin);
+    Checks->Finish(walked, WithFindings);
+    return WithFindings;
+  }
+
   TJsonWriter Json;
+  std::optional<TFileChecks> Checks;
+  TWalkNotes WithFindings;
   const bool OneLine;
   bool Begun = false;
   bool FirstNode = true;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "check/check_file.h"
 #include "report/node_report.h"
 
 namespace ostrovane {
@@ -32,6 +33,8 @@ void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
   // The Open command builds it as the walk ends; a views' queries need it.
   if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
+  // Before any view asks: the findings are notes like the walk's.
+  if (!FTree.Empty()) CheckTree(FTree, FWalked);
   FReplacing = false;
   endResetModel();
 }

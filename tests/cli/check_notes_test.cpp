@@ -24,9 +24,10 @@ using testing::ParseJson;
 using testing::TRun;
 using testing::TTempFile;
 
-// A LIST INFO whose size counts two bytes after its item, then the data.
+// A format, a LIST INFO whose size counts two bytes after its item, then the data.
 std::string ListWithSlack() {
-  return Form("WAVE", Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") + "\0\0"s + Chunk("data", "abcd"));
+  return Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") +
+                          "\0\0"s + Chunk("data", "abcd"));
 }
 
 TEST(DumpCheck, ASoundFileWritesNothingAndExitsZero) {
@@ -43,10 +44,10 @@ TEST(DumpCheck, EachNoteIsOneLineOfOffsetLabelAndSentence) {
   EXPECT_EQ(run.Code, kExitNotes);
   EXPECT_EQ(
       run.Out,
-      "36:  287092 bytes: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was read across "
+      "60:  287092 bytes: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header was read across "
       "its end and is no real chunk\n"
-      "38: LIST:INFO 14 bytes  !ERROR!: its chunks end 2 bytes before its declared end\n"
-      "50: (file): 4 bytes after the form were not walked; they hold unknown data\n");
+      "62: LIST:INFO 14 bytes  !ERROR!: its chunks end 2 bytes before its declared end\n"
+      "74: (file): 4 bytes after the form were not walked; they hold unknown data\n");
   EXPECT_EQ(run.Err, "");
 }
 
@@ -59,13 +60,13 @@ TEST(DumpCheck, AReadErrorStillExitsOneAfterTheNotes) {
 }
 
 TEST(DumpCheck, SeveralFilesHeadTheirNotesAndExitWithTheWorst) {
-  const TTempFile sound(Form("WAVE", Chunk("data", "abcd")));
+  const TTempFile sound(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", "abcd")));
   const TTempFile damaged(ListWithSlack());
   const TTempFile text("not a RIFF file");
   const TRun run = Dump({"--check", sound.Path(), damaged.Path(), text.Path()});
   EXPECT_EQ(run.Code, kExitNotes);
   EXPECT_EQ(run.Out.find("==> " + sound.Path()), std::string::npos) << "a sound file has no heading";
-  EXPECT_EQ(run.Out.rfind("==> " + damaged.Path() + " <==\n36: ", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind("==> " + damaged.Path() + " <==\n60: ", 0), 0u) << run.Out;
   EXPECT_NE(run.Out.find("\n\n==> " + text.Path() + " <==\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Err.find("This is not a RIFF file"), std::string::npos);
   EXPECT_EQ(Dump({"--check", "--json", damaged.Path()}).Code, kExitUsage);
@@ -80,8 +81,8 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   const QJsonArray notes = tree["notes"].toArray();
   ASSERT_EQ(notes.size(), 2);
   const QJsonObject listEnd = notes[1].toObject();
-  EXPECT_EQ(listEnd["node"].toInt(), 1);
-  EXPECT_EQ(listEnd["offset"].toInteger(), 38);
+  EXPECT_EQ(listEnd["node"].toInt(), 2);
+  EXPECT_EQ(listEnd["offset"].toInteger(), 62);
   EXPECT_EQ(listEnd["kind"].toString(), "list-end");
   EXPECT_FALSE(listEnd["hint"].toBool());
   EXPECT_EQ(listEnd["text"].toString(), "its chunks end 2 bytes before its declared end");
@@ -91,6 +92,23 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   const QJsonObject file = ParseJson(Dump({"--json", trailing.Path()}).Out)["notes"].toArray()[0].toObject();
   EXPECT_TRUE(file["node"].isNull());
   EXPECT_EQ(file["kind"].toString(), "trailing-data");
+}
+
+// Chunks that contradict each other: --check says so and exits 4, and the
+// JSON tree, which keeps no tree, has the same note with its kind.
+TEST(DumpCheck, ChunksThatContradictEachOtherAreNotesOfTheirOwnKinds) {
+  // A cursor's header counts three frames; its frame list holds one icon.
+  const std::string anih = "\x24\0\0\0\x03\0\0\0\x03\0\0\0"s + std::string(16, '\0') + "\x0A\0\0\0\x01\0\0\0"s;
+  const TTempFile cursor(Form("ACON", Chunk("anih", anih) + List("fram", Chunk("icon", "abcd"))));
+  const TRun run = Dump({"--check", cursor.Path()});
+  EXPECT_EQ(run.Code, kExitNotes);
+  EXPECT_EQ(run.Out, "24: anih 36 bytes: anih says 3 frames but the frame list (fram) holds 1 icon\n");
+  const QJsonObject note = ParseJson(Dump({"--json", cursor.Path()}).Out)["notes"].toArray()[0].toObject();
+  EXPECT_EQ(note["node"].toInt(), 1);
+  EXPECT_EQ(note["offset"].toInteger(), 24);
+  EXPECT_EQ(note["kind"].toString(), "cursor-frame-count");
+  EXPECT_EQ(Dump({cursor.Path()}).Out, "RIFF:ACON 68 bytes\n  anih 36 bytes\n  LIST:fram 12 bytes\n    icon 4 bytes\n")
+      << "the text tree shows no notes";
 }
 
 }  // namespace

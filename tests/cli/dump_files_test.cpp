@@ -32,7 +32,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // cut short, in that order.
 class SeveralFiles : public ::testing::Test {
  protected:
-  const TTempFile Good{Form("WAVE", Chunk("fmt ", "0123456789abcdef"))};
+  const TTempFile Good{Form("WAVE", Chunk("fmt ", "0123456789abcdef") + Chunk("data", ""))};
   const TTempFile NotRiff{"not riff at all"};
   const TTempFile Cut{FormHeader("AVI ", 100) + Chunk("avih", "12345678")};
   const std::string Missing = Good.Path() + ".missing";
@@ -42,9 +42,9 @@ class SeveralFiles : public ::testing::Test {
 TEST_F(SeveralFiles, TextPutsAHeaderLineBeforeEachFileAndExitsWithTheWorstCode) {
   const TRun run = Dump(Names());
   EXPECT_EQ(run.Code, kExitNotRiff);
-  EXPECT_EQ(run.Out, "==> " + Good.Path() + " <==\nRIFF:WAVE 24 bytes\n  fmt  16 bytes\n" +  //
-                         "\n==> " + Missing + " <==\n" +                                     //
-                         "\n==> " + NotRiff.Path() + " <==\n" +                              //
+  EXPECT_EQ(run.Out, "==> " + Good.Path() + " <==\nRIFF:WAVE 32 bytes\n  fmt  16 bytes\n  data 0 bytes\n" +  //
+                         "\n==> " + Missing + " <==\n" +                                                     //
+                         "\n==> " + NotRiff.Path() + " <==\n" +                                              //
                          "\n==> " + Cut.Path() + " <==\nRIFF:AVI  96 bytes\n  avih 8 bytes\n");
   EXPECT_EQ(run.Err, "ostrovane-dump: " + Missing + ": This file is locked.\n" +  //
                          "ostrovane-dump: " + NotRiff.Path() + ": This is not a RIFF file\n" +
@@ -60,11 +60,11 @@ TEST_F(SeveralFiles, JsonIsOneDocumentALineForEveryFileNamed) {
     std::string Name;
     qsizetype Nodes;
     QJsonValue Error;
-  } expected[] = {{Good.Path(), 2, QJsonValue()},
+  } expected[] = {{Good.Path(), 3, QJsonValue()},
                   {Missing, 0, "This file is locked."},
                   {NotRiff.Path(), 0, "This is not a RIFF file"},
                   {Cut.Path(), 2, "Read beyond end of file."},
-                  {Good.Path(), 2, QJsonValue()}};
+                  {Good.Path(), 3, QJsonValue()}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const QJsonObject document = ParseJson(lines[i]);
     EXPECT_EQ(document.keys(),
@@ -83,8 +83,9 @@ TEST_F(SeveralFiles, OneFileAloneKeepsItsNodesOneALine) {
   EXPECT_EQ(run.Code, kExitSuccess);
   EXPECT_EQ(run.Out, "{\"file\":\"" + Good.Path() +
                          "\",\"formatVersion\":1,\"byteOrder\":\"Intel Byte Order (LSB first)\",\"nodes\":[\n"
-                         "{\"depth\":0,\"id\":\"RIFF\",\"label\":\"RIFF:WAVE 24 bytes\",\"pos\":12,\"size\":24},\n"
-                         "{\"depth\":1,\"id\":\"fmt \",\"label\":\"fmt  16 bytes\",\"pos\":20,\"size\":16}\n"
+                         "{\"depth\":0,\"id\":\"RIFF\",\"label\":\"RIFF:WAVE 32 bytes\",\"pos\":12,\"size\":32},\n"
+                         "{\"depth\":1,\"id\":\"fmt \",\"label\":\"fmt  16 bytes\",\"pos\":20,\"size\":16},\n"
+                         "{\"depth\":1,\"id\":\"data\",\"label\":\"data 0 bytes\",\"pos\":44,\"size\":0}\n"
                          "],\"error\":null,\"notes\":[],\"notesNotKept\":0}\n");
   // Refused alone, a file writes nothing: the message and the code tell.
   EXPECT_EQ(Dump({"--json", Missing}).Out, "");
@@ -94,10 +95,10 @@ TEST_F(SeveralFiles, AFileNamedTwiceIsReadTwiceAndTheOrderIsKept) {
   const TRun run = Dump({Cut.Path(), Good.Path(), Cut.Path()});
   EXPECT_EQ(run.Code, kExitIOError);
   const std::vector<std::string> lines = Lines(run.Out);
-  ASSERT_EQ(lines.size(), 11u) << run.Out;
+  ASSERT_EQ(lines.size(), 12u) << run.Out;
   EXPECT_EQ(lines[0], "==> " + Cut.Path() + " <==");
   EXPECT_EQ(lines[4], "==> " + Good.Path() + " <==");
-  EXPECT_EQ(lines[8], "==> " + Cut.Path() + " <==");
+  EXPECT_EQ(lines[9], "==> " + Cut.Path() + " <==");
 }
 
 // A folder of its own, for names chosen byte by byte.

@@ -15,10 +15,11 @@ USES = {
     "chunks": {"platform"},
     "inspect": {"chunks", "platform"},
     "decode": {"chunks", "platform"},
+    "check": {"decode", "chunks", "platform"},
     "report": {"decode", "inspect", "chunks", "platform"},
-    "model": {"report", "decode", "chunks", "platform"},
-    "shell": {"model", "report", "decode", "inspect", "chunks", "platform"},
-    "cli": {"report", "decode", "inspect", "chunks", "platform"},
+    "model": {"report", "check", "decode", "chunks", "platform"},
+    "shell": {"model", "report", "check", "decode", "inspect", "chunks", "platform"},
+    "cli": {"report", "check", "decode", "inspect", "chunks", "platform"},
 }
 QT_MODULES = {"model": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
 OUR_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

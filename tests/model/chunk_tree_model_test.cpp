@@ -12,6 +12,8 @@
 namespace ostrovane::testing {
 namespace {
 
+using namespace std::string_literals;
+
 // The Open command into the model, as a window's target hands it on.
 class TIntoModel : public TOpenIntoTree {
  public:
@@ -98,6 +100,19 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
                             "unknown data"));
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
+}
+
+// What the checks find of chunks that contradict each other is a note like
+// the walk's, on the chunk it concerns.
+TEST(ChunkTreeModel, ChunksThatContradictEachOtherAreNotedToo) {
+  TChunkTreeModel model;
+  // A cursor's header counts three frames; its frame list holds one icon.
+  const std::string anih = "\x24\0\0\0\x03\0\0\0\x03\0\0\0"s + std::string(16, '\0') + "\x0A\0\0\0\x01\0\0\0"s;
+  TTempFile cursor(Form("ACON", Chunk("anih", anih) + List("fram", Chunk("icon", "abcd"))));
+  ASSERT_EQ(OpenIntoModel(model, cursor.Path()), "");
+  const QString header = model.index(0, 0, model.index(0, 0)).data(Qt::AccessibleDescriptionRole).toString();
+  EXPECT_TRUE(header.endsWith("\nOffset 24: anih says 3 frames but the frame list (fram) holds 1 icon"))
+      << header.toStdString();
 }
 
 // 16-bit mono PCM at 8000 Hz, as a format chunk stores it.
