@@ -22,6 +22,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FReplacing = true;
   FTree.Clear();
   FEditedLabels.clear();
+  FMarks.clear();
   FDescribed.clear();
   FOrigin = origin;
   FWalked.Reset(origin);
@@ -32,6 +33,7 @@ void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
   // The Open command builds it as the walk ends; a views' queries need it.
   if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
+  FMarks = NodeMarks(FTree);
   FReplacing = false;
   endResetModel();
 }
@@ -72,6 +74,10 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
   if (FReplacing) return {};
+  if (role == kMarkRole) {
+    const TNodeMark mark = Mark(Node(index));
+    return mark == TNodeMark::None ? QVariant() : QVariant(static_cast<int>(mark));
+  }
   // Nothing is shown for a chunk nothing is known of.
   QString text;
   if (role == Qt::ToolTipRole) text = ToolTip(Node(index));
@@ -94,15 +100,22 @@ TNodeReport TChunkTreeModel::Report(NodeId node) const {
   return ReportNode(FTree, node, FWalked);
 }
 
-const std::vector<std::string>& TChunkTreeModel::Described(NodeId node) const {
+TNodeMark TChunkTreeModel::Mark(NodeId node) const {
+  const auto marked = FMarks.find(node);
+  return marked == FMarks.end() ? TNodeMark::None : marked->second;
+}
+
+const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const {
   const auto known = FDescribed.find(node);
   if (known != FDescribed.end()) return known->second;
   if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
-  return FDescribed.emplace(node, ToolTipLines(node)).first->second;
+  const TNodeReport report = Report(node);
+  TDescribed described{ShortReportLines(report, kToolTipFields), NoteFirstReportLines(report, kToolTipFields)};
+  return FDescribed.emplace(node, std::move(described)).first->second;
 }
 
 QString TChunkTreeModel::ToolTip(NodeId node) const {
-  const std::vector<std::string>& lines = Described(node);
+  const std::vector<std::string>& lines = Described(node).ToolTip;
   if (lines.empty()) return {};
   // Rich text, so that a text from the file is never taken for markup: the
   // first line in bold, every line escaped.
@@ -114,7 +127,7 @@ QString TChunkTreeModel::ToolTip(NodeId node) const {
 
 QString TChunkTreeModel::AccessibleDescription(NodeId node) const {
   QStringList lines;
-  for (const std::string& line : Described(node)) lines << QString::fromStdString(line);
+  for (const std::string& line : Described(node).Accessible) lines << QString::fromStdString(line);
   return lines.join('\n');
 }
 

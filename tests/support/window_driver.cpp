@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTreeView>
 
@@ -50,7 +51,15 @@ void TWindowDriver::AnswerModal() {
     for (QAbstractButton* button : box->buttons()) seen.Buttons << ButtonText(button);
     RecordLook(*box, seen);
     Boxes.push_back(seen);
-    box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    // A question (a file dialog's "replace it?") is answered yes.
+    for (QMessageBox::StandardButton answer : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Cancel})
+      if (QAbstractButton* button = box->button(answer)) {
+        button->click();
+        break;
+      }
+  } else if (auto* progress = qobject_cast<QProgressDialog*>(modal); progress && CancelProgressDialogs) {
+    progress->cancel();
+    ++ProgressCancelled;
   }
 }
 
