@@ -146,8 +146,7 @@ std::vector<std::string> NoteFirstReportLines(const TNodeReport& report, std::si
 std::string DataRangeText(const TNodeReport& report) {
   if (!report.Data) return "none: the size " + std::to_string(report.Size) + " is negative";
   const auto [start, end] = *report.Data;
-  if (end - start <= 1)
-    return "offset " + std::to_string(start) + " (" + Hex(start) + "), " + Bytes(end - start);
+  if (end - start <= 1) return "offset " + std::to_string(start) + " (" + Hex(start) + "), " + Bytes(end - start);
   return "offset " + std::to_string(start) + " to " + std::to_string(end - 1) + " (" + Hex(start) + " to " +
          Hex(end - 1) + "), " + Bytes(end - start);
 }

@@ -22,6 +22,8 @@ namespace ostrovane {
 class TChunkTreeModel;
 
 class TBytesView : public QAbstractScrollArea {
+  Q_OBJECT
+
  public:
   TBytesView(TWalkedFile& file, const TDataLines& lines, QWidget* parent);
 
@@ -77,6 +79,8 @@ class TBytesView : public QAbstractScrollArea {
 
 // The window: what the data are, a field to go to an offset, and the view.
 class TBytesWindow : public QWidget {
+  Q_OBJECT
+
  public:
   // Closes itself when the model shows another file: the lines come from
   // the file the model holds.

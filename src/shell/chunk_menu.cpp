@@ -39,17 +39,17 @@ void TChunkMenu::CreateActions() {
   ShowAllBytes = Menu->addAction("Show all bytes…");
   connect(Details, &QAction::triggered, this, Application->Bind([this] { ShowDetails(); }));
   connect(CopyLabel, &QAction::triggered, this, Application->Bind([this] {
-            // As the tree shows it, edited or not.
-            if (Target() != kNoNode) CopyText(FNode.data().toString());
-          }));
+    // As the tree shows it, edited or not.
+    if (Target() != kNoNode) CopyText(FNode.data().toString());
+  }));
   connect(CopyDataRange, &QAction::triggered, this, Application->Bind([this] {
-            if (Target() == kNoNode) return;
-            const TNodeReport located = LocateNode(Model.Tree(), Target(), -1);
-            CopyText(QString::fromStdString(DataRangeText(located)));
-          }));
+    if (Target() == kNoNode) return;
+    const TNodeReport located = LocateNode(Model.Tree(), Target(), -1);
+    CopyText(QString::fromStdString(DataRangeText(located)));
+  }));
   connect(CopyFieldsAndNotes, &QAction::triggered, this, Application->Bind([this] {
-            if (Target() != kNoNode) CopyText(JoinedLines(ReportLines(Model.Report(Target()))));
-          }));
+    if (Target() != kNoNode) CopyText(JoinedLines(ReportLines(Model.Report(Target()))));
+  }));
   connect(SaveData, &QAction::triggered, this, Application->Bind([this] { SaveDataAs(); }));
   connect(ShowAllBytes, &QAction::triggered, this, Application->Bind([this] { ShowBytes(); }));
 }

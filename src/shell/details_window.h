@@ -13,6 +13,8 @@ class QPlainTextEdit;
 namespace ostrovane {
 
 class TDetailsWindow : public QWidget {
+  Q_OBJECT
+
  public:
   // Owned by the main window, and closed with it.
   explicit TDetailsWindow(QWidget* owner);

@@ -128,8 +128,8 @@ void TCaptionLabel::paintEvent(QPaintEvent* event) {
 TChunkTreeView::TChunkTreeView(QWidget* parent) : QTreeView(parent) {}
 
 void TChunkTreeView::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu ||
-                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  const bool menuKey =
+      event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
   if (menuKey) {
     AskMenuForCurrent();
     event->accept();

@@ -6,8 +6,8 @@
 
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
-#include "report/data_lines.h"
 #include "recording_target.h"
+#include "report/data_lines.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {
@@ -98,8 +98,8 @@ TEST(NodeReport, AFileChangedSinceTheWalkIsSaidToBeInPlaceOfItsFields) {
 }
 
 TEST(NodeReport, TheDataRangeIsCopiedInDecimalAndHex) {
-  TReported wave(Form("WAVE", Chunk("one ", "a") + Chunk("none", "") + Chunk("data", std::string(1600, 'x')) +
-                                  Header("neg ", -1)));
+  TReported wave(Form(
+      "WAVE", Chunk("one ", "a") + Chunk("none", "") + Chunk("data", std::string(1600, 'x')) + Header("neg ", -1)));
   const struct {
     const char* Label;
     const char* Text;
@@ -142,7 +142,8 @@ TEST(NodeReport, MarksAreTheGravestNoteOfEachNodeAndTheFilesOnTheRoot) {
   const NodeId hinted = tree.AddChunk(root, 20, 4, junk);
   tree.Notes().Add(hinted, 20, TNoteKind::MissingPadByte, true, "a hint");
   tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint on the file");
-  EXPECT_EQ(NodeMarks(tree), (std::unordered_map<NodeId, TNodeMark>{{root, TNodeMark::Hint}, {hinted, TNodeMark::Hint}}));
+  EXPECT_EQ(NodeMarks(tree),
+            (std::unordered_map<NodeId, TNodeMark>{{root, TNodeMark::Hint}, {hinted, TNodeMark::Hint}}));
   tree.Notes().SetStop(30, "Read beyond end of file");
   EXPECT_EQ(NodeMarks(tree).at(root), TNodeMark::Fact) << "a failed read is a fact";
 }

@@ -42,7 +42,9 @@ void TWindowDriver::AnswerModal() {
     TypedNames.pop_front();
     // Enter would take the completer's suggestion, which can be another file.
     if (QCompleter* completer = field->completer()) completer->popup()->hide();
-    QTest::keyClick(field, Qt::Key_Return);
+    // Pressed once this answer has returned: a question the dialog asks on
+    // Enter ("replace it?") is another modal box, which this timer answers.
+    QTimer::singleShot(0, field, [field] { QTest::keyClick(field, Qt::Key_Return); });
   } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     TBoxSeen seen;
     seen.Caption = box->windowTitle();
