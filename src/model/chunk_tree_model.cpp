@@ -42,6 +42,11 @@ NodeId TChunkTreeModel::Node(const QModelIndex& index) const {
   return index.isValid() ? static_cast<NodeId>(index.internalId()) : kNoNode;
 }
 
+QModelIndex TChunkTreeModel::IndexOf(NodeId node) const {
+  if (node == kNoNode || node >= FTree.Count()) return {};
+  return createIndex(static_cast<int>(FTree.Row(node)), 0, static_cast<quintptr>(node));
+}
+
 QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column != 0) return {};
   NodeId node = kNoNode;
@@ -54,9 +59,7 @@ QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& paren
 
 QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
   if (!child.isValid()) return {};
-  NodeId parent = FTree.Parent(Node(child));
-  if (parent == kNoNode) return {};
-  return createIndex(static_cast<int>(FTree.Row(parent)), 0, static_cast<quintptr>(parent));
+  return IndexOf(FTree.Parent(Node(child)));
 }
 
 int TChunkTreeModel::rowCount(const QModelIndex& parent) const {

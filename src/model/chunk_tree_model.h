@@ -44,6 +44,7 @@ class TChunkTreeModel : public QAbstractItemModel {
   TWalkedFile& WalkedFile() const { return FWalked; }
   TNodeMark Mark(NodeId node) const;
   NodeId Node(const QModelIndex& index) const;
+  QModelIndex IndexOf(NodeId node) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ostrovane {
 
@@ -52,6 +53,8 @@ void TDetailsWindow::ShowNothing() {
 
 void PlaceBeside(QWidget& window, const QWidget& owner) {
   const QRect frame = owner.frameGeometry();
+  // As tall as the main window, so that the two read as a pair.
+  window.resize(window.width(), std::max(window.height(), owner.height()));
   const QScreen* screen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
   const QRect room = screen ? screen->availableGeometry() : QRect();
   QPoint place(frame.right() + 1, frame.top());

@@ -31,7 +31,8 @@ class TDetailsWindow : public QWidget {
 QString JoinedLines(const std::vector<std::string>& lines);
 
 // Moves a window of the program beside the owner where the screen has room
-// for it, to its left where not, and onto the screen's right edge otherwise.
+// for it, to its left where not, and onto the screen's right edge otherwise;
+// it is made at least as tall as the owner.
 void PlaceBeside(QWidget& window, const QWidget& owner);
 
 }  // namespace ostrovane

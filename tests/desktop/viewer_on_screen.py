@@ -6,6 +6,10 @@ the dialog, walk the tree with the keyboard.
   viewer_on_screen.py screenshot BUILD WORK OUT.png
       opens a WAV and a RIFX file, selects the RIFX file's data chunk, saves
       the window as OUT.png and checks what the picture shows.
+  viewer_on_screen.py details BUILD WORK OUT.png
+      opens a damaged WAV, selects its marked INFO list, opens the details
+      window from the keyboard (Shift+F10, Details…), saves both windows as
+      OUT.png and checks that the marks and the details show.
   viewer_on_screen.py accessibility BUILD WORK
       opens the WAV and reads the tree's node labels and descriptions and the
       window's labels back through AT-SPI, as a screen reader would.
@@ -24,7 +28,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_sounds import write_sounds  # noqa: E402
+from make_sounds import write_damaged, write_sounds  # noqa: E402
 
 SKIP = 77
 MENU_FILE = (15, 9)        # the "File" title on the menu bar, from the window's corner
@@ -64,14 +68,14 @@ def desktop_command(prefix):
 
 
 class VirtualScreen:
-    def __init__(self):
+    def __init__(self, size="800x600"):
         need("Xvfb")
         read_end, write_end = os.pipe()
         # By default the server resets whenever its last client leaves, and a
         # client that connects meanwhile is turned away: each xdotool call
         # that finds no other client there would race the viewer's start.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
@@ -232,6 +236,58 @@ def screenshot(build, work, out_png):
             viewer.kill()
         screen.close()
     print(f"screenshot: {out_png}")
+
+
+def geometry_of(viewer, window):
+    found = dict(l.split("=", 1) for l in viewer.xdo("getwindowgeometry", "--shell", window).split())
+    return int(found["X"]), int(found["Y"]), int(found["WIDTH"]), int(found["HEIGHT"])
+
+
+def check_details_picture(png, viewer, details):
+    """The tree shows warning marks (the style's yellow icon) and the details
+    window holds text: dark letters on its light text box."""
+    pixels = rgb_pixels(png)
+    menu_height = viewer.height - 381
+    tree = [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
+    yellow = sum(r > 180 and g > 140 and b < 90 for row in tree for (r, g, b) in row)
+    assert yellow > 20, f"no warning mark shows in the tree ({yellow} yellow pixels)"
+    left = details[0] - viewer.left
+    box = [row[left + 10:left + details[2] - 10] for row in pixels[20:details[3] - 10]]
+    dark = sum(max(p) < 100 for row in box for p in row)
+    assert dark > 1500, f"the details window shows almost no text ({dark} dark pixels)"
+
+
+def details(build, work, out_png):
+    need("xdotool")
+    need("import")
+    prefix = work / "prefix"
+    install(build, prefix)
+    damaged = write_damaged(work / "files")
+    screen = VirtualScreen("1280x800")
+    viewer = None
+    try:
+        viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
+        viewer.open_file(damaged)
+        # The root, then its list marked "  !ERROR!": the second of its children.
+        viewer.select_in_tree(["Home", "Right", "Down", "Down"])
+        viewer.xdo("key", "--delay", "100", "shift+F10", "Down", "Return")
+        window = viewer.wait_for_window("^Details: LIST:INFO")
+        time.sleep(0.5)
+        x, y, width, height = geometry_of(viewer, window)
+        assert x >= viewer.left + viewer.width, "the details window covers the main window"
+        right, bottom = x + width, max(y + height, viewer.top + viewer.height)
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - viewer.left}x{bottom - viewer.top}+{viewer.left}+{viewer.top}", "+repage",
+                        str(out_png)], env=viewer.env, check=True)
+        check_details_picture(out_png, viewer, (x, y - viewer.top, width, height))
+        viewer.xdo("key", "Escape")
+        viewer.wait_until_gone("^Details: ")
+        viewer.exit_by_menu()
+    finally:
+        if viewer:
+            viewer.kill()
+        screen.close()
+    print(f"details: {out_png}")
 
 
 def check_no_settings(home):
@@ -444,6 +500,8 @@ def main():
     try:
         if mode == "screenshot":
             screenshot(build, work, Path(sys.argv[4]).resolve())
+        elif mode == "details":
+            details(build, work, Path(sys.argv[4]).resolve())
         elif mode == "accessibility":
             accessibility(build, work)
         elif mode == "file-manager":

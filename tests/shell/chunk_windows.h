@@ -29,11 +29,7 @@ inline std::vector<int> PathOf(const TChunkTree& tree, NodeId node) {
   return rows;
 }
 
-inline QModelIndex IndexOf(TForm1& form, NodeId node) {
-  QModelIndex index = form.Model()->index(0, 0);
-  for (int row : PathOf(form.Model()->Tree(), node)) index = form.Model()->index(row, 0, index);
-  return index;
-}
+inline QModelIndex IndexOf(TForm1& form, NodeId node) { return form.Model()->IndexOf(node); }
 
 // What ostrovane-dump writes on stdout with these arguments.
 inline std::string DumpOutput(const std::vector<std::string>& arguments) {
