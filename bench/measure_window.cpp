@@ -1,11 +1,11 @@
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QKeyEvent>
 #include <QTreeView>
 #include <algorithm>
 #include <stdexcept>

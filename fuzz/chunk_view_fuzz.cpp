@@ -63,8 +63,8 @@ void CheckDataLines(const TChunkTree& tree, NodeId node, TWalkedFile& walked, co
     return;
   }
   const std::int64_t start = located.Data->Start;
-  const std::int64_t present = std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - start, 0,
-                                                        located.Data->End - start);
+  const std::int64_t present =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - start, 0, located.Data->End - start);
   Require(lines.LineCount() == (present + 7) / 8, "the lines hold the bytes the file holds, eight a line");
   for (const std::int64_t first : {std::int64_t{0}, std::max<std::int64_t>(lines.LineCount() - kShownLines, 0)}) {
     const std::vector<std::string> shown = lines.Read(walked, first, kShownLines);
