@@ -268,8 +268,9 @@ def details(build, work, out_png):
     try:
         viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
         viewer.open_file(damaged)
-        # The root, then its list marked "  !ERROR!": the second of its children.
-        viewer.select_in_tree(["Home", "Right", "Down", "Down"])
+        # The root, then its list marked "  !ERROR!" (the second of its
+        # children), opened to show the header read across its end.
+        viewer.select_in_tree(["Home", "Right", "Down", "Down", "Right"])
         viewer.xdo("key", "--delay", "100", "shift+F10", "Down", "Return")
         window = viewer.wait_for_window("^Details: LIST:INFO")
         time.sleep(0.5)
