@@ -10,12 +10,14 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
 #include "chunk_windows.h"
 #include "riff_builder.h"
 #include "shell/bytes_window.h"
+#include "shell/details_window.h"
 
 namespace ostrovane::testing {
 namespace {
@@ -275,6 +277,41 @@ TEST_F(ShowAllBytes, DamagedChunksAndAFileThatWentAway) {
   std::vector<std::string> boxes;
   for (const TBoxSeen& box : driver.TakeBoxes()) boxes.push_back(box.Text.toStdString());
   EXPECT_EQ(boxes, (std::vector<std::string>{"Read beyond end of file.", "File not found."}));
+}
+
+// Files made to break viewers: every node of them has its details and
+// every byte of it shown, from its first line to its last, with no box but
+// the chunk side's and nothing left behind.
+TEST_F(ShowAllBytes, EveryNodeOfAHostileFileHasItsDetailsAndItsBytes) {
+  TTempFile forged(
+      Form("TEST", List("OUTR", Header("LIST", INT_MIN) + "TYPE" + Header("big ", INT_MAX)) + Header("neg ", -1)));
+  TTempFile cut(FormHeader("WAVE", 1000) + Chunk("fmt ", "abcd") + "LI");
+  TTempFile escapes(Form("\x1B]0;", Chunk("\x1B[2J", "\x1B[31m\x9B\x07") + List("\r\n\t\x7F", Chunk("\x9B"
+                                                                                                    "31m",
+                                                                                                    "x"))));
+  TTempFile empty(Form("WAVE", ""));
+  for (const std::string& path : {forged.Path(), cut.Path(), escapes.Path(), empty.Path()}) {
+    SCOPED_TRACE(path);
+    Open(path);
+    for (NodeId node = 0; node < form.Model()->Tree().Count(); ++node) {
+      SCOPED_TRACE(node);
+      Choose(node, &TChunkMenu::Details);
+      const QString details = form.ChunkMenu()->DetailsWindow()->Text->toPlainText();
+      EXPECT_TRUE(details.startsWith(QString::fromStdString(form.Model()->Tree().Label(node)) + "\n"));
+      for (const QChar letter : details)
+        EXPECT_TRUE(letter == QChar(0x0A) || letter.isPrint()) << int(letter.unicode());
+      if (!form.ChunkMenu()->ShowAllBytes->isEnabled()) continue;
+      TBytesWindow* window = Show(node);
+      ASSERT_NE(window, nullptr);
+      QTest::keyClick(window->View, Qt::Key_End);
+      Drawn(*window);
+      for (const std::string& line : Shown(*window))
+        for (const QChar letter : QString::fromStdString(line)) EXPECT_TRUE(letter.isPrint()) << line;
+      window->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const TBoxSeen& box : driver.TakeBoxes()) EXPECT_EQ(box.Text.toStdString(), "Read beyond end of file.");
+  }
 }
 
 }  // namespace
