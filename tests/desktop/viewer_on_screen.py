@@ -208,13 +208,19 @@ def check_screenshot(png, viewer):
     assert dark > 2000, f"the dump's box shows almost no text ({dark} dark pixels)"
 
 
-def screenshot(build, work, out_png):
+def installed_on_screen(build, work, size="800x600"):
+    """The viewer installed under WORK/prefix and a virtual screen for it,
+    with the tools that drive it and take its picture."""
     need("xdotool")
     need("import")
     prefix = work / "prefix"
     install(build, prefix)
+    return prefix, VirtualScreen(size)
+
+
+def screenshot(build, work, out_png):
+    prefix, screen = installed_on_screen(build, work)
     wav, rifx = write_sounds(work / "files")
-    screen = VirtualScreen()
     viewer = None
     try:
         viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
@@ -258,12 +264,8 @@ def check_details_picture(png, viewer, details):
 
 
 def details(build, work, out_png):
-    need("xdotool")
-    need("import")
-    prefix = work / "prefix"
-    install(build, prefix)
+    prefix, screen = installed_on_screen(build, work, "1280x800")
     damaged = write_damaged(work / "files")
-    screen = VirtualScreen("1280x800")
     viewer = None
     try:
         viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
