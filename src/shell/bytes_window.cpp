@@ -23,6 +23,8 @@ namespace ostrovane {
 namespace {
 
 constexpr int kMargin = 4;
+// Room above the first line, so that it does not touch the frame.
+constexpr int kTop = 2;
 // "offset: " and a dump line of 32 characters.
 constexpr int kLineCharacters = 2 + 32;
 
@@ -50,12 +52,12 @@ TBytesView::TBytesView(TWalkedFile& file, const TDataLines& lines, QWidget* pare
 int TBytesView::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
 // Whole lines that fit; the view draws one more where a part of it shows.
-int TBytesView::RowsShown() const { return std::max(1, viewport()->height() / LineHeight()); }
+int TBytesView::RowsShown() const { return std::max(1, (viewport()->height() - kTop) / LineHeight()); }
 
 std::int64_t TBytesView::FirstShownLine() const { return verticalScrollBar()->value(); }
 
 std::int64_t TBytesView::LineAt(int y) const {
-  const std::int64_t line = FirstShownLine() + (y < 0 ? -1 : y / LineHeight());
+  const std::int64_t line = FirstShownLine() + (y < kTop ? -1 : (y - kTop) / LineHeight());
   return std::clamp<std::int64_t>(line, 0, std::max<std::int64_t>(Lines.LineCount() - 1, 0));
 }
 
@@ -108,7 +110,7 @@ void TBytesView::paintEvent(QPaintEvent*) {
   const int ascent = fontMetrics().ascent();
   for (std::size_t row = 0; row < FShown.size(); ++row) {
     const std::int64_t line = ShownFirst + static_cast<std::int64_t>(row);
-    const QRect place(0, static_cast<int>(row) * height, viewport()->width(), height);
+    const QRect place(0, kTop + static_cast<int>(row) * height, viewport()->width(), height);
     const bool selected = Anchor >= 0 && line >= SelectionFirst() && line <= SelectionLast();
     if (selected) painter.fillRect(place, palette().color(QPalette::Highlight));
     painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
