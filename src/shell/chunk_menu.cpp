@@ -17,7 +17,7 @@
 namespace ostrovane {
 
 TChunkMenu::TChunkMenu(QTreeView& tree, TChunkTreeModel& model, QWidget& owner)
-    : QObject(&owner), Tree(tree), Model(model), Owner(owner) {
+    : QObject(&owner), Model(model), Owner(owner) {
   CreateActions();
   connect(tree.selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) { FollowSelection(selected); });

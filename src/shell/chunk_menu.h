@@ -51,7 +51,6 @@ class TChunkMenu : public QObject {
   void SaveDataAs();
   void ShowBytes();
 
-  QTreeView& Tree;
   TChunkTreeModel& Model;
   QWidget& Owner;
   QPersistentModelIndex FNode;
