@@ -303,8 +303,9 @@ def check_no_settings(home):
 
 
 def read_accessible_texts(application_name, seconds=20):
-    """The tree items' names and descriptions, the labels' names and the text
-    boxes' texts, as a screen reader gets them over AT-SPI."""
+    """The tree items' names and descriptions, the labels' names, the text
+    boxes' texts and every object's name, as a screen reader gets them over
+    AT-SPI."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -327,8 +328,9 @@ def read_accessible_texts(application_name, seconds=20):
                     descriptions = {n.name: n.description for n in cells}
                     labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
                     texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
+                    names = {n.name for n in nodes}
                     if items:
-                        return items, descriptions, labels, texts
+                        return items, descriptions, labels, texts, names
         except GLib.GError:
             pass  # an object went away while the window was still settling: read again
         time.sleep(0.5)
@@ -370,7 +372,7 @@ def accessibility(build, work):
         viewer.open_file(wav)
         # The root shows its children; the data chunk after fmt and the list.
         viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
-        items, descriptions, labels, texts = read_accessible_texts("ostrovane")
+        items, descriptions, labels, texts, names = read_accessible_texts("ostrovane")
         expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
         assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
         # What each chunk holds, as its tooltip says it, is the item's description.
@@ -384,6 +386,8 @@ def accessibility(build, work):
         for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)",
                      "data", f"offset {data} to {len(sound) - 1}"):
             assert text in labels, f"label {text!r} is not exposed; labels: {labels}"
+        for name in ("Chunks", "Chunk data"):
+            assert name in names, f"nothing is named {name!r} for assistive technology"
         first_bytes = " ".join(f"{b:02X}" for b in sound[data:data + 8])
         assert any(first_bytes in t for t in texts), f"the dump's {first_bytes} is not exposed; texts: {texts}"
         print("tree items over AT-SPI:", items[:4])
@@ -481,7 +485,7 @@ def file_manager(build, work):
         bus = start_accessibility_bus(env)
         refused_before_any_window(str(prefix / "bin/ostrovane"), env, work)
         viewer = EntryViewer(prefix, env, wav)
-        items, _, labels, _ = read_accessible_texts("ostrovane")
+        items, _, labels, _, _ = read_accessible_texts("ostrovane")
         assert str(wav) in labels, f"the window does not name {wav}; labels: {labels}"
         assert items[:1] == ["RIFF:WAVE 200 bytes"], f"tree items: {items}"
         print("opened from the desktop entry:", str(wav), items[:1])
