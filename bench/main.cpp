@@ -98,6 +98,7 @@ void AddGrowth(TCase& large, const TCase& small) {
 void AddDerived(std::vector<TCase>& cases) {
   AddRatio(cases, "core_over_floor", "core_ms", "floor_ms");
   AddRatio(cases, "open_over_core", "open_ms", "core_ms");
+  AddRatio(cases, "marks_over_plain", "open_ms", "open_plain_ms");
   AddRatio(cases, "core_over_floor_cpu", "core_cpu_ms", "floor_cpu_ms");
   AddRatio(cases, "open_over_core_cpu", "open_cpu_ms", "core_cpu_ms");
   AddRatio(cases, "dump_over_showriff", "dump_text_ms", "showriff_ms");
@@ -130,6 +131,8 @@ void PrintCoreRows(const std::vector<TCase>& cases) {
   PrintRow("  notes kept", cases, "damaged_notes_kept", " %10.0f |", "<= 4096");
   PrintRow("window Open until tree shown (ms)", cases, "open_ms", " %10.2f |");
   PrintRow("  window Open / core scan", cases, "open_over_core", " %10.2f |", "<= 2");
+  PrintRow("  the same, tree drawn without marks (ms)", cases, "open_plain_ms", " %10.2f |");
+  PrintRow("  with marks / without", cases, "marks_over_plain", " %10.2f |", "<= 1.1");
   PrintRow("processor time: floor (ms)", cases, "floor_cpu_ms", " %10.2f |");
   PrintRow("processor time: core scan (ms)", cases, "core_cpu_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor_cpu", " %10.2f |", "<= 3");
@@ -222,6 +225,9 @@ void PrintCoreTargets(const std::vector<TCase>& cases) {
     const double ratio = Value(sample, "open_over_core");
     if (!std::isnan(ratio)) Verdict("window Open within 2x of the core scan", sample, ratio, ratio <= 2, "%.2fx");
   }
+  const double marks = Value(cases[0], "marks_over_plain");
+  Verdict("marks cost the window Open nothing: within 1.1x of the tree without them", cases[0], marks, marks <= 1.1,
+          "%.2fx");
   for (const TCase& sample : cases) {
     const double core = Value(sample, "core_bytes_per_node");
     const double window = Value(sample, "window_bytes_per_node");
@@ -325,6 +331,32 @@ void MeasureAndPrintDecoding(const std::string& folder) {
               slowest < 1000 ? "holds" : "DOES NOT HOLD");
 }
 
+// The windows of the tree's context menu, in fresh processes: the details
+// of every node of the decoding table's files, and every byte of the 1 GiB
+// chunk (written by the --extract measurement).
+void MeasureAndPrintMenuWindows(TCase& giant, const std::string& tiny, const std::string& folder,
+                                const TOptions& options) {
+  TCase details{"details", nullptr, folder, {}};
+  for (int run = 0; run < options.Runs; ++run) {
+    MeasureInChild(details, "details", tiny);
+    MeasureInChild(giant, "bytes", tiny);
+  }
+  const double shown = Value(details, "details_ms");
+  const double open = Value(giant, "bytes_open_ms");
+  const double end = Value(giant, "bytes_end_ms");
+  const double memory = Value(giant, "bytes_memory_mb");
+  std::printf(
+      "\nThe windows of the tree's context menu (medians of %d runs)\n\n"
+      "  Details of the slowest node of the decoding table's files: %.1f ms\n"
+      "  Show all bytes of the 1 GiB chunk until drawn: %.1f ms; 100 pages down and then to its end: %.1f ms;\n"
+      "  memory beyond the window's before it: %.1f MiB\n\n",
+      options.Runs, shown, open, end, memory);
+  Verdict("the details window shows within 50 ms", details, shown, shown <= 50, "%.1f ms");
+  Verdict("Show all bytes of 1 GiB opens within 100 ms", giant, open, open <= 100, "%.1f ms");
+  Verdict("Show all bytes scrolls to its end within 16 MiB of the window's memory", giant, memory, memory <= 16,
+          "%.1f MiB");
+}
+
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
@@ -350,6 +382,7 @@ int RunBenchmark(const TOptions& options) {
       MeasureInChild(cases[i], "core", tiny);
       // The window at ten million chunks is not among the targets.
       if (i != 1) MeasureInChild(cases[i], "window", tiny);
+      if (i == 0) MeasureInChild(cases[i], "window-plain", tiny);
     }
   }
   MeasureDamaged(cases[0], options, folder.Path());
@@ -362,6 +395,7 @@ int RunBenchmark(const TOptions& options) {
   MeasureAndPrintDecoding(folder.Path());
   MeasureAndPrintChecks(cases[0], tiny, options,
                         [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
+  MeasureAndPrintMenuWindows(cases[4], tiny, folder.Path(), options);
   return 0;
 }
 
@@ -382,6 +416,12 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureDecode(WriteDecodeFiles(file)));
   else if (mode == "window" && argc > 4)
     PrintFigures(MeasureWindow(file, argv[4], 1, argv));
+  else if (mode == "window-plain" && argc > 4)
+    PrintFigures(MeasureWindow(file, argv[4], 1, argv, false));
+  else if (mode == "details")
+    PrintFigures(MeasureDetails(WriteDecodeFiles(file), 1, argv));
+  else if (mode == "bytes" && argc > 4)
+    PrintFigures(MeasureBytes(file, argv[4], 1, argv));
   else
     return 64;
   return 0;

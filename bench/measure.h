@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace ostrovane::bench {
 
@@ -42,8 +43,15 @@ TFigures MeasureCore(const std::string& file);
 // The core's Open command alone, for counting its system calls.
 TFigures MeasureScanOnly(const std::string& file);
 // The window on the offscreen platform: Open through the menu and the dialog
-// until the tree is drawn, expanding the root, selecting nodes.
-TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, int argc, char** argv);
+// until the tree is drawn, expanding the root, selecting nodes. Without
+// marks, the Open alone with the tree drawn by Qt's own delegate.
+TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, int argc, char** argv,
+                       bool marks = true);
+// The details window of every node of the files, the slowest node's median.
+TFigures MeasureDetails(const std::vector<std::string>& files, int argc, char** argv);
+// Show all bytes of node 1 (a 1 GiB chunk): until drawn, then paged and
+// taken to its end, and the memory that took beyond the window's.
+TFigures MeasureBytes(const std::string& file, const std::string& warmUpFile, int argc, char** argv);
 
 void PrintFigures(const TFigures& figures);
 

@@ -1,19 +1,31 @@
+#include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTreeView>
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "measure.h"
 #include "model/chunk_tree_model.h"
 #include "shell/Unit1.h"
 #include "shell/application.h"
+#include "shell/bytes_window.h"
+#include "shell/chunk_menu.h"
+#include "shell/details_window.h"
 
 namespace ostrovane::bench {
 
 namespace {
 
 constexpr int kSelections = 50;
+constexpr int kDetailsRepeats = 5;
+constexpr int kBytesPages = 100;
 
 // Lets the view lay itself out, then draws it now rather than when the
 // platform asks, so that the clock stops with the tree on screen.
@@ -48,14 +60,37 @@ double SelectMicroseconds(TForm1& form) {
   return MillisecondsSince(start) * 1000.0 / kSelections;
 }
 
+int OffscreenArguments(int argc) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return argc;
+}
+
+// Qt on its offscreen platform and the application object, as the window tests have them.
+struct TOffscreen {
+  TOffscreen(int argc, char** argv) : Argc(OffscreenArguments(argc)), Qt(Argc, argv) {
+    Application.SetTitle("Ostrovane");
+  }
+  int Argc;
+  QApplication Qt;
+  TApplication Application;
+};
+
+// The node's menu item, chosen once the menu has popped up over the node.
+void Choose(TForm1& form, NodeId node, QAction* TChunkMenu::*item) {
+  TChunkMenu& menu = *form.ChunkMenu();
+  menu.PopUp(form.Model()->IndexOf(node), form.TreeView1->mapToGlobal(QPoint()));
+  menu.Menu->hide();
+  (menu.*item)->trigger();
+}
+
 }  // namespace
 
-TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication qt(argc, argv);
-  TApplication application;
-  application.SetTitle("Ostrovane");
+TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, int argc, char** argv, bool marks) {
+  TOffscreen offscreen(argc, argv);
   TForm1 form;
+  // Qt's own delegate knows no marks: what the window's Open cost without them.
+  QStyledItemDelegate plain;
+  if (!marks) form.TreeView1->setItemDelegate(&plain);
   form.show();
   // A first, small file builds the view's parts, so that what
   // the big file adds is the tree's own.
@@ -65,7 +100,8 @@ TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, i
   const TMemory before = ReadMemory();
   const TStopwatch open = OpenByName(form, file);
   ShowTree(form);
-  open.Record(figures, "open");
+  open.Record(figures, marks ? "open" : "open_plain");
+  if (!marks) return figures;
   const TMemory after = ReadMemory();
   const auto nodes = static_cast<double>(form.Model()->Tree().Count());
   figures["window_nodes"] = nodes;
@@ -77,6 +113,61 @@ TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, i
   expand.Record(figures, "expand");
   figures["expanded_peak_mb"] = static_cast<double>(ReadMemory().Peak) / (1 << 20);
   figures["view_window_us"] = SelectMicroseconds(form);
+  return figures;
+}
+
+TFigures MeasureDetails(const std::vector<std::string>& files, int argc, char** argv) {
+  TOffscreen offscreen(argc, argv);
+  TForm1 form;
+  form.show();
+  double slowest = 0;
+  for (const std::string& file : files) {
+    OpenByName(form, file);
+    ShowTree(form);
+    for (NodeId node = 0; node < form.Model()->Tree().Count(); ++node) {
+      std::vector<double> times;
+      for (int i = 0; i < kDetailsRepeats; ++i) {
+        const auto start = TClock::now();
+        Choose(form, node, &TChunkMenu::Details);
+        form.ChunkMenu()->DetailsWindow()->Text->viewport()->repaint();
+        times.push_back(MillisecondsSince(start));
+      }
+      std::nth_element(times.begin(), times.begin() + kDetailsRepeats / 2, times.end());
+      slowest = std::max(slowest, times[kDetailsRepeats / 2]);
+    }
+  }
+  return {{"details_ms", slowest}};
+}
+
+TFigures MeasureBytes(const std::string& file, const std::string& warmUpFile, int argc, char** argv) {
+  TOffscreen offscreen(argc, argv);
+  TForm1 form;
+  form.show();
+  OpenByName(form, warmUpFile);
+  ShowTree(form);
+  OpenByName(form, file);
+  ShowTree(form);
+  TFigures figures;
+  const TMemory before = ReadMemory();
+  const TStopwatch open;
+  Choose(form, 1, &TChunkMenu::ShowAllBytes);
+  auto* window = form.findChild<TBytesWindow*>();
+  if (!window) throw std::runtime_error("Show all bytes showed no window");
+  QApplication::processEvents();
+  window->View->viewport()->repaint();
+  open.Record(figures, "bytes_open");
+  // Page by page for a while, then straight to the end, as a user does.
+  const TStopwatch end;
+  for (int page = 0; page <= kBytesPages; ++page) {
+    QKeyEvent key(QEvent::KeyPress, page < kBytesPages ? Qt::Key_PageDown : Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(window->View, &key);
+    window->View->viewport()->repaint();
+  }
+  end.Record(figures, "bytes_end");
+  if (window->View->verticalScrollBar()->value() != window->View->verticalScrollBar()->maximum())
+    throw std::runtime_error("Show all bytes did not reach the end");
+  figures["bytes_memory_mb"] =
+      static_cast<double>(std::max<std::int64_t>(ReadMemory().Peak - before.Resident, 0)) / (1 << 20);
   return figures;
 }
 

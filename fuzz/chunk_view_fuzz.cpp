@@ -1,13 +1,16 @@
 // The chunk view for the nodes of any walked tree: captions, the dump's
-// length, and the dump compared with the input's bytes.
+// length, and the dump compared with the input's bytes; and the window's
+// lines of every byte of a chunk, at its start and its end.
 #include <algorithm>
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "inspect/chunk_data.h"
 #include "inspect/chunk_view.h"
 #include "platform/ansi_code_page.h"
 #include "platform/io_error.h"
 #include "platform/utf8.h"
+#include "report/data_lines.h"
 
 namespace {
 
@@ -48,6 +51,40 @@ void ViewNode(const std::string& name, const TChunkTree& tree, NodeId node, cons
   }
 }
 
+// Lines a window shows at once, at the start and at the end of the data.
+constexpr std::int64_t kShownLines = 5;
+
+void CheckDataLines(const TChunkTree& tree, NodeId node, TWalkedFile& walked, const std::uint8_t* data,
+                    std::size_t size) {
+  const TNodeReport located = LocateNode(tree, node, static_cast<std::int64_t>(size));
+  const TDataLines lines(located);
+  if (!located.Data) {
+    Require(lines.LineCount() == 0, "a negative size shows no lines");
+    return;
+  }
+  const std::int64_t start = located.Data->Start;
+  const std::int64_t present =
+      std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - start, 0, located.Data->End - start);
+  Require(lines.LineCount() == (present + 7) / 8, "the lines hold the bytes the file holds, eight a line");
+  for (const std::int64_t first : {std::int64_t{0}, std::max<std::int64_t>(lines.LineCount() - kShownLines, 0)}) {
+    const std::vector<std::string> shown = lines.Read(walked, first, kShownLines);
+    // What --hex writes of the same bytes, aligned to the whole data.
+    const std::int64_t from = start + first * 8;
+    const std::int64_t count = std::min(kShownLines * 8, start + present - from);
+    std::string expected;
+    TOffsetDump dump({from, located.Data->End - from});
+    if (count > 0) dump.Add(data + from, static_cast<std::size_t>(count), expected);
+    dump.Finish(expected);
+    std::string joined;
+    for (const std::string& line : shown) {
+      Require(IsDisplaySafe(line), "data lines hold no control characters");
+      joined += line + '\n';
+    }
+    Require(joined == expected, "the lines shown are --hex's lines of the file's bytes");
+    Require(lines.LineOf(from) == (count > 0 ? first : -1), "a shown offset is found on its line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TOpenIntoTree record;
   fuzz::OpenAndCheck(file, data, size, record);
   const NodeId count = static_cast<NodeId>(std::min<std::size_t>(record.Tree.Count(), kMaxViewedNodes));
-  for (NodeId node = 0; node < count; ++node) ViewNode(file.Name(), record.Tree, node, data, size);
+  TWalkedFile walked(record.Origin);
+  for (NodeId node = 0; node < count; ++node) {
+    ViewNode(file.Name(), record.Tree, node, data, size);
+    CheckDataLines(record.Tree, node, walked, data, size);
+  }
   return 0;
 }

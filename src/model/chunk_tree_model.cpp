@@ -23,6 +23,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FReplacing = true;
   FTree.Clear();
   FEditedLabels.clear();
+  FMarks.clear();
   FDescribed.clear();
   FOrigin = origin;
   FWalked.Reset(origin);
@@ -35,12 +36,19 @@ void TChunkTreeModel::EndReplace() {
   if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
   // Before any view asks: the findings are notes like the walk's.
   if (!FTree.Empty()) CheckTree(FTree, FWalked);
+  // After the checks, whose findings mark nodes as the walk's notes do.
+  FMarks = NodeMarks(FTree);
   FReplacing = false;
   endResetModel();
 }
 
 NodeId TChunkTreeModel::Node(const QModelIndex& index) const {
   return index.isValid() ? static_cast<NodeId>(index.internalId()) : kNoNode;
+}
+
+QModelIndex TChunkTreeModel::IndexOf(NodeId node) const {
+  if (node == kNoNode || node >= FTree.Count()) return {};
+  return createIndex(static_cast<int>(FTree.Row(node)), 0, static_cast<quintptr>(node));
 }
 
 QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -55,9 +63,7 @@ QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& paren
 
 QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
   if (!child.isValid()) return {};
-  NodeId parent = FTree.Parent(Node(child));
-  if (parent == kNoNode) return {};
-  return createIndex(static_cast<int>(FTree.Row(parent)), 0, static_cast<quintptr>(parent));
+  return IndexOf(FTree.Parent(Node(child)));
 }
 
 int TChunkTreeModel::rowCount(const QModelIndex& parent) const {
@@ -75,6 +81,10 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
   if (FReplacing) return {};
+  if (role == kMarkRole) {
+    const TNodeMark mark = Mark(Node(index));
+    return mark == TNodeMark::None ? QVariant() : QVariant(static_cast<int>(mark));
+  }
   // Nothing is shown for a chunk nothing is known of.
   QString text;
   if (role == Qt::ToolTipRole) text = ToolTip(Node(index));
@@ -97,15 +107,22 @@ TNodeReport TChunkTreeModel::Report(NodeId node) const {
   return ReportNode(FTree, node, FWalked);
 }
 
-const std::vector<std::string>& TChunkTreeModel::Described(NodeId node) const {
+TNodeMark TChunkTreeModel::Mark(NodeId node) const {
+  const auto marked = FMarks.find(node);
+  return marked == FMarks.end() ? TNodeMark::None : marked->second;
+}
+
+const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const {
   const auto known = FDescribed.find(node);
   if (known != FDescribed.end()) return known->second;
   if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
-  return FDescribed.emplace(node, ToolTipLines(node)).first->second;
+  const TNodeReport report = Report(node);
+  TDescribed described{ShortReportLines(report, kToolTipFields), NoteFirstReportLines(report, kToolTipFields)};
+  return FDescribed.emplace(node, std::move(described)).first->second;
 }
 
 QString TChunkTreeModel::ToolTip(NodeId node) const {
-  const std::vector<std::string>& lines = Described(node);
+  const std::vector<std::string>& lines = Described(node).ToolTip;
   if (lines.empty()) return {};
   // Rich text, so that a text from the file is never taken for markup: the
   // first line in bold, every line escaped.
@@ -117,7 +134,7 @@ QString TChunkTreeModel::ToolTip(NodeId node) const {
 
 QString TChunkTreeModel::AccessibleDescription(NodeId node) const {
   QStringList lines;
-  for (const std::string& line : Described(node)) lines << QString::fromStdString(line);
+  for (const std::string& line : Described(node).Accessible) lines << QString::fromStdString(line);
   return lines.join('\n');
 }
 

@@ -19,6 +19,10 @@ class TChunkTreeModel : public QAbstractItemModel {
   Q_OBJECT
 
  public:
+  // A noted node's TNodeMark, as an int; nothing for a node without notes.
+  // Views draw it as they like: the model knows no icons.
+  static constexpr int kMarkRole = Qt::UserRole + 1;
+
   explicit TChunkTreeModel(QObject* parent = nullptr);
 
   // The previous file's tree and edits are discarded and the new tree is
@@ -35,7 +39,12 @@ class TChunkTreeModel : public QAbstractItemModel {
   std::vector<std::string> ToolTipLines(NodeId node) const;
   // Everything known of the node, decoded afresh from the shown file.
   TNodeReport Report(NodeId node) const;
+  // The shown file, held open: readers of a chunk's bytes go through it, and
+  // ask it first whether the file is still the one walked.
+  TWalkedFile& WalkedFile() const { return FWalked; }
+  TNodeMark Mark(NodeId node) const;
   NodeId Node(const QModelIndex& index) const;
+  QModelIndex IndexOf(NodeId node) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -47,8 +56,14 @@ class TChunkTreeModel : public QAbstractItemModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  // A node's tooltip and its accessible description, made from one report.
+  struct TDescribed {
+    std::vector<std::string> ToolTip;
+    std::vector<std::string> Accessible;
+  };
+
   QString Label(NodeId node) const;
-  const std::vector<std::string>& Described(NodeId node) const;
+  const TDescribed& Described(NodeId node) const;
   QString ToolTip(NodeId node) const;
   QString AccessibleDescription(NodeId node) const;
 
@@ -57,9 +72,11 @@ class TChunkTreeModel : public QAbstractItemModel {
   // The shown file, held open for decoding while the tree is shown.
   mutable TWalkedFile FWalked;
   std::unordered_map<NodeId, QString> FEditedLabels;
+  // Made once per file as the walk ends: views ask for every row they draw.
+  std::unordered_map<NodeId, TNodeMark> FMarks;
   // Decoded chunks, kept until the next file: a tooltip is asked for again
   // and again while the pointer rests on a node.
-  mutable std::unordered_map<NodeId, std::vector<std::string>> FDescribed;
+  mutable std::unordered_map<NodeId, TDescribed> FDescribed;
   bool FReplacing = false;
 };
 

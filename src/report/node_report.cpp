@@ -1,6 +1,7 @@
 #include "report/node_report.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
@@ -17,6 +18,14 @@ std::string RangeText(const TByteRange& range) {
   return "offset " + std::to_string(range.Start) + " to " + std::to_string(range.End - 1) + " (" + Bytes(length) + ")";
 }
 
+std::string Hex(std::int64_t value) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "0x%llX", static_cast<unsigned long long>(value));
+  return digits;
+}
+
+}  // namespace
+
 std::string DataLine(const TNodeReport& report) {
   if (!report.Data) return "Data: none, the size " + std::to_string(report.Size) + " is negative";
   if (report.Data->End == report.Data->Start) return "Data: none, the size is 0";
@@ -26,6 +35,8 @@ std::string DataLine(const TNodeReport& report) {
         ", of which the file holds " + (*report.DataPresent == 0 ? std::string("none") : Bytes(*report.DataPresent));
   return line;
 }
+
+namespace {
 
 bool HasNote(const std::vector<TNote>& notes, TNoteKind kind) {
   return std::any_of(notes.begin(), notes.end(), [&](const TNote& note) { return note.Kind == kind; });
@@ -57,7 +68,7 @@ std::vector<TNote> NodeNotes(const TChunkTree& tree, NodeId node) {
   return notes;
 }
 
-TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
+TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSize) {
   TNodeReport report;
   const TInfo info = tree.Info(node);
   const bool root = tree.Parent(node) == kNoNode;
@@ -68,12 +79,16 @@ TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
   const std::optional<TFileRange> range = WindowRange(info, {});
   if (info.ChunkSize >= 0 && range) {
     report.Data = TByteRange{range->Start, range->Start + range->Length};
-    const std::int64_t fileSize = file.Origin().Identity.Size;
     if (fileSize >= 0 && report.Data->End > fileSize)
       report.DataPresent = std::max<std::int64_t>(fileSize - report.Data->Start, 0);
   }
+  return report;
+}
+
+TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
+  TNodeReport report = LocateNode(tree, node, file.Origin().Identity.Size);
   for (const TNote& note : NodeNotes(tree, node)) (note.Hint ? report.Hints : report.Facts).push_back(note);
-  if (root) {
+  if (tree.Parent(node) == kNoNode) {
     report.NotesNotKept = tree.Notes().DroppedCount();
     if (const auto& stop = tree.Notes().Stopped())
       report.Facts.push_back({node, stop->Offset, TNoteKind::FileEndsInHeader, false,
@@ -117,6 +132,34 @@ std::vector<std::string> ShortReportLines(const TNodeReport& report, std::size_t
   if (report.NotesNotKept > 0)
     lines.push_back(std::to_string(report.NotesNotKept) + " more notes were counted but not kept");
   return lines;
+}
+
+std::vector<std::string> NoteFirstReportLines(const TNodeReport& report, std::size_t maxFields) {
+  std::vector<std::string> lines = ShortReportLines(report, maxFields);
+  const std::vector<TNote>& marking = report.Facts.empty() ? report.Hints : report.Facts;
+  if (marking.empty()) return lines;
+  const auto first = std::find(lines.begin(), lines.end(), NoteLine(marking.front()));
+  if (first != lines.end()) std::rotate(lines.begin(), first, first + 1);
+  return lines;
+}
+
+std::string DataRangeText(const TNodeReport& report) {
+  if (!report.Data) return "none: the size " + std::to_string(report.Size) + " is negative";
+  const auto [start, end] = *report.Data;
+  if (end - start <= 1) return "offset " + std::to_string(start) + " (" + Hex(start) + "), " + Bytes(end - start);
+  return "offset " + std::to_string(start) + " to " + std::to_string(end - 1) + " (" + Hex(start) + " to " +
+         Hex(end - 1) + "), " + Bytes(end - start);
+}
+
+std::unordered_map<NodeId, TNodeMark> NodeMarks(const TChunkTree& tree) {
+  std::unordered_map<NodeId, TNodeMark> marks;
+  auto mark = [&](NodeId node, TNodeMark gravity) {
+    TNodeMark& shown = marks[node == kNoNode ? 0 : node];
+    shown = std::max(shown, gravity);
+  };
+  for (const TNote& note : tree.Notes().List()) mark(note.Node, note.Hint ? TNodeMark::Hint : TNodeMark::Fact);
+  if (tree.Notes().Stopped()) mark(0, TNodeMark::Fact);
+  return marks;
 }
 
 }  // namespace ostrovane

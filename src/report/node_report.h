@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chunks/chunk_tree.h"
@@ -44,9 +45,17 @@ struct TNodeReport {
   std::size_t NotesNotKept = 0;
 };
 
+// Where the node's header and data lie and how much of the data a file of
+// fileSize bytes holds (fileSize -1: unknown); reads nothing.
+TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSize);
+
 // Decodes the node through the walked file; a failed read or a changed file
 // ends up in DecodeError, never raised.
 TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file);
+
+// "Data: offset 44 to 1643 (1600 bytes)", and how much of it the file holds
+// where it ends inside them.
+std::string DataLine(const TNodeReport& report);
 
 // The walk's notes of the node, and for the root the file's.
 std::vector<TNote> NodeNotes(const TChunkTree& tree, NodeId node);
@@ -61,5 +70,21 @@ std::vector<std::string> ReportLines(const TNodeReport& report);
 // In short, as a tooltip shows it: the summary, at most maxFields fields, the
 // decoder's notes, then the walk's.
 std::vector<std::string> ShortReportLines(const TNodeReport& report, std::size_t maxFields);
+
+// The same with the note that marks the node in front: one who cannot see
+// the mark hears first why it is there.
+std::vector<std::string> NoteFirstReportLines(const TNodeReport& report, std::size_t maxFields);
+
+// The data's range as a user copies it: "offset 44 to 1643 (0x2C to 0x66B),
+// 1600 bytes".
+std::string DataRangeText(const TNodeReport& report);
+
+// How a node shows in a tree: by the gravest of its notes; the root by its
+// own and the file's, and a read that ended the walk.
+enum class TNodeMark : std::uint8_t { None, Hint, Fact };
+
+// The marked nodes of a walked tree, from its kept notes once; a node that is
+// not among them is unmarked.
+std::unordered_map<NodeId, TNodeMark> NodeMarks(const TChunkTree& tree);
 
 }  // namespace ostrovane

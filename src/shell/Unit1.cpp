@@ -24,6 +24,8 @@
 #include "inspect/chunk_view.h"
 #include "model/chunk_tree_model.h"
 #include "shell/application.h"
+#include "shell/chunk_marks.h"
+#include "shell/chunk_menu.h"
 #include "shell/look.h"
 #include "shell/widgets.h"
 #include "version.h"
@@ -246,9 +248,14 @@ QFrame* TForm1::CreateChunkSide() {
 }
 
 void TForm1::CreateTree(QFrame* panel) {
-  TreeView1 = new TChunkTreeView(panel);
+  auto* tree = new TChunkTreeView(panel);
+  TreeView1 = tree;
+  TreeView1->setAccessibleName("Chunks");
   FModel = new TChunkTreeModel(this);
   TreeView1->setModel(FModel);
+  TreeView1->setItemDelegate(new TMarkDelegate(TreeView1));
+  FChunkMenu = new TChunkMenu(*TreeView1, *FModel, *this);
+  tree->MenuAsked = [this](const QModelIndex& node, const QPoint& place) { FChunkMenu->PopUp(node, place); };
   TreeView1->setHeaderHidden(true);
   TreeView1->setIndentation(kTreeIndent);
   TreeView1->setRootIsDecorated(true);
@@ -277,6 +284,7 @@ void TForm1::CreateTree(QFrame* panel) {
 
 void TForm1::CreateMemo(QFrame* panel) {
   Memo1 = new QPlainTextEdit(panel);
+  Memo1->setAccessibleName("Chunk data");
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setFont(MemoFont());

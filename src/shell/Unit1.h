@@ -21,6 +21,7 @@ class QUrl;
 
 namespace ostrovane {
 
+class TChunkMenu;
 class TChunkTreeModel;
 
 class TForm1 : public QMainWindow {
@@ -82,6 +83,8 @@ class TForm1 : public QMainWindow {
   bool MSBFirst = false;
 
   TChunkTreeModel* Model() const { return FModel; }
+  // The tree's context menu and the windows it opens.
+  TChunkMenu* ChunkMenu() const { return FChunkMenu; }
 
  private:
   class TOpenIntoWindow;
@@ -98,6 +101,7 @@ class TForm1 : public QMainWindow {
   void SetMemoColour(bool buttonFace);
 
   TChunkTreeModel* FModel = nullptr;
+  TChunkMenu* FChunkMenu = nullptr;
   QString FLastFileName;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/widgets.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -127,6 +128,13 @@ void TCaptionLabel::paintEvent(QPaintEvent* event) {
 TChunkTreeView::TChunkTreeView(QWidget* parent) : QTreeView(parent) {}
 
 void TChunkTreeView::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey =
+      event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (menuKey) {
+    AskMenuForCurrent();
+    event->accept();
+    return;
+  }
   QTreeView::keyPressEvent(event);
   static const int kArrows[] = {Qt::Key_Up,   Qt::Key_Down, Qt::Key_Left,   Qt::Key_Right,
                                 Qt::Key_Home, Qt::Key_End,  Qt::Key_PageUp, Qt::Key_PageDown};
@@ -134,6 +142,25 @@ void TChunkTreeView::keyPressEvent(QKeyEvent* event) {
   const QModelIndex focused = currentIndex();
   if (focused.isValid() && selectionModel() && !selectionModel()->hasSelection())
     selectionModel()->select(focused, QItemSelectionModel::ClearAndSelect);
+}
+
+void TChunkTreeView::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    AskMenuForCurrent();
+    return;
+  }
+  const QModelIndex node = indexAt(event->pos());
+  if (node.isValid() && MenuAsked) MenuAsked(node, event->globalPos());
+}
+
+void TChunkTreeView::AskMenuForCurrent() {
+  const QModelIndex node = currentIndex();
+  if (!node.isValid() || !MenuAsked) return;
+  scrollTo(node);
+  // Below the label's start, where the eye already is.
+  const QRect place = visualRect(node) & viewport()->rect();
+  MenuAsked(node, viewport()->mapToGlobal(QPoint(place.left() + place.height(), place.bottom())));
 }
 
 }  // namespace ostrovane

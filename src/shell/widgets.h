@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QString>
 #include <QTreeView>
+#include <functional>
 
 namespace ostrovane {
 
@@ -56,13 +57,22 @@ class TCaptionLabel : public QLabel {
 
 // The chunk tree: after a file opens nothing is selected, and the first
 // arrow key selects the node with the focus frame even where it has nowhere
-// to move (a lone root that is not expanded).
+// to move (a lone root that is not expanded). The right button asks for
+// the node's menu where it is pressed, the Menu key and Shift+F10 below
+// the current node.
 class TChunkTreeView : public QTreeView {
  public:
   explicit TChunkTreeView(QWidget* parent);
 
+  // Told the node and the place on the screen where its menu belongs.
+  std::function<void(const QModelIndex& node, const QPoint& globalPos)> MenuAsked;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void AskMenuForCurrent();
 };
 
 }  // namespace ostrovane

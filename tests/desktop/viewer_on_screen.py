@@ -6,6 +6,10 @@ the dialog, walk the tree with the keyboard.
   viewer_on_screen.py screenshot BUILD WORK OUT.png
       opens a WAV and a RIFX file, selects the RIFX file's data chunk, saves
       the window as OUT.png and checks what the picture shows.
+  viewer_on_screen.py details BUILD WORK OUT.png
+      opens a damaged WAV, selects its marked INFO list, opens the details
+      window from the keyboard (Shift+F10, Details…), saves both windows as
+      OUT.png and checks that the marks and the details show.
   viewer_on_screen.py accessibility BUILD WORK
       opens the WAV and reads the tree's node labels and descriptions and the
       window's labels back through AT-SPI, as a screen reader would.
@@ -24,7 +28,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from make_sounds import write_sounds  # noqa: E402
+from make_sounds import write_damaged, write_sounds  # noqa: E402
 
 SKIP = 77
 MENU_FILE = (15, 9)        # the "File" title on the menu bar, from the window's corner
@@ -71,14 +75,14 @@ def desktop_command(prefix):
 
 
 class VirtualScreen:
-    def __init__(self):
+    def __init__(self, size="800x600"):
         need("Xvfb")
         read_end, write_end = os.pipe()
         # By default the server resets whenever its last client leaves, and a
         # client that connects meanwhile is turned away: each xdotool call
         # that finds no other client there would race the viewer's start.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as display:
@@ -211,13 +215,19 @@ def check_screenshot(png, viewer):
     assert dark > 2000, f"the dump's box shows almost no text ({dark} dark pixels)"
 
 
-def screenshot(build, work, out_png):
+def installed_on_screen(build, work, size="800x600"):
+    """The viewer installed under WORK/prefix and a virtual screen for it,
+    with the tools that drive it and take its picture."""
     need("xdotool")
     need("import")
     prefix = work / "prefix"
     install(build, prefix)
+    return prefix, VirtualScreen(size)
+
+
+def screenshot(build, work, out_png):
+    prefix, screen = installed_on_screen(build, work)
     wav, rifx = write_sounds(work / "files")
-    screen = VirtualScreen()
     viewer = None
     try:
         viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
@@ -241,6 +251,55 @@ def screenshot(build, work, out_png):
     print(f"screenshot: {out_png}")
 
 
+def geometry_of(viewer, window):
+    found = dict(l.split("=", 1) for l in viewer.xdo("getwindowgeometry", "--shell", window).split())
+    return int(found["X"]), int(found["Y"]), int(found["WIDTH"]), int(found["HEIGHT"])
+
+
+def check_details_picture(png, viewer, details):
+    """The tree shows warning marks (the style's yellow icon) and the details
+    window holds text: dark letters on its light text box."""
+    pixels = rgb_pixels(png)
+    menu_height = viewer.height - 381
+    tree = [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
+    yellow = sum(r > 180 and g > 140 and b < 90 for row in tree for (r, g, b) in row)
+    assert yellow > 20, f"no warning mark shows in the tree ({yellow} yellow pixels)"
+    left = details[0] - viewer.left
+    box = [row[left + 10:left + details[2] - 10] for row in pixels[20:details[3] - 10]]
+    dark = sum(max(p) < 100 for row in box for p in row)
+    assert dark > 1500, f"the details window shows almost no text ({dark} dark pixels)"
+
+
+def details(build, work, out_png):
+    prefix, screen = installed_on_screen(build, work, "1280x800")
+    damaged = write_damaged(work / "files")
+    viewer = None
+    try:
+        viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
+        viewer.open_file(damaged)
+        # The root, then its list marked "  !ERROR!" (the second of its
+        # children), opened to show the header read across its end.
+        viewer.select_in_tree(["Home", "Right", "Down", "Down", "Right"])
+        viewer.xdo("key", "--delay", "100", "shift+F10", "Down", "Return")
+        window = viewer.wait_for_window("^Details: LIST:INFO")
+        time.sleep(0.5)
+        x, y, width, height = geometry_of(viewer, window)
+        assert x >= viewer.left + viewer.width, "the details window covers the main window"
+        right, bottom = x + width, max(y + height, viewer.top + viewer.height)
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - viewer.left}x{bottom - viewer.top}+{viewer.left}+{viewer.top}", "+repage",
+                        str(out_png)], env=viewer.env, check=True)
+        check_details_picture(out_png, viewer, (x, y - viewer.top, width, height))
+        viewer.xdo("key", "Escape")
+        viewer.wait_until_gone("^Details: ")
+        viewer.exit_by_menu()
+    finally:
+        if viewer:
+            viewer.kill()
+        screen.close()
+    print(f"details: {out_png}")
+
+
 def check_no_settings(home):
     """The program keeps no settings: after File, Open through the dialog,
     nothing of Qt's is in the user's configuration."""
@@ -251,8 +310,9 @@ def check_no_settings(home):
 
 
 def read_accessible_texts(application_name, seconds=20):
-    """The tree items' names and descriptions, the labels' names and the text
-    boxes' texts, as a screen reader gets them over AT-SPI."""
+    """The tree items' names and descriptions, the labels' names, the text
+    boxes' texts and every object's name, as a screen reader gets them over
+    AT-SPI."""
     import pyatspi
 
     def walk(node, depth=0):
@@ -275,8 +335,9 @@ def read_accessible_texts(application_name, seconds=20):
                     descriptions = {n.name: n.description for n in cells}
                     labels = [n.name for n in nodes if n.getRole() == pyatspi.ROLE_LABEL]
                     texts = [n.queryText().getText(0, -1) for n in nodes if n.getRole() == pyatspi.ROLE_TEXT]
+                    names = {n.name for n in nodes}
                     if items:
-                        return items, descriptions, labels, texts
+                        return items, descriptions, labels, texts, names
         except GLib.GError:
             pass  # an object went away while the window was still settling: read again
         time.sleep(0.5)
@@ -318,7 +379,7 @@ def accessibility(build, work):
         viewer.open_file(wav)
         # The root shows its children; the data chunk after fmt and the list.
         viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
-        items, descriptions, labels, texts = read_accessible_texts("ostrovane")
+        items, descriptions, labels, texts, names = read_accessible_texts("ostrovane")
         expected = ["RIFF:WAVE 200 bytes", "fmt  16 bytes", "LIST:INFO 28 bytes", "data 128 bytes"]
         assert items[:4] == expected, f"tree items read over AT-SPI: {items}"
         # What each chunk holds, as its tooltip says it, is the item's description.
@@ -332,6 +393,8 @@ def accessibility(build, work):
         for text in ("File", "Chunk", "Chunk ID:", "Chunk Data:", str(wav), "Intel Byte Order (LSB first)",
                      "data", f"offset {data} to {len(sound) - 1}"):
             assert text in labels, f"label {text!r} is not exposed; labels: {labels}"
+        for name in ("Chunks", "Chunk data"):
+            assert name in names, f"nothing is named {name!r} for assistive technology"
         first_bytes = " ".join(f"{b:02X}" for b in sound[data:data + 8])
         assert any(first_bytes in t for t in texts), f"the dump's {first_bytes} is not exposed; texts: {texts}"
         print("tree items over AT-SPI:", items[:4])
@@ -437,7 +500,7 @@ def file_manager(build, work):
         bus = start_accessibility_bus(env)
         refused_before_any_window(str(prefix / "bin/ostrovane"), env, work)
         viewer = EntryViewer(prefix, env, wav)
-        items, _, labels, _ = read_accessible_texts("ostrovane")
+        items, _, labels, _, _ = read_accessible_texts("ostrovane")
         assert str(wav) in labels, f"the window does not name {wav}; labels: {labels}"
         assert items[:1] == ["RIFF:WAVE 200 bytes"], f"tree items: {items}"
         print("opened from the desktop entry:", str(wav), items[:1])
@@ -464,6 +527,8 @@ def main():
     try:
         if mode == "screenshot":
             screenshot(build, work, Path(sys.argv[4]).resolve())
+        elif mode == "details":
+            details(build, work, Path(sys.argv[4]).resolve())
         elif mode == "accessibility":
             accessibility(build, work)
         elif mode == "file-manager":

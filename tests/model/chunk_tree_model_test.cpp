@@ -84,20 +84,23 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
   const QModelIndex root = model.index(0, 0);
   const QModelIndex info = model.index(0, 0, root);
   EXPECT_EQ(info.data().toString(), "LIST:INFO 14 bytes  !ERROR!");
-  // After what the chunk holds: its notes.
+  // For assistive technology the note that marks the node comes first; the
+  // tooltip keeps it after what the chunk holds.
   const QString listNotes = info.data(Qt::AccessibleDescriptionRole).toString();
-  EXPECT_TRUE(listNotes.endsWith("\nOffset 38: its chunks end 2 bytes before its declared end"))
-      << listNotes.toStdString();
-  EXPECT_TRUE(info.data(Qt::ToolTipRole).toString().contains("Offset 38: its chunks end 2 bytes before"));
+  EXPECT_EQ(listNotes.toStdString(),
+            "Offset 38: its chunks end 2 bytes before its declared end\n1 text, title: abc\nTitle (INAM): abc");
+  EXPECT_TRUE(info.data(Qt::ToolTipRole)
+                  .toString()
+                  .endsWith("<br>Offset 38: its chunks end 2 bytes before its declared end</qt>"));
   EXPECT_TRUE(model.index(1, 0, info)
                   .data(Qt::AccessibleDescriptionRole)
                   .toString()
-                  .endsWith("Offset 36: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header "
-                            "was read across its end and is no real chunk"));
+                  .startsWith("Offset 36: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header "
+                              "was read across its end and is no real chunk"));
   EXPECT_TRUE(root.data(Qt::AccessibleDescriptionRole)
                   .toString()
-                  .endsWith("\nOffset 50: 4 bytes after the form were not walked; they hold "
-                            "unknown data"));
+                  .startsWith("Offset 50: 4 bytes after the form were not walked; they hold "
+                              "unknown data\n"));
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
 }
@@ -113,6 +116,36 @@ TEST(ChunkTreeModel, ChunksThatContradictEachOtherAreNotedToo) {
   const QString header = model.index(0, 0, model.index(0, 0)).data(Qt::AccessibleDescriptionRole).toString();
   EXPECT_TRUE(header.endsWith("\nOffset 24: anih says 3 frames but the frame list (fram) holds 1 icon"))
       << header.toStdString();
+}
+
+// Marks are asked for by every row a view draws: made once as the walk ends,
+// each node's gravest note, the file's on the root, nothing while a walk runs.
+TEST(ChunkTreeModel, MarksAreEachNodesGravestNote) {
+  TChunkTreeModel model;
+  auto mark = [&](const QModelIndex& index) { return index.data(TChunkTreeModel::kMarkRole); };
+  TTempFile sound(kWave);
+  ASSERT_EQ(OpenIntoModel(model, sound.Path()), "");
+  for (const QModelIndex& node : {model.index(0, 0), model.index(1, 0, model.index(0, 0)),
+                                  model.index(0, 0, model.index(1, 0, model.index(0, 0)))})
+    EXPECT_FALSE(mark(node).isValid()) << node.data().toString().toStdString();
+
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, wave[4] = {'W', 'A', 'V', 'E'}, id[4] = {'a', 'b', 'c', 'd'};
+  TChunkTree& tree = model.BeginReplace({});
+  const NodeId root = tree.AddRoot(riff, 12, 100, wave);
+  const NodeId hinted = tree.AddChunk(root, 20, 4, id);
+  const NodeId noted = tree.AddChunk(root, 32, 4, id);
+  tree.AddChunk(root, 44, 4, id);
+  tree.Notes().Add(hinted, 20, TNoteKind::MissingPadByte, true, "a hint");
+  tree.Notes().Add(noted, 32, TNoteKind::MissingPadByte, true, "a hint");
+  tree.Notes().Add(noted, 36, TNoteKind::PastFile, false, "a fact");
+  tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint on the file");
+  EXPECT_FALSE(mark(model.index(0, 0)).isValid()) << "asked while the walk runs";
+  model.EndReplace();
+  const QModelIndex top = model.index(0, 0);
+  EXPECT_EQ(mark(top), int(TNodeMark::Hint));
+  EXPECT_EQ(mark(model.index(0, 0, top)), int(TNodeMark::Hint));
+  EXPECT_EQ(mark(model.index(1, 0, top)), int(TNodeMark::Fact));
+  EXPECT_FALSE(mark(model.index(2, 0, top)).isValid());
 }
 
 // 16-bit mono PCM at 8000 Hz, as a format chunk stores it.

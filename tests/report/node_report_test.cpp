@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "decode/decode_chunk.h"
+#include "inspect/chunk_data.h"
 #include "recording_target.h"
+#include "report/data_lines.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {
@@ -93,6 +95,108 @@ TEST(NodeReport, AFileChangedSinceTheWalkIsSaidToBeInPlaceOfItsFields) {
   wave.File.Write(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("more", "")));
   const std::vector<std::string> lines = wave.Lines("fmt  16 bytes");
   EXPECT_EQ(lines.back(), "The file has changed since it was opened: open it again to see it as it is.");
+}
+
+TEST(NodeReport, TheDataRangeIsCopiedInDecimalAndHex) {
+  TReported wave(Form(
+      "WAVE", Chunk("one ", "a") + Chunk("none", "") + Chunk("data", std::string(1600, 'x')) + Header("neg ", -1)));
+  const struct {
+    const char* Label;
+    const char* Text;
+  } cases[] = {
+      {"one  1 bytes", "offset 20 (0x14), 1 byte"},
+      {"none 0 bytes", "offset 30 (0x1E), 0 bytes"},
+      {"data 1600 bytes", "offset 38 to 1637 (0x26 to 0x665), 1600 bytes"},
+      {"neg  -1 bytes", "none: the size -1 is negative"},
+  };
+  for (const auto& node : cases)
+    EXPECT_EQ(DataRangeText(LocateNode(wave.Target.Tree, wave.Node(node.Label), -1)), node.Text) << node.Label;
+}
+
+// Whoever cannot see a node's mark hears first why it is there: the fact,
+// or the hint where there is none; the tooltip keeps its order.
+TEST(NodeReport, TheNoteThatMarksANodeComesFirstForAssistiveTechnology) {
+  TReported damaged(Form("WAVE", Chunk("fmt ", kFormat) + Header("data", 0x7FFFF000) + "abcd"));
+  const TNodeReport data = ReportNode(damaged.Target.Tree, damaged.Node("data 2147479552 bytes"), *damaged.Walked);
+  ASSERT_FALSE(data.Facts.empty());
+  ASSERT_FALSE(data.Hints.empty());
+  const std::vector<std::string> tooltip = ShortReportLines(data, 30);
+  const std::vector<std::string> described = NoteFirstReportLines(data, 30);
+  EXPECT_EQ(described.front(), NoteLine(data.Facts.front()));
+  EXPECT_NE(tooltip.front(), described.front());
+  EXPECT_TRUE(std::is_permutation(tooltip.begin(), tooltip.end(), described.begin(), described.end()));
+  const TNodeReport fmt = ReportNode(damaged.Target.Tree, damaged.Node("fmt  16 bytes"), *damaged.Walked);
+  EXPECT_EQ(NoteFirstReportLines(fmt, 30), ShortReportLines(fmt, 30)) << "no note, no change";
+}
+
+TEST(NodeReport, MarksAreTheGravestNoteOfEachNodeAndTheFilesOnTheRoot) {
+  TReported sound(Form("WAVE", Chunk("fmt ", kFormat) + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "ab")));
+  EXPECT_TRUE(NodeMarks(sound.Target.Tree).empty());
+  // A size that pipes leave behind is a hint; the data it claims are missing, a fact.
+  TReported piped(FormHeader("WAVE", 0x7FFFF024) + Chunk("fmt ", kFormat) + Header("data", 0x7FFFF000) + "abcd");
+  EXPECT_EQ(NodeMarks(piped.Target.Tree),
+            (std::unordered_map<NodeId, TNodeMark>{{0, TNodeMark::Fact}, {2, TNodeMark::Fact}}));
+  TChunkTree tree;
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, wave[4] = {'W', 'A', 'V', 'E'}, junk[4] = {'J', 'U', 'N', 'K'};
+  const NodeId root = tree.AddRoot(riff, 12, 100, wave);
+  const NodeId hinted = tree.AddChunk(root, 20, 4, junk);
+  tree.Notes().Add(hinted, 20, TNoteKind::MissingPadByte, true, "a hint");
+  tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint on the file");
+  EXPECT_EQ(NodeMarks(tree),
+            (std::unordered_map<NodeId, TNodeMark>{{root, TNodeMark::Hint}, {hinted, TNodeMark::Hint}}));
+  tree.Notes().SetStop(30, "Read beyond end of file");
+  EXPECT_EQ(NodeMarks(tree).at(root), TNodeMark::Fact) << "a failed read is a fact";
+}
+
+// The lines of any part of the data are those --hex writes of the whole:
+// the same offsets, aligned to the same width, the last line short.
+TEST(DataLines, AnyRunOfLinesIsWhatHexWritesOfTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 1203; ++i) bytes += static_cast<char>(i * 7);
+  TReported wave(Form("WAVE", Chunk("data", bytes)));
+  const TNodeReport data = LocateNode(wave.Target.Tree, 1, wave.Target.Origin.Identity.Size);
+  std::string whole;
+  TOffsetDump dump({data.Data->Start, data.Data->End - data.Data->Start});
+  const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+  dump.Add(raw, bytes.size(), whole);
+  dump.Finish(whole);
+  std::vector<std::string> expected;
+  for (std::size_t from = 0; from < whole.size(); from = whole.find('\n', from) + 1)
+    expected.push_back(whole.substr(from, whole.find('\n', from) - from));
+  const TDataLines lines(data);
+  ASSERT_EQ(lines.LineCount(), 151);
+  ASSERT_EQ(static_cast<std::int64_t>(expected.size()), lines.LineCount());
+  const struct {
+    std::int64_t First, Count;
+  } runs[] = {{0, 1}, {0, 151}, {7, 13}, {149, 5}, {150, 1}, {151, 3}, {-2, 1}};
+  for (const auto& run : runs) {
+    const std::int64_t first = std::clamp<std::int64_t>(run.First, 0, 151);
+    const std::int64_t last = std::min<std::int64_t>(first + run.Count, 151);
+    const std::vector<std::string> want(expected.begin() + first, expected.begin() + last);
+    EXPECT_EQ(lines.Read(*wave.Walked, run.First, run.Count), want) << run.First << "+" << run.Count;
+  }
+  EXPECT_EQ(lines.LineOf(data.Data->Start - 1), -1);
+  EXPECT_EQ(lines.LineOf(data.Data->Start + 9), 1);
+  EXPECT_EQ(lines.LineOf(data.Data->End - 1), 150);
+  EXPECT_EQ(lines.LineOf(data.Data->End), -1);
+}
+
+TEST(DataLines, DamagedDataGiveTheLinesTheFileHolds) {
+  TReported cut(FormHeader("WAVE", 4 + 8 + 100) + Header("data", 100) + std::string(21, 'x'));
+  const TNodeReport data = LocateNode(cut.Target.Tree, 1, cut.Target.Origin.Identity.Size);
+  const TDataLines lines(data);
+  EXPECT_EQ(lines.LineCount(), 3);
+  EXPECT_EQ(lines.LastOffset(), 20 + 21 - 1);
+  EXPECT_EQ(lines.LineOf(41), -1) << "past the end of the file";
+  const std::vector<std::string> read = lines.Read(*cut.Walked, 0, 10);
+  ASSERT_EQ(read.size(), 3u);
+  // Aligned to the offsets the whole data would reach.
+  EXPECT_EQ(read[2], " 36: 78 78 78 78 78          xxxxx");
+  TReported negative(Form("WAVE", Header("neg ", -4)));
+  TReported empty(Form("WAVE", Chunk("none", "")));
+  EXPECT_EQ(TDataLines(LocateNode(negative.Target.Tree, 1, -1)).LineCount(), 0);
+  EXPECT_TRUE(TDataLines(LocateNode(negative.Target.Tree, 1, -1)).Read(*negative.Walked, 0, 5).empty());
+  EXPECT_EQ(TDataLines(LocateNode(empty.Target.Tree, 1, -1)).LineCount(), 0);
 }
 
 }  // namespace

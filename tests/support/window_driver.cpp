@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTreeView>
 
@@ -41,7 +42,9 @@ void TWindowDriver::AnswerModal() {
     TypedNames.pop_front();
     // Enter would take the completer's suggestion, which can be another file.
     if (QCompleter* completer = field->completer()) completer->popup()->hide();
-    QTest::keyClick(field, Qt::Key_Return);
+    // Pressed once this answer has returned: a question the dialog asks on
+    // Enter ("replace it?") is another modal box, which this timer answers.
+    QTimer::singleShot(0, field, [field] { QTest::keyClick(field, Qt::Key_Return); });
   } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     TBoxSeen seen;
     seen.Caption = box->windowTitle();
@@ -50,7 +53,15 @@ void TWindowDriver::AnswerModal() {
     for (QAbstractButton* button : box->buttons()) seen.Buttons << ButtonText(button);
     RecordLook(*box, seen);
     Boxes.push_back(seen);
-    box->button(box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    // A question (a file dialog's "replace it?") is answered yes.
+    for (QMessageBox::StandardButton answer : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Cancel})
+      if (QAbstractButton* button = box->button(answer)) {
+        button->click();
+        break;
+      }
+  } else if (auto* progress = qobject_cast<QProgressDialog*>(modal); progress && CancelProgressDialogs) {
+    progress->cancel();
+    ++ProgressCancelled;
   }
 }
 

@@ -42,6 +42,11 @@ class TWindowDriver : public QObject {
   void OpenThroughDialog(TForm1& form, const std::string& name);
   // File, Open; the dialog is cancelled.
   void OpenAndCancel(TForm1& form);
+  // The name the next file dialog gets typed into it, whatever opens it.
+  void TypeNextName(const std::string& name) { TypedNames.push_back(QString::fromStdString(name)); }
+  // Cancels every progress dialog as soon as it shows.
+  void CancelProgress(bool cancel) { CancelProgressDialogs = cancel; }
+  int ProgressDialogsCancelled() const { return ProgressCancelled; }
   // The name the dialog offered when it last showed.
   QString OfferedName() const { return Offered; }
   // ?, About.
@@ -57,6 +62,8 @@ class TWindowDriver : public QObject {
   static void RecordLook(QMessageBox& box, TBoxSeen& seen);
   std::deque<QString> TypedNames;
   bool Cancel = false;
+  bool CancelProgressDialogs = false;
+  int ProgressCancelled = 0;
   QString Offered;
   std::vector<TBoxSeen> Boxes;
   QTimer Poll;

@@ -1,0 +1,66 @@
+#include "shell/details_window.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ostrovane {
+
+namespace {
+
+constexpr int kWidth = 460;
+constexpr int kHeight = 380;
+const QString kTitle = QStringLiteral("Details");
+
+}  // namespace
+
+QString JoinedLines(const std::vector<std::string>& lines) {
+  QString text;
+  for (const std::string& line : lines) text += QString::fromStdString(line) + '\n';
+  return text;
+}
+
+TDetailsWindow::TDetailsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setWindowTitle(kTitle);
+  setAccessibleName("Chunk details");
+  Text = new QPlainTextEdit(this);
+  Text->setReadOnly(true);
+  Text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Text->setAccessibleName("Chunk details");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(Text);
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  close->setContext(Qt::WindowShortcut);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
+  resize(kWidth, kHeight);
+  ShowNothing();
+}
+
+void TDetailsWindow::ShowLines(const std::vector<std::string>& lines) {
+  Text->setPlainText(JoinedLines(lines));
+  setWindowTitle(lines.empty() ? kTitle : kTitle + ": " + QString::fromStdString(lines.front()));
+}
+
+void TDetailsWindow::ShowNothing() {
+  Text->setPlainText("Select a chunk in the tree to see its details here.");
+  setWindowTitle(kTitle);
+}
+
+void PlaceBeside(QWidget& window, const QWidget& owner) {
+  const QRect frame = owner.frameGeometry();
+  // As tall as the main window, so that the two read as a pair.
+  window.resize(window.width(), std::max(window.height(), owner.height()));
+  const QScreen* screen = owner.screen() ? owner.screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  QPoint place(frame.right() + 1, frame.top());
+  if (room.isValid() && place.x() + window.width() > room.right()) place.setX(frame.left() - window.width() - 1);
+  if (room.isValid() && place.x() < room.left()) place.setX(std::max(room.left(), room.right() - window.width()));
+  window.move(place);
+}
+
+}  // namespace ostrovane

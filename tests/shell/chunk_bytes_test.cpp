@@ -1,0 +1,318 @@
+// Every byte of a chunk from the window: Save data as… writes what
+// ostrovane-dump --extract writes, and Show all bytes… shows the lines
+// --hex writes, reading only what it shows, on sound and damaged files.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <climits>
+#include <fstream>
+#include <sstream>
+
+#include "chunk_windows.h"
+#include "riff_builder.h"
+#include "shell/bytes_window.h"
+#include "shell/details_window.h"
+
+namespace ostrovane::testing {
+namespace {
+
+const std::string kReal = OSTROVANE_FIXTURES "/real/";
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A chunk of 1 GiB of which only a few bytes are written: at its start, in
+// its middle and at its end; the file takes almost no room on the disk.
+class TSparseChunk {
+ public:
+  static constexpr std::int64_t kSize = std::int64_t{1} << 30;
+  static constexpr std::int64_t kData = 20;
+  TSparseChunk() : File(FormHeader("BIGS", 4 + 8 + kSize) + Header("data", kSize)) {
+    const int fd = ::open(File.Path().c_str(), O_WRONLY);
+    EXPECT_EQ(::ftruncate(fd, kData + kSize), 0);
+    const std::pair<std::int64_t, std::string> marks[] = {
+        {kData, "START"}, {kData + kSize / 2, "MIDDLE"}, {kData + kSize - 3, "END"}};
+    for (const auto& [at, mark] : marks)
+      EXPECT_EQ(::pwrite(fd, mark.data(), mark.size(), at), static_cast<ssize_t>(mark.size()));
+    ::close(fd);
+  }
+  const std::string& Path() const { return File.Path(); }
+
+ private:
+  TTempFile File;
+};
+
+class SaveData : public TChunkWindows {
+ protected:
+  // Save data as… on the node, into the folder under the name.
+  std::string Save(NodeId node, const std::string& name) {
+    const std::string target = folder.filePath(QString::fromStdString(name)).toStdString();
+    driver.TypeNextName(target);
+    Choose(node, &TChunkMenu::SaveData);
+    return target;
+  }
+  QStringList Left() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
+  QTemporaryDir folder;
+};
+
+TEST_F(SaveData, WritesWhatExtractWrites) {
+  const std::string wave = kReal + "ffmpeg-info.wav";
+  Open(wave);
+  // The data chunk, and a text of odd size whose pad byte stays behind.
+  for (NodeId node : {6, 5, 2, 0}) {
+    const std::string saved = Save(node, "node" + std::to_string(node));
+    EXPECT_EQ(Contents(saved), DumpOutput({"--extract", std::to_string(node), "--force", wave})) << node;
+  }
+  EXPECT_EQ(Contents(folder.filePath("node5").toStdString()), std::string("Test tone\0", 10));
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(Left().join(' ').toStdString(), "node0 node2 node5 node6");
+}
+
+TEST_F(SaveData, AChunkPastTheEndSavesWhatIsThereAndSaysWhatIsMissing) {
+  TTempFile cut(FormHeader("WAVE", 4 + 8 + 100) + Header("data", 100) + std::string(21, 'x'));
+  Open(cut.Path());
+  const std::string saved = Save(1, "cut");
+  EXPECT_EQ(Contents(saved), std::string(21, 'x'));
+  // The chunk side could not dump the chunk as it was selected; the save could.
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].Text, "Read beyond end of file.");
+  EXPECT_EQ(boxes[1].Text.toStdString(),
+            "The file ends inside this chunk's data: the 21 bytes it holds were saved, and the last 79 bytes are "
+            "missing.");
+}
+
+TEST_F(SaveData, ACancelledSaveLeavesNothingBehind) {
+  TSparseChunk big;
+  Open(big.Path());
+  // An older file of that name stays as it was.
+  const std::string target = folder.filePath("big.raw").toStdString();
+  std::ofstream(target) << "older";
+  driver.CancelProgress(true);
+  Save(1, "big.raw");
+  driver.CancelProgress(false);
+  EXPECT_EQ(driver.ProgressDialogsCancelled(), 1);
+  EXPECT_EQ(Contents(target), "older");
+  EXPECT_EQ(Left().join(' ').toStdString(), "big.raw") << "no temporary file is left";
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "the dialog's question whether to replace the older file";
+}
+
+TEST_F(SaveData, NeverOverTheOpenFileNorFromAChangedOne) {
+  TTempFile wave(Form("WAVE", Chunk("data", "abcd")));
+  const std::string bytes = Contents(wave.Path());
+  Open(wave.Path());
+  driver.TypeNextName(wave.Path());
+  Choose(1, &TChunkMenu::SaveData);
+  std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].Text.toStdString(),
+            "This is the open file: its chunks are not saved over it. Choose another name.");
+  EXPECT_EQ(Contents(wave.Path()), bytes);
+  // Through another name for the same file.
+  const std::string link = folder.filePath("link.wav").toStdString();
+  ASSERT_EQ(::symlink(wave.Path().c_str(), link.c_str()), 0);
+  driver.TypeNextName(link);
+  Choose(1, &TChunkMenu::SaveData);
+  boxes = driver.TakeBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().Text.toStdString(),
+            "This is the open file: its chunks are not saved over it. Choose another name.");
+  EXPECT_EQ(Contents(wave.Path()), bytes);
+
+  wave.Write(Form("WAVE", Chunk("data", "abcdef")));
+  Save(1, "changed");
+  boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(),
+            "The file has changed since it was opened: open it again to see it as it is. Nothing was saved.");
+  EXPECT_EQ(Left().join(' ').toStdString(), "link.wav");
+}
+
+class ShowAllBytes : public TChunkWindows {
+ protected:
+  TBytesWindow* Show(NodeId node) {
+    Choose(node, &TChunkMenu::ShowAllBytes);
+    auto* window = form.findChild<TBytesWindow*>();
+    if (window) Drawn(*window);
+    return window;
+  }
+  static void Drawn(TBytesWindow& window) {
+    QApplication::processEvents();
+    window.View->viewport()->repaint();
+  }
+  static std::vector<std::string> Shown(const TBytesWindow& window) { return window.View->ShownLines(); }
+  // What --hex writes of that part of the data, aligned as the whole data
+  // aligns it: to the widest offset, that of the last line.
+  static std::vector<std::string> HexLines(const std::string& path, NodeId node, std::int64_t offset,
+                                           std::int64_t length, int width) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(DumpOutput({"--hex", std::to_string(node), "--offset", std::to_string(offset),
+                                                     "--length", std::to_string(length), path}))) {
+      const std::string text = line.substr(line.find_first_not_of(' '));
+      lines.push_back(std::string(static_cast<std::size_t>(width) - text.find(':'), ' ') + text);
+    }
+    return lines;
+  }
+  static void Type(TBytesWindow& window, const QString& offset) {
+    window.GoTo->setText(offset);
+    QTest::keyClick(window.GoTo, Qt::Key_Return);
+    Drawn(window);
+  }
+};
+
+TEST_F(ShowAllBytes, AreTheLinesHexWrites) {
+  const std::string wave = kReal + "ffmpeg-info.wav";
+  Open(wave);
+  TBytesWindow* window = Show(6);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Range->text().toStdString(), "Data: offset 118 to 1717 (1600 bytes)");
+  EXPECT_EQ(window->View->accessibleName(), "Chunk bytes");
+  EXPECT_EQ(window->GoTo->accessibleName(), "Go to offset");
+  const std::vector<std::string> hex = Lines(DumpOutput({"--hex", "6", wave}));
+  ASSERT_EQ(hex.size(), 200u);
+  const std::vector<std::string>& shown = window->View->ShownLines();
+  ASSERT_GT(shown.size(), 10u);
+  EXPECT_EQ(shown, std::vector<std::string>(hex.begin(), hex.begin() + static_cast<std::ptrdiff_t>(shown.size())));
+  // The last line, and a selection of three copied as the lines they are.
+  QTest::keyClick(window->View, Qt::Key_End);
+  Drawn(*window);
+  EXPECT_EQ(window->View->ShownLines().back(), hex.back());
+  QTest::keyClick(window->View, Qt::Key_Up, Qt::ShiftModifier);
+  QTest::keyClick(window->View, Qt::Key_Up, Qt::ShiftModifier);
+  QTest::keyClick(window->View, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), hex[197] + "\n" + hex[198] + "\n" + hex[199] + "\n");
+  // Escape closes it, and it is gone.
+  QTest::keyClick(window->View, Qt::Key_Escape);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form.findChild<TBytesWindow*>(), nullptr);
+}
+
+TEST_F(ShowAllBytes, ReachTheStartTheMiddleAndTheEndOfABigChunk) {
+  TSparseChunk big;
+  Open(big.Path());
+  TBytesWindow* window = Show(1);
+  ASSERT_NE(window, nullptr);
+  const std::int64_t start = TSparseChunk::kData, size = TSparseChunk::kSize;
+  const int width = static_cast<int>(std::to_string(start + size - 8).size());
+  const auto count = static_cast<std::int64_t>(window->View->ShownLines().size());
+  ASSERT_GT(count, 10);
+  EXPECT_EQ(Shown(*window), HexLines(big.Path(), 1, 0, count * 8, width));
+  EXPECT_TRUE(Shown(*window)[0].ends_with(" START..."));
+  // The middle, by its offset in hexadecimal: the line that holds it is selected.
+  const std::int64_t middle = start + size / 2;
+  Type(*window, "0x" + QString::number(middle, 16));
+  EXPECT_FALSE(window->Message->isVisible());
+  const std::int64_t first = window->View->FirstShownLine();
+  EXPECT_EQ(window->View->SelectionFirst(), (middle - start) / 8);
+  EXPECT_EQ(Shown(*window), HexLines(big.Path(), 1, first * 8, count * 8, width));
+  const std::vector<std::string> around = Shown(*window);
+  const std::string offset = std::to_string(middle);
+  const std::string line = std::string(width - offset.size(), ' ') + offset + ": 4D 49 44 44 4C 45 00 00 MIDDLE..";
+  EXPECT_NE(std::find(around.begin(), around.end(), line), around.end());
+  // The end, by the key: the last line ends with the chunk.
+  QTest::keyClick(window->View, Qt::Key_End);
+  Drawn(*window);
+  const std::vector<std::string> end = Shown(*window);
+  const auto endBytes = static_cast<std::int64_t>(end.size()) * 8;
+  EXPECT_EQ(end, HexLines(big.Path(), 1, size - endBytes, endBytes, width));
+  EXPECT_TRUE(end.back().ends_with(".....END"));
+  EXPECT_EQ(window->View->verticalScrollBar()->value(), window->View->verticalScrollBar()->maximum());
+  // What is not an offset of the data says so and moves nothing.
+  const std::int64_t last = window->View->FirstShownLine();
+  for (const QString& typed : {QString("12"), QString("0x"), QString("twelve"), QString::number(start + size)}) {
+    Type(*window, typed);
+    EXPECT_TRUE(window->Message->isVisible()) << typed.toStdString();
+    EXPECT_EQ(window->View->FirstShownLine(), last);
+    EXPECT_EQ(window->View->SelectionFirst(), size / 8 - 1);
+  }
+  // A copy of more than the limit says so instead of filling the clipboard.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(window->View, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(window->View, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(Clipboard().empty());
+  EXPECT_TRUE(window->Message->text().startsWith("The selection holds 134217728 lines"));
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+}
+
+TEST_F(ShowAllBytes, DamagedChunksAndAFileThatWentAway) {
+  TTempFile cut(FormHeader("WAVE", 4 + 8 + 100) + Header("data", 100) + std::string(21, 'x'));
+  Open(cut.Path());
+  TBytesWindow* window = Show(1);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Range->text().toStdString(),
+            "Data: offset 20 to 119 (100 bytes), of which the file holds 21 bytes");
+  EXPECT_EQ(Shown(*window),
+            (std::vector<std::string>{" 20: 78 78 78 78 78 78 78 78 xxxxxxxx", " 28: 78 78 78 78 78 78 78 78 xxxxxxxx",
+                                      " 36: 78 78 78 78 78          xxxxx"}));
+  // Another file closes the windows of the last one.
+  auto gone = std::make_unique<TTempFile>(Form("WAVE", Chunk("none", "") + Chunk("data", std::string(40, 'y'))));
+  Open(gone->Path());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(form.findChild<TBytesWindow*>(), nullptr);
+  window = Show(1);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Range->text().toStdString(), "Data: none, the size is 0");
+  EXPECT_TRUE(Shown(*window).empty());
+  Type(*window, "12");
+  EXPECT_EQ(window->Message->text().toStdString(), "There are no bytes to go to.");
+  window->close();
+  gone.reset();
+  window = Show(2);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(Shown(*window).empty());
+  EXPECT_EQ(window->Message->text().toStdString(),
+            "The file is no longer there: it was removed or renamed after it was opened.");
+  // Only the chunk side, as the cut chunk and then the removed file were selected.
+  std::vector<std::string> boxes;
+  for (const TBoxSeen& box : driver.TakeBoxes()) boxes.push_back(box.Text.toStdString());
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Read beyond end of file.", "File not found."}));
+}
+
+// Files made to break viewers: every node of them has its details and
+// every byte of it shown, from its first line to its last, with no box but
+// the chunk side's and nothing left behind.
+TEST_F(ShowAllBytes, EveryNodeOfAHostileFileHasItsDetailsAndItsBytes) {
+  TTempFile forged(
+      Form("TEST", List("OUTR", Header("LIST", INT_MIN) + "TYPE" + Header("big ", INT_MAX)) + Header("neg ", -1)));
+  TTempFile cut(FormHeader("WAVE", 1000) + Chunk("fmt ", "abcd") + "LI");
+  TTempFile escapes(Form("\x1B]0;", Chunk("\x1B[2J", "\x1B[31m\x9B\x07") + List("\r\n\t\x7F", Chunk("\x9B"
+                                                                                                    "31m",
+                                                                                                    "x"))));
+  TTempFile empty(Form("WAVE", ""));
+  for (const std::string& path : {forged.Path(), cut.Path(), escapes.Path(), empty.Path()}) {
+    SCOPED_TRACE(path);
+    Open(path);
+    for (NodeId node = 0; node < form.Model()->Tree().Count(); ++node) {
+      SCOPED_TRACE(node);
+      Choose(node, &TChunkMenu::Details);
+      const QString details = form.ChunkMenu()->DetailsWindow()->Text->toPlainText();
+      EXPECT_TRUE(details.startsWith(QString::fromStdString(form.Model()->Tree().Label(node)) + "\n"));
+      for (const QChar letter : details)
+        EXPECT_TRUE(letter == QChar(0x0A) || letter.isPrint()) << int(letter.unicode());
+      if (!form.ChunkMenu()->ShowAllBytes->isEnabled()) continue;
+      TBytesWindow* window = Show(node);
+      ASSERT_NE(window, nullptr);
+      QTest::keyClick(window->View, Qt::Key_End);
+      Drawn(*window);
+      for (const std::string& line : Shown(*window))
+        for (const QChar letter : QString::fromStdString(line)) EXPECT_TRUE(letter.isPrint()) << line;
+      window->close();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const TBoxSeen& box : driver.TakeBoxes()) EXPECT_EQ(box.Text.toStdString(), "Read beyond end of file.");
+  }
+}
+
+}  // namespace
+}  // namespace ostrovane::testing

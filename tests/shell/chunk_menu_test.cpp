@@ -1,0 +1,288 @@
+// The tree's marks, its context menu and the details window: what the
+// window knows of a node, shown where the node is and copied as text.
+#include <unistd.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include "chunk_windows.h"
+#include "riff_builder.h"
+#include "shell/chunk_marks.h"
+#include "shell/details_window.h"
+
+namespace ostrovane::testing {
+namespace {
+
+const std::string kReal = OSTROVANE_FIXTURES "/real/";
+const std::string kPiped = OSTROVANE_FIXTURES "/streamed/sox-pipe.wav";
+const std::string kFormat("\x01\x00\x01\x00\x40\x1F\x00\x00\x80\x3E\x00\x00\x02\x00\x10\x00", 16);
+
+// A LIST INFO given two bytes more than its items, as tag editors leave it.
+std::string InfoWithSlack() {
+  return Form("WAVE", Chunk("fmt ", kFormat) + Header("LIST", 4 + 12 + 2) + "INFO" + Chunk("INAM", "abc") +
+                          std::string(2, '\0') + Chunk("data", "abcd"));
+}
+
+// Forty cue points: far more fields than a tooltip shows.
+std::string ManyCuePoints() {
+  std::string points = Size32(40);
+  for (int i = 0; i < 40; ++i) points += Size32(i) + Size32(i * 10) + "data" + Size32(0) + Size32(0) + Size32(i * 10);
+  return Form("WAVE", Chunk("fmt ", kFormat) + Chunk("cue ", points) + Chunk("data", std::string(64, '\0')));
+}
+
+QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+QImage StyleIcon(QStyle::StandardPixmap which) { return IconImage(QApplication::style()->standardIcon(which)); }
+
+class Marks : public TChunkWindows {
+ protected:
+  QIcon IconOf(NodeId node) {
+    return static_cast<TMarkDelegate*>(form.TreeView1->itemDelegate())->IconFor(IndexOf(form, node));
+  }
+  // The tree as drawn, every node shown.
+  QImage Drawn() {
+    form.TreeView1->expandAll();
+    form.TreeView1->doItemsLayout();
+    QApplication::processEvents();
+    return form.TreeView1->viewport()->grab().toImage();
+  }
+  // The same tree drawn by Qt's own delegate, which knows no marks.
+  QImage DrawnWithoutMarks() {
+    QAbstractItemDelegate* marks = form.TreeView1->itemDelegate();
+    QStyledItemDelegate plain;
+    form.TreeView1->setItemDelegate(&plain);
+    const QImage image = Drawn();
+    form.TreeView1->setItemDelegate(marks);
+    return image;
+  }
+};
+
+TEST_F(Marks, NotedNodesShowTheStylesIconsAndSoundFilesNone) {
+  for (const char* sound : {"sox-s16.wav", "ffmpeg-info.wav", "polyphone-tiny.sf2", "ffmpeg-mjpeg.avi"}) {
+    SCOPED_TRACE(sound);
+    Open(kReal + sound);
+    for (NodeId node = 0; node < form.Model()->Tree().Count(); ++node) EXPECT_TRUE(IconOf(node).isNull()) << node;
+    EXPECT_EQ(Drawn(), DrawnWithoutMarks()) << "a sound file looks as it always did";
+  }
+  // The file's hint and its fact on the root, the data chunk's on it; fmt is sound.
+  Open(kPiped);
+  EXPECT_EQ(IconImage(IconOf(0)), StyleIcon(QStyle::SP_MessageBoxWarning));
+  EXPECT_TRUE(IconOf(1).isNull());
+  EXPECT_EQ(IconImage(IconOf(2)), StyleIcon(QStyle::SP_MessageBoxWarning));
+  const QImage marked = Drawn();
+  EXPECT_NE(marked, DrawnWithoutMarks());
+  EXPECT_EQ(form.TreeView1->visualRect(IndexOf(form, 0)).height(),
+            form.TreeView1->visualRect(IndexOf(form, 1)).height())
+      << "a marked row is as high as the others";
+  // Read aloud, the data chunk begins with what is wrong with it.
+  EXPECT_TRUE(IndexOf(form, 2)
+                  .data(Qt::AccessibleDescriptionRole)
+                  .toString()
+                  .startsWith("Offset 204: its data reach 2147479392 bytes past the end of the file\n"));
+
+  Open(kReal + "sox-s16.wav");
+  // Hints alone: the information icon.
+  TChunkTree& tree = form.Model()->BeginReplace(form.Model()->Origin());
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, wave[4] = {'W', 'A', 'V', 'E'};
+  tree.AddRoot(riff, 12, 4, wave);
+  tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint");
+  form.Model()->EndReplace();
+  EXPECT_EQ(IconImage(IconOf(0)), StyleIcon(QStyle::SP_MessageBoxInformation));
+}
+
+TEST_F(Marks, ListsMarkedErrorAndAFailedReadAreMarkedWhereTheyAre) {
+  TTempFile slack(InfoWithSlack());
+  Open(slack.Path());
+  const TChunkTree& tree = form.Model()->Tree();
+  EXPECT_EQ(tree.Label(2), "LIST:INFO 14 bytes  !ERROR!");
+  EXPECT_FALSE(IconOf(2).isNull());
+  EXPECT_FALSE(IconOf(4).isNull()) << "the header read across the list's end";
+  EXPECT_TRUE(IconOf(3).isNull());
+  TTempFile cut(FormHeader("WAVE", 100) + Chunk("fmt ", kFormat) + "LI");
+  Open(cut.Path());
+  ASSERT_EQ(driver.TakeBoxes().size(), 1u);
+  EXPECT_EQ(IconImage(IconOf(0)), StyleIcon(QStyle::SP_MessageBoxWarning)) << "the root, after a failed read";
+}
+
+class ChunkMenu : public TChunkWindows {
+ protected:
+  std::vector<std::string> Items(TChunkMenu& menu) {
+    std::vector<std::string> items;
+    for (QAction* action : menu.Menu->actions())
+      if (!action->isSeparator()) items.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+    return items;
+  }
+};
+
+TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
+  TTempFile wave(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("data", "abcd") + Header("neg ", -2)));
+  Open(wave.Path());
+  const std::vector<std::string> all = {"Details…",      "Copy label",     "Copy data range", "Copy fields and notes",
+                                        "Save data as…", "Show all bytes…"};
+  TChunkMenu& menu = MenuOn(1);
+  EXPECT_EQ(Items(menu), all);
+  EXPECT_EQ(QApplication::activePopupWidget(), menu.Menu);
+  for (QAction* action : menu.Menu->actions()) EXPECT_TRUE(action->shortcut().isEmpty());
+  QTest::keyClick(menu.Menu, Qt::Key_Escape);
+  EXPECT_FALSE(menu.Menu->isVisible());
+  // The Menu key, then the keyboard alone down to Details….
+  QTest::keyClick(form.TreeView1, Qt::Key_Menu);
+  ASSERT_TRUE(menu.Menu->isVisible());
+  QTest::keyClick(menu.Menu, Qt::Key_Down);
+  QTest::keyClick(menu.Menu, Qt::Key_Return);
+  ASSERT_NE(menu.DetailsWindow(), nullptr);
+  EXPECT_TRUE(menu.DetailsWindow()->isVisible());
+  EXPECT_TRUE(menu.DetailsWindow()->Text->toPlainText().startsWith("fmt  16 bytes\n"));
+  // The right button acts on the node under the pointer.
+  const QRect data = form.TreeView1->visualRect(IndexOf(form, 2));
+  QContextMenuEvent click(QContextMenuEvent::Mouse, data.center(),
+                          form.TreeView1->viewport()->mapToGlobal(data.center()));
+  QApplication::sendEvent(form.TreeView1->viewport(), &click);
+  ASSERT_TRUE(menu.Menu->isVisible());
+  menu.Menu->hide();
+  menu.CopyLabel->trigger();
+  EXPECT_EQ(Clipboard(), "data 4 bytes");
+  // Below the last node, no menu.
+  QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(5, form.TreeView1->viewport()->height() - 2), QPoint());
+  QApplication::sendEvent(form.TreeView1->viewport(), &below);
+  EXPECT_FALSE(menu.Menu->isVisible());
+  // A negative size has no data to save or show.
+  EXPECT_EQ(Items(MenuOn(3)).back(), "Show all bytes… (off)");
+  EXPECT_EQ(Items(MenuOn(3))[4], "Save data as… (off)");
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+}
+
+TEST_F(ChunkMenu, TheTreeAndTheDumpHaveNamesForAssistiveTechnology) {
+  EXPECT_EQ(form.TreeView1->accessibleName(), "Chunks");
+  EXPECT_EQ(form.Memo1->accessibleName(), "Chunk data");
+  Open(kReal + "sox-s16.wav");
+  Choose(1, &TChunkMenu::Details);
+  EXPECT_EQ(form.ChunkMenu()->DetailsWindow()->Text->accessibleName(), "Chunk details");
+}
+
+TEST_F(ChunkMenu, CopiesTheLabelTheDataRangeAndTheDetails) {
+  Open(kReal + "ffmpeg-info.wav");
+  Choose(6, &TChunkMenu::CopyDataRange);
+  EXPECT_EQ(Clipboard(), "offset 118 to 1717 (0x76 to 0x6B5), 1600 bytes");
+  Choose(2, &TChunkMenu::CopyLabel);
+  EXPECT_EQ(Clipboard(), "LIST:INFO 62 bytes");
+  Choose(2, &TChunkMenu::CopyFieldsAndNotes);
+  const std::string copied = Clipboard();
+  Choose(2, &TChunkMenu::Details);
+  EXPECT_EQ(copied, form.ChunkMenu()->DetailsWindow()->Text->toPlainText().toStdString());
+  EXPECT_TRUE(
+      copied.starts_with("LIST:INFO 62 bytes\nHeader: offset 36 to 43 (8 bytes)\nData: offset 44 to 109 (66 bytes)\n"));
+}
+
+// The details of a node hold exactly what ostrovane-dump --fields writes of
+// it, with no cap, and each of its --check notes, facts before hints.
+class Details : public TChunkWindows {
+ protected:
+  QString DetailsOf(NodeId node) {
+    Choose(node, &TChunkMenu::Details);
+    TDetailsWindow* details = form.ChunkMenu()->DetailsWindow();
+    EXPECT_TRUE(details && details->isVisible());
+    return details ? details->Text->toPlainText() : QString();
+  }
+  // The --check lines of the node (the file's too for the root), as the
+  // details word them.
+  std::vector<std::string> CheckNotes(const std::string& path, NodeId node) {
+    const std::string label = form.Model()->Tree().Label(node);
+    std::vector<std::string> facts, hints;
+    for (const std::string& line : Lines(DumpOutput({"--check", path}))) {
+      const std::size_t colon = line.find(": ");
+      if (colon == std::string::npos) continue;
+      std::string rest = line.substr(colon + 2);
+      const bool mine = rest.starts_with(label + ": ") || (node == 0 && rest.starts_with("(file): "));
+      if (!mine) continue;
+      rest = rest.substr(rest.find(": ") + 2);
+      const bool hint = rest.starts_with("hint: ");
+      (hint ? hints : facts)
+          .push_back((hint ? "Hint, offset " : "Offset ") + line.substr(0, colon) + ": " + rest.substr(hint ? 6 : 0));
+    }
+    facts.insert(facts.end(), hints.begin(), hints.end());
+    return facts;
+  }
+  // How many notes of --check it found there.
+  std::size_t ExpectAsTheDumpSays(const std::string& path, NodeId node) {
+    SCOPED_TRACE(path + " node " + std::to_string(node));
+    Open(path);
+    const std::string details = DetailsOf(node).toStdString();
+    const std::string fields = DumpOutput({"--fields", std::to_string(node), path});
+    EXPECT_NE(details.find(fields), std::string::npos) << details << "\n--fields:\n" << fields;
+    std::size_t after = details.find(fields) + fields.size();
+    const std::vector<std::string> notes = CheckNotes(path, node);
+    for (const std::string& note : notes) {
+      const std::size_t at = details.find(note + "\n", after);
+      EXPECT_NE(at, std::string::npos) << note << "\nin:\n" << details;
+      after = at == std::string::npos ? after : at;
+    }
+    // A chunk cut by the end of the file cannot show in the chunk side.
+    for (const TBoxSeen& box : driver.TakeBoxes()) EXPECT_EQ(box.Text, "Read beyond end of file.");
+    return notes.size();
+  }
+};
+
+TEST_F(Details, ShowWhatFieldsAndCheckSayOfTheNode) {
+  TTempFile cues(ManyCuePoints());
+  TTempFile slack(InfoWithSlack());
+  EXPECT_EQ(ExpectAsTheDumpSays(cues.Path(), 2), 0u);
+  EXPECT_EQ(Lines(DumpOutput({"--fields", "2", cues.Path()})).size(), 242u)
+      << "the summary and every one of 241 fields";
+  EXPECT_EQ(ExpectAsTheDumpSays(kReal + "ffmpeg-bext.wav", 2), 0u);
+  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 0), 2u);
+  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 2), 2u);
+  EXPECT_EQ(ExpectAsTheDumpSays(slack.Path(), 2), 1u);
+}
+
+TEST_F(Details, DamagedNodesAndAChangedFileAreSaidInTheWindow) {
+  TTempFile cut(FormHeader("WAVE", 100) + Chunk("fmt ", kFormat) + "LI");
+  Open(cut.Path());
+  ASSERT_EQ(driver.TakeBoxes().size(), 1u);
+  EXPECT_TRUE(DetailsOf(0).contains("\nOffset 36: the walk stopped here, on a failed read: Read beyond end of file\n"))
+      << DetailsOf(0).toStdString();
+  TTempFile odd(Form("WAVE", Chunk("none", "") + Header("neg ", -1)));
+  Open(odd.Path());
+  EXPECT_TRUE(DetailsOf(1).startsWith("none 0 bytes\nHeader: offset 12 to 19 (8 bytes)\nData: none, the size is 0\n"));
+  EXPECT_TRUE(DetailsOf(2).contains("\nData: none, the size -1 is negative\n"));
+  auto gone = std::make_unique<TTempFile>(Form("WAVE", Chunk("fmt ", kFormat)));
+  Open(gone->Path());
+  gone.reset();
+  EXPECT_TRUE(DetailsOf(1).contains("The file is no longer there: it was removed or renamed after it was opened."));
+  // The chunk side reads by name and says so in its own box.
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(), "File not found.");
+}
+
+TEST_F(Details, FollowTheSelectionCopyWithTheKeysAndCloseWithEscape) {
+  Open(kReal + "ffmpeg-info.wav");
+  Choose(1, &TChunkMenu::Details);
+  TDetailsWindow* details = form.ChunkMenu()->DetailsWindow();
+  ASSERT_NE(details, nullptr);
+  driver.Select(form, {1, 2});
+  EXPECT_TRUE(details->Text->toPlainText().startsWith("INAM 10 bytes\n"));
+  EXPECT_EQ(details->windowTitle().toStdString(), "Details: INAM 10 bytes");
+  EXPECT_FALSE(details->isModal());
+  details->activateWindow();
+  details->Text->setFocus();
+  QTest::keyClick(details->Text, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(details->Text, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), details->Text->toPlainText().toStdString());
+  // Another file: nothing of the last one is left in the window.
+  Open(kReal + "sox-u8.wav");
+  EXPECT_FALSE(details->Text->toPlainText().contains("INAM"));
+  QTest::keyClick(details->Text, Qt::Key_Escape);
+  EXPECT_FALSE(details->isVisible());
+  // One window per main window, made again visible by the next Details….
+  Choose(2, &TChunkMenu::Details);
+  EXPECT_EQ(form.ChunkMenu()->DetailsWindow(), details);
+  EXPECT_TRUE(details->isVisible());
+}
+
+}  // namespace
+}  // namespace ostrovane::testing
