@@ -402,8 +402,10 @@ class OneOpenForAllTheDecoding(unittest.TestCase):
             for arguments in (("--summaries",), ("--summaries", "--json"), ("--fields", "2")):
                 with self.subTest(arguments=arguments):
                     trace = os.path.join(folder, "trace")
+                    # The leak checker cannot run under a tracer; the opens are what is counted here.
+                    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
                     subprocess.run(["strace", "-f", "-e", "trace=open,openat", "-o", trace, DUMP, *arguments, path],
-                                   capture_output=True, timeout=60, check=True)
+                                   capture_output=True, timeout=60, check=True, env=environment)
                     with open(trace, encoding="utf-8", errors="replace") as log:
                         opens = sum(1 for line in log if '"%s"' % path in line)
                     # The walk's own open, and the one file that decoding holds.
