@@ -97,10 +97,11 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
                   .toString()
                   .startsWith("Offset 36: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header "
                               "was read across its end and is no real chunk"));
+  // The root's first note is the checks' (this WAVE has no fmt); the file's follows.
   EXPECT_TRUE(root.data(Qt::AccessibleDescriptionRole)
                   .toString()
-                  .startsWith("Offset 50: 4 bytes after the form were not walked; they hold "
-                              "unknown data\n"));
+                  .contains("\nOffset 50: 4 bytes after the form were not walked; they hold "
+                            "unknown data"));
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
 }
@@ -114,7 +115,7 @@ TEST(ChunkTreeModel, ChunksThatContradictEachOtherAreNotedToo) {
   TTempFile cursor(Form("ACON", Chunk("anih", anih) + List("fram", Chunk("icon", "abcd"))));
   ASSERT_EQ(OpenIntoModel(model, cursor.Path()), "");
   const QString header = model.index(0, 0, model.index(0, 0)).data(Qt::AccessibleDescriptionRole).toString();
-  EXPECT_TRUE(header.endsWith("\nOffset 24: anih says 3 frames but the frame list (fram) holds 1 icon"))
+  EXPECT_TRUE(header.startsWith("Offset 24: anih says 3 frames but the frame list (fram) holds 1 icon\n"))
       << header.toStdString();
 }
 

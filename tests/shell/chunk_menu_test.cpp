@@ -32,7 +32,7 @@ std::string InfoWithSlack() {
 std::string ManyCuePoints() {
   std::string points = Size32(40);
   for (int i = 0; i < 40; ++i) points += Size32(i) + Size32(i * 10) + "data" + Size32(0) + Size32(0) + Size32(i * 10);
-  return Form("WAVE", Chunk("fmt ", kFormat) + Chunk("cue ", points) + Chunk("data", std::string(64, '\0')));
+  return Form("WAVE", Chunk("fmt ", kFormat) + Chunk("cue ", points) + Chunk("data", std::string(800, '\0')));
 }
 
 QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
@@ -87,8 +87,9 @@ TEST_F(Marks, NotedNodesShowTheStylesIconsAndSoundFilesNone) {
   Open(kReal + "sox-s16.wav");
   // Hints alone: the information icon.
   TChunkTree& tree = form.Model()->BeginReplace(form.Model()->Origin());
-  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, wave[4] = {'W', 'A', 'V', 'E'};
-  tree.AddRoot(riff, 12, 4, wave);
+  // A form of no known kind, which nothing checks.
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, unknown[4] = {'A', 'B', 'C', 'D'};
+  tree.AddRoot(riff, 12, 4, unknown);
   tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint");
   form.Model()->EndReplace();
   EXPECT_EQ(IconImage(IconOf(0)), StyleIcon(QStyle::SP_MessageBoxInformation));
@@ -212,7 +213,10 @@ class Details : public TChunkWindows {
     SCOPED_TRACE(path + " node " + std::to_string(node));
     Open(path);
     const std::string details = DetailsOf(node).toStdString();
-    const std::string fields = DumpOutput({"--fields", std::to_string(node), path});
+    // The decoder's own note of a cut is left out where the walk's notes say it.
+    std::string fields;
+    for (const std::string& line : Lines(DumpOutput({"--fields", std::to_string(node), path})))
+      if (!line.starts_with("note: ")) fields += line + "\n";
     EXPECT_NE(details.find(fields), std::string::npos) << details << "\n--fields:\n" << fields;
     std::size_t after = details.find(fields) + fields.size();
     const std::vector<std::string> notes = CheckNotes(path, node);
