@@ -47,21 +47,23 @@ bool IsTheOpenFile(const QString& target, const TFileOrigin& origin) {
   return named.Known() && named.Device == open.Device && named.Inode == open.Inode;
 }
 
-// Copies the bytes in blocks; false when the user cancelled.
+// Thrown by the sink to end the stream when the user cancels.
+struct ESaveCancelled {};
+
+// Copies the bytes as --extract streams them; false when the user cancelled.
 bool CopyBytes(TUntypedFile& from, const TFileRange& range, QSaveFile& to, QProgressDialog* progress) {
-  const auto blockSize = static_cast<std::size_t>(std::min<std::int64_t>(range.Length, kStreamBlock));
-  const auto block = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1));
-  from.Seek(range.Start);
-  for (std::int64_t done = 0; done < range.Length;) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(range.Length - done, blockSize));
-    if (from.ReadUpTo(block.get(), wanted) < wanted) throw EInOutError(kReadBeyondEndOfFile);
-    if (to.write(block.get(), static_cast<qint64>(wanted)) != static_cast<qint64>(wanted))
-      throw Exception("The data could not be written: " + to.errorString().toStdString());
-    done += static_cast<std::int64_t>(wanted);
-    if (progress) {
+  std::int64_t done = 0;
+  try {
+    StreamRange(from, range, [&](const unsigned char* data, std::size_t length) {
+      if (to.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) != static_cast<qint64>(length))
+        throw Exception("The data could not be written: " + to.errorString().toStdString());
+      done += static_cast<std::int64_t>(length);
+      if (!progress) return;
       progress->setValue(static_cast<int>(done / kStreamBlock));
-      if (progress->wasCanceled()) return false;
-    }
+      if (progress->wasCanceled()) throw ESaveCancelled{};
+    });
+  } catch (const ESaveCancelled&) {
+    return false;
   }
   return true;
 }
