@@ -17,9 +17,10 @@ USES = {
     "decode": {"chunks", "platform"},
     "check": {"decode", "chunks", "platform"},
     "report": {"decode", "inspect", "chunks", "platform"},
+    "repair": {"decode", "platform"},
     "model": {"report", "check", "decode", "chunks", "platform"},
-    "shell": {"model", "report", "check", "decode", "inspect", "chunks", "platform"},
-    "cli": {"report", "check", "decode", "inspect", "chunks", "platform"},
+    "shell": {"model", "report", "repair", "check", "decode", "inspect", "chunks", "platform"},
+    "cli": {"report", "repair", "check", "decode", "inspect", "chunks", "platform"},
 }
 QT_MODULES = {"model": {"QtCore"}, "shell": {"QtCore", "QtGui", "QtWidgets"}}
 OUR_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -1,0 +1,162 @@
+// Recordings whose sizes were never written, in the layouts their writers
+// leave: the copy the repair makes of each is the file as it would have been
+// written had the program closed it, and what it cannot tell it refuses.
+#include "repair/repair_plan.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "riff_builder.h"
+
+namespace ostrovane::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// Stereo 16-bit PCM at 8000 Hz: frames of 4 bytes.
+std::string Format(bool msbFirst) {
+  if (msbFirst) return "\0\1\0\2\0\0\x1F\x40\0\0\x7D\0\0\4\0\x10"s;
+  return "\1\0\2\0\x40\x1F\0\0\0\x7D\0\0\4\0\x10\0"s;
+}
+// A second of sound, bytes that read as no chunk.
+std::string Sound(std::size_t bytes = 32000) {
+  std::string sound(bytes, '\0');
+  for (std::size_t i = 0; i < bytes; ++i) sound[i] = static_cast<char>(0x80 + (i * 7) % 61);
+  return sound;
+}
+
+struct TPlanned {
+  explicit TPlanned(const std::string& bytes) : File(bytes), Original(bytes) {
+    Opened.Open(File.Path());
+    Plan = PlanRepair(Opened, static_cast<std::int64_t>(bytes.size()));
+  }
+  // The copy, made of its pieces.
+  std::string Copy() const {
+    std::string copy;
+    for (const TRepairPiece& piece : Plan.Pieces)
+      copy += piece.Copied()
+                  ? Original.substr(static_cast<std::size_t>(piece.From), static_cast<std::size_t>(piece.Length))
+                  : piece.Bytes;
+    return copy;
+  }
+
+  TTempFile File;
+  std::string Original;
+  TUntypedFile Opened;
+  TRepairPlan Plan;
+};
+
+struct TRepairCase {
+  const char* Name;
+  std::string Damaged;
+  std::string Repaired;
+  std::int64_t PartFrame = 0;
+};
+
+std::vector<TRepairCase> RepairCases() {
+  std::vector<TRepairCase> cases;
+  for (const bool rifx : {false, true}) {
+    const std::string fmt = Chunk("fmt ", Format(rifx), rifx);
+    const std::string sound = Sound();
+    const std::string finished = Form("WAVE", fmt + Chunk("data", sound, rifx), rifx);
+    const std::string id = rifx ? "RIFX" : "RIFF";
+    cases.push_back({"sizes left at 0",
+                     FormHeader("WAVE", 0, rifx).replace(0, 4, id) + fmt + Header("data", 0, rifx) + sound, finished});
+    cases.push_back({"a pipe's 0xFFFFFFFF",
+                     FormHeader("WAVE", 0xFFFFFFFF, rifx) + fmt + Header("data", 0xFFFFFFFF, rifx) + sound, finished});
+    cases.push_back({"sox's unknown length",
+                     FormHeader("WAVE", 0x7FFFF024, rifx) + fmt + Header("data", 0x7FFFF000, rifx) + sound, finished});
+    cases.push_back({"cut inside a frame",
+                     FormHeader("WAVE", 4 + 24 + 8 + 64000, rifx) + fmt + Header("data", 64000, rifx) + sound + "ab",
+                     finished, 2});
+    cases.push_back({"data's size written once, early",
+                     FormHeader("WAVE", 4 + 24 + 8 + 400, rifx) + fmt + Header("data", 400, rifx) + sound, finished});
+  }
+  // A filler before data of size 0 and a form size of the header alone.
+  const std::string fmt = Chunk("fmt ", Format(false));
+  const std::string filler = Chunk("FLLR", std::string(4044, '\0'));
+  cases.push_back({"a filler, data of size 0, a form of the header alone",
+                   FormHeader("WAVE", 4 + 24 + 4052 + 8) + fmt + filler + Header("data", 0) + Sound(),
+                   Form("WAVE", fmt + filler + Chunk("data", Sound()))});
+  // A field recorder: bext and iXML first, markers added after the sound at close.
+  const std::string before = fmt + Chunk("bext", std::string(602, ' ')) + Chunk("iXML", "<BWFXML/>");
+  const std::string cue = Chunk("cue ", "\1\0\0\0"s + std::string(24, '\0'));
+  cases.push_back({"bext, iXML, data of size 0 and a cue after the sound",
+                   FormHeader("WAVE", 0) + before + Header("data", 0) + Sound() + cue,
+                   Form("WAVE", before + Chunk("data", Sound()) + cue)});
+  // An odd count of bytes in whole frames gains its pad byte.
+  const std::string mono8 = Chunk("fmt ", "\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0\1\0\x08\0"s);
+  cases.push_back({"odd sound gains its pad byte", FormHeader("WAVE", 0) + mono8 + Header("data", 0) + Sound(801),
+                   Form("WAVE", mono8 + Chunk("data", Sound(801)))});
+  // Any form: the size, where its chunks run to the end of the file.
+  cases.push_back({"another form's size", FormHeader("ACON", 4) + Chunk("anih", std::string(36, '\0')),
+                   Form("ACON", Chunk("anih", std::string(36, '\0')))});
+  return cases;
+}
+
+TEST(Repair, EachLayoutIsCopiedAsItsWriterWouldHaveClosedIt) {
+  for (const TRepairCase& test : RepairCases()) {
+    SCOPED_TRACE(test.Name);
+    const TPlanned planned(test.Damaged);
+    ASSERT_TRUE(planned.Plan.Applies()) << *planned.Plan.Refusal;
+    EXPECT_EQ(planned.Copy(), test.Repaired);
+    EXPECT_EQ(planned.Plan.CopySize, static_cast<std::int64_t>(test.Repaired.size()));
+    EXPECT_FALSE(planned.Plan.Changes.empty());
+    if (planned.Plan.Sound) {
+      EXPECT_EQ(planned.Plan.Sound->PartFrame, test.PartFrame);
+    }
+    const TPlanned again(planned.Copy());
+    EXPECT_TRUE(again.Plan.NothingToRepair) << "a repaired copy has nothing more to repair";
+  }
+}
+
+TEST(Repair, TheNoteSaysWhatFollowsAndWhatARepairWouldChange) {
+  const TPlanned planned(FormHeader("WAVE", 0) + Chunk("fmt ", Format(false)) + Header("data", 0) + Sound() + "ab");
+  EXPECT_EQ(UnwrittenSoundNote(planned.Plan),
+            "32002 bytes of sound follow data's header to the end of the file: 8000 whole frames of 4 bytes, "
+            "1.000 s, and 2 bytes of a last frame that is not whole; data's size 0 is a placeholder. This is what a "
+            "recording whose sizes were never written looks like. A repaired copy would set form size to 32036, set "
+            "data size to 32000, drop the part frame");
+  EXPECT_EQ(RepairChangeLines(planned.Plan).front(), "offset 4: form size 0 -> 32036: the form holds the whole file");
+}
+
+struct TRefusalCase {
+  const char* Name;
+  std::string File;
+  std::string Why;  // a part of the reason
+  bool Nothing = false;
+};
+
+TEST(Repair, WhatCannotBeToldIsRefusedWithTheReason) {
+  const std::string fmt = Chunk("fmt ", Format(false));
+  const std::string sound = Sound();
+  const std::string finished = Form("WAVE", fmt + Chunk("data", sound));
+  const std::string cue = Chunk("cue ", "\0\0\0\0"s);
+  const std::vector<TRefusalCase> cases = {
+      {"a sound file", finished, "nothing to repair", true},
+      {"a finished file with an ID3 tag after it", finished + "ID3\3\0\0\0\0\0\0", "nothing to repair", true},
+      {"a finished empty file with zero fill", Form("WAVE", fmt + Chunk("data", "")) + std::string(512, '\0'),
+       "zero fill", true},
+      {"no fmt", FormHeader("WAVE", 0) + Header("data", 0) + sound, "no fmt chunk"},
+      {"no block align", FormHeader("WAVE", 0) + Chunk("fmt ", std::string(16, '\0')) + Header("data", 0) + sound,
+       "block align of 0"},
+      {"no data", FormHeader("WAVE", 0) + fmt, "before a data chunk"},
+      {"two candidate ends", FormHeader("WAVE", 0) + fmt + Header("data", 0) + sound + Chunk("JUNK", cue),
+       "two runs of chunks"},
+      {"further forms", finished + Form("WAVE", fmt), "several forms"},
+      {"chunks that do not walk to the end", FormHeader("ACON", 4) + Header("anih", 100), "do not walk cleanly"},
+      {"an AVI's index", Form("AVI ", Chunk("idx1", "")), "AVI's index", true},
+  };
+  for (const TRefusalCase& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const TPlanned planned(test.File);
+    ASSERT_FALSE(planned.Plan.Applies());
+    EXPECT_NE(planned.Plan.Refusal->find(test.Why), std::string::npos) << *planned.Plan.Refusal;
+    EXPECT_EQ(planned.Plan.NothingToRepair, test.Nothing);
+    EXPECT_EQ(UnwrittenSoundNote(planned.Plan), "");
+  }
+}
+
+}  // namespace
+}  // namespace ostrovane::testing
