@@ -36,6 +36,7 @@ TFileChecks::TFileChecks() : Lineage(std::make_unique<TLineage>()) {}
 TFileChecks::~TFileChecks() = default;
 
 bool TFileChecks::Take(const TListedNode& node) {
+  Recording.Take(node);
   if (node.Kind == TNodeKind::Root) {
     Checks = ChecksOf(node);
     Unchecked = Checks == nullptr;
@@ -54,6 +55,7 @@ void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
     TCheckReader reader(file);
     TFindings findings(notes);
     Checks->Finish(reader, findings);
+    Recording.Finish(file, notes);
   } catch (const std::exception&) {
     // A read that failed or a file that changed: the decoders say so when
     // its chunks are read; the checks keep what they found before it.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "check/checks_recording.h"
 #include "chunks/chunk_tree.h"
 #include "chunks/node_label.h"
 #include "chunks/walk_notes.h"
@@ -56,6 +57,7 @@ class TFileChecks {
  private:
   std::unique_ptr<TFormChecks> Checks;
   std::unique_ptr<TLineage> Lineage;
+  TRecordingWatch Recording;
   bool Unchecked = false;
   // The chunks of the list at this depth are not wanted.
   static constexpr std::uint32_t kNothingSkipped = 0xFFFFFFFFu;

@@ -21,6 +21,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::ZeroSizeForm: return "zero-size-form";
     case TNoteKind::Unprintable: return "unprintable-identifier";
     case TNoteKind::MissingPadByte: return "missing-pad-byte";
+    case TNoteKind::WaveUnwrittenSizes: return "wave-unwritten-sizes";
     case TNoteKind::WaveMissingChunk: return "wave-missing-chunk";
     case TNoteKind::WaveDataBeforeFormat: return "wave-data-before-format";
     case TNoteKind::WaveFormatEmpty: return "wave-format-empty";

@@ -16,20 +16,21 @@ namespace ostrovane {
 using NodeId = std::uint32_t;
 
 enum class TNoteKind : std::uint8_t {
-  ListEnd,           // a list's chunks end before or after its declared end
-  PastList,          // a chunk's data reach past the end of its list
-  PastForm,          // ... past the end of the form
-  PastFile,          // ... past the end of the file
-  NoRoomForHeader,   // fewer than 8 bytes left in a container, read as a header all the same
-  FileEndsInHeader,  // the file ends inside a chunk header or list type
-  FormShort,         // the form declares more bytes than the file holds
-  TrailingData,      // bytes after the form were not walked
-  UnknownLength,     // a size that streaming writers use for "length unknown"
-  NegativeSize,      // a size of 2 GiB or more, negative as a signed size
-  ListTooSmall,      // a list size below 4, too small for its type
-  ZeroSizeForm,      // a form size of 0
-  Unprintable,       // an identifier with bytes that are not printable
-  MissingPadByte,    // the bytes one before read as an identifier
+  ListEnd,             // a list's chunks end before or after its declared end
+  PastList,            // a chunk's data reach past the end of its list
+  PastForm,            // ... past the end of the form
+  PastFile,            // ... past the end of the file
+  NoRoomForHeader,     // fewer than 8 bytes left in a container, read as a header all the same
+  FileEndsInHeader,    // the file ends inside a chunk header or list type
+  FormShort,           // the form declares more bytes than the file holds
+  TrailingData,        // bytes after the form were not walked
+  UnknownLength,       // a size that streaming writers use for "length unknown"
+  NegativeSize,        // a size of 2 GiB or more, negative as a signed size
+  ListTooSmall,        // a list size below 4, too small for its type
+  ZeroSizeForm,        // a form size of 0
+  Unprintable,         // an identifier with bytes that are not printable
+  MissingPadByte,      // the bytes one before read as an identifier
+  WaveUnwrittenSizes,  // a recording whose program never wrote its sizes: the sound runs to the end of the file
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
   // together.
@@ -92,6 +93,11 @@ class TWalkNotes {
   // at one offset keep the order the walk gave them.
   void SortByOffset();
   void Clear();
+  // Takes back the kept notes a later finding explains.
+  template <class TPredicate>
+  void RemoveIf(TPredicate explained) {
+    std::erase_if(Notes, explained);
+  }
 
   // Where a read ended the walk, and its message: set by the Open command.
   struct TStop {

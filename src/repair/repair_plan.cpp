@@ -289,6 +289,7 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
   const bool formPlaceholder = IsPlaceholder(formSize) || formEnd == soundStart;
 
   std::string why;
+  bool cutShort = false;
   std::int64_t searchFrom = soundStart;
   if (!dataPlaceholder && data.Size <= present) {
     // data's size fits the file: what follows is chunks, a tag, or more sound.
@@ -307,8 +308,11 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
   } else if (data.Size == 0 && formEnd == soundStart && IsTrailer(reader, soundStart)) {
     return Refused("data is empty and the bytes after it are a tag or zero fill: there is nothing to repair", true);
   } else {
-    why = dataPlaceholder ? "data's size " + Number(data.Size) + " is a placeholder"
-                          : "data's size " + Number(data.Size) + " is larger than the file";
+    cutShort = !dataPlaceholder;
+    why = cutShort
+              ? "data's size " + Number(data.Size) + " reaches " +
+                    Number(static_cast<std::uint64_t>(claimedEnd - reader.FileSize)) + " bytes past the end of the file"
+              : "data's size " + Number(data.Size) + " is a placeholder";
   }
   auto ending = FindSoundEnd(reader, searchFrom);
   if (auto* unclear = std::get_if<std::string>(&ending)) return Refused(std::move(*unclear));
@@ -324,6 +328,8 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
   sound.Frames = static_cast<std::uint64_t>(sound.Bytes / format.BlockAlign);
   sound.Trailer = reader.FileSize - soundEnd;
   sound.Why = why;
+  sound.SampleRate = format.SampleRate;
+  sound.CutShort = cutShort;
   const std::int64_t whole = sound.Bytes - sound.PartFrame;
   sound.Seconds = SoundSeconds(format, whole, sound.Frames);
   const std::int64_t pad = whole & 1;
@@ -388,30 +394,51 @@ std::vector<std::string> RepairChangeLines(const TRepairPlan& plan) {
   return lines;
 }
 
-std::string UnwrittenSoundNote(const TRepairPlan& plan) {
-  if (!plan.Applies() || !plan.Sound) return {};
-  const TUnwrittenSound& sound = *plan.Sound;
-  std::string note = std::to_string(sound.Bytes) + " bytes of sound follow data's header";
-  note += sound.Trailer > 0 ? ", then " + std::to_string(sound.Trailer) + " bytes of chunks to the end of the file"
-                            : " to the end of the file";
-  note += ": " + std::to_string(sound.Frames) + (sound.Frames == 1 ? " whole frame" : " whole frames") + " of " +
-          std::to_string(sound.BlockAlign) + " bytes";
-  if (sound.Seconds > 0) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", sound.Seconds);
-    note += std::string(", ") + seconds + " s";
-  }
-  if (sound.PartFrame > 0)
-    note += ", and " + std::to_string(sound.PartFrame) + " bytes of a last frame that is not whole";
-  note += "; " + sound.Why + ". This is what a recording whose sizes were never written looks like. A repaired copy";
+namespace {
+
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "set data size to 400, add a pad byte".
+std::string WhatARepairChanges(const TRepairPlan& plan) {
   std::string changes;
   for (const TRepairChange& change : plan.Changes) {
     if (!changes.empty()) changes += ", ";
-    changes += change.Field == "part frame" ? "drop the part frame"
-               : change.Field == "pad byte" ? "add a pad byte"
-                                            : "set " + change.Field + " to " + change.New;
+    if (change.Field == "part frame")
+      changes += "drop the part frame";
+    else if (change.Field == "pad byte")
+      changes += "add a pad byte";
+    else
+      changes += "set the " + change.Field + " to " + change.New;
   }
-  return note + " would " + changes;
+  return changes;
+}
+
+}  // namespace
+
+std::string UnwrittenSoundNote(const TRepairPlan& plan) {
+  if (!plan.Applies() || !plan.Sound) return {};
+  const TUnwrittenSound& sound = *plan.Sound;
+  std::string note =
+      Counted(static_cast<std::uint64_t>(sound.Bytes), "byte", "bytes") + " of sound follow data's header";
+  note += sound.Trailer > 0 ? ", then " + Counted(static_cast<std::uint64_t>(sound.Trailer), "byte", "bytes") +
+                                  " of chunks to the end of the file"
+                            : " to the end of the file";
+  note +=
+      ": " + Counted(sound.Frames, "whole frame", "whole frames") + " of " + Counted(sound.BlockAlign, "byte", "bytes");
+  if (sound.Seconds > 0) {
+    char seconds[48];
+    std::snprintf(seconds, sizeof seconds, ", %.3f s at %u Hz", sound.Seconds, sound.SampleRate);
+    note += seconds;
+  }
+  if (sound.PartFrame > 0)
+    note += ", and " + Counted(static_cast<std::uint64_t>(sound.PartFrame), "byte", "bytes") +
+            " of a last frame that is not whole";
+  note += "; " + sound.Why + ". " +
+          (sound.CutShort ? "This is what a recording or a copy that was cut short looks like"
+                          : "This is what a recording whose sizes were never written looks like");
+  return note + ". A repaired copy would " + WhatARepairChanges(plan);
 }
 
 }  // namespace ostrovane

@@ -38,9 +38,11 @@ struct TUnwrittenSound {
   std::uint64_t Frames = 0;     // whole frames in them
   std::int64_t PartFrame = 0;   // bytes of a last frame that is not whole
   std::uint32_t BlockAlign = 0;
+  std::uint32_t SampleRate = 0;
   double Seconds = 0;        // the frames' duration, when the format has a frame rate
   std::int64_t Trailer = 0;  // bytes of chunks after the sound, found by their headers
   std::string Why;           // what is wrong with the sizes, in a phrase
+  bool CutShort = false;     // data's size was written, and the file ends before it
 };
 
 struct TRepairPlan {

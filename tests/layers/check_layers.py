@@ -15,10 +15,10 @@ USES = {
     "chunks": {"platform"},
     "inspect": {"chunks", "platform"},
     "decode": {"chunks", "platform"},
-    "check": {"decode", "chunks", "platform"},
+    "check": {"repair", "decode", "chunks", "platform"},
     "report": {"decode", "inspect", "chunks", "platform"},
     "repair": {"decode", "platform"},
-    "model": {"report", "check", "decode", "chunks", "platform"},
+    "model": {"report", "check", "repair", "decode", "chunks", "platform"},
     "shell": {"model", "report", "repair", "check", "decode", "inspect", "chunks", "platform"},
     "cli": {"report", "repair", "check", "decode", "inspect", "chunks", "platform"},
 }

@@ -115,9 +115,9 @@ TEST(Repair, TheNoteSaysWhatFollowsAndWhatARepairWouldChange) {
   const TPlanned planned(FormHeader("WAVE", 0) + Chunk("fmt ", Format(false)) + Header("data", 0) + Sound() + "ab");
   EXPECT_EQ(UnwrittenSoundNote(planned.Plan),
             "32002 bytes of sound follow data's header to the end of the file: 8000 whole frames of 4 bytes, "
-            "1.000 s, and 2 bytes of a last frame that is not whole; data's size 0 is a placeholder. This is what a "
-            "recording whose sizes were never written looks like. A repaired copy would set form size to 32036, set "
-            "data size to 32000, drop the part frame");
+            "1.000 s at 8000 Hz, and 2 bytes of a last frame that is not whole; data's size 0 is a placeholder. This "
+            "is what a recording whose sizes were never written looks like. A repaired copy would set the form size "
+            "to 32036, set the data size to 32000, drop the part frame");
   EXPECT_EQ(RepairChangeLines(planned.Plan).front(), "offset 4: form size 0 -> 32036: the form holds the whole file");
 }
 

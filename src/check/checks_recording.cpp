@@ -1,0 +1,63 @@
+#include "check/checks_recording.h"
+
+#include <algorithm>
+#include <array>
+
+#include "check/form_checks.h"
+#include "repair/repair_plan.h"
+
+namespace ostrovane {
+
+namespace {
+
+// What the walk and the checks say of sizes that the note explains: a form
+// or data size that is a placeholder or runs past the file, bytes after the
+// form, and whatever was measured against data's size.
+constexpr std::array kExplained = {TNoteKind::PastList,         TNoteKind::PastForm,       TNoteKind::PastFile,
+                                   TNoteKind::FormShort,        TNoteKind::TrailingData,   TNoteKind::UnknownLength,
+                                   TNoteKind::NegativeSize,     TNoteKind::ZeroSizeForm,   TNoteKind::WaveMissingChunk,
+                                   TNoteKind::WavePartialFrame, TNoteKind::WaveFactFrames, TNoteKind::WaveCuePastEnd,
+                                   TNoteKind::WaveLoopPastEnd};
+
+bool Explained(TNoteKind kind) { return std::find(kExplained.begin(), kExplained.end(), kind) != kExplained.end(); }
+
+}  // namespace
+
+void TRecordingWatch::Take(const TListedNode& node) {
+  if (node.Kind == TNodeKind::Root) {
+    Wave = TypeIs(node, "WAVE");
+    Root = node.Id;
+    return;
+  }
+  if (!Wave || node.Depth != 1) return;
+  if (Data == kNoNode) {
+    if (IsChunk(node, "data")) Data = node.Id;
+    return;
+  }
+  if (AfterData.size() < kAfterDataKept) AfterData.push_back({node.Id, node.Pos - 8});
+}
+
+void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
+  if (!Wave) return;
+  const TRepairPlan plan = PlanRepair(file.File(), file.Size());
+  if (!plan.Applies() || !plan.Sound) return;
+  const TUnwrittenSound& sound = *plan.Sound;
+  const std::int64_t soundStart = sound.DataHeader + 8;
+  const std::int64_t trailerStart = soundStart + sound.Bytes;
+  // A chunk after data whose header stands where the chunks after the sound
+  // begin, or later, is one of them; any other is sound read as a chunk.
+  auto readFromSound = [&](NodeId node) {
+    const auto start =
+        std::find_if(AfterData.begin(), AfterData.end(), [&](const TStart& s) { return s.Node == node; });
+    return start == AfterData.end() || start->Header < trailerStart;
+  };
+  notes.RemoveIf([&](const TNote& note) {
+    if (note.Node == kNoNode || note.Node == Root || note.Node == Data) return Explained(note.Kind);
+    if (note.Offset >= soundStart && readFromSound(note.Node)) return true;
+    return Explained(note.Kind);
+  });
+  const NodeId noted = Data != kNoNode ? Data : Root;
+  notes.Add(noted, sound.DataHeader + 4, TNoteKind::WaveUnwrittenSizes, false, UnwrittenSoundNote(plan));
+}
+
+}  // namespace ostrovane
