@@ -23,6 +23,14 @@ bool Explained(TNoteKind kind) { return std::find(kExplained.begin(), kExplained
 
 }  // namespace
 
+// Only a form whose walk met something wrong with its structure is looked
+// into: a form without such notes has sizes that fit the file, and a sound
+// file costs nothing and is read no further.
+bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const {
+  return std::any_of(notes.List().begin(), notes.List().end(),
+                     [](const TNote& note) { return note.Kind <= TNoteKind::MissingPadByte; });
+}
+
 void TRecordingWatch::Take(const TListedNode& node) {
   if (node.Kind == TNodeKind::Root) {
     Wave = TypeIs(node, "WAVE");
@@ -38,7 +46,7 @@ void TRecordingWatch::Take(const TListedNode& node) {
 }
 
 void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
-  if (!Wave) return;
+  if (!Wave || !SizesInDoubt(notes)) return;
   const TRepairPlan plan = PlanRepair(file.File(), file.Size());
   if (!plan.Applies() || !plan.Sound) return;
   const TUnwrittenSound& sound = *plan.Sound;
@@ -52,7 +60,9 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
     return start == AfterData.end() || start->Header < trailerStart;
   };
   notes.RemoveIf([&](const TNote& note) {
-    if (note.Node == kNoNode || note.Node == Root || note.Node == Data) return Explained(note.Kind);
+    // Why nothing was walked is the form's own fact, which the note leaves as it is.
+    if (note.Node == kNoNode || note.Node == Root) return note.Kind != TNoteKind::NegativeSize && Explained(note.Kind);
+    if (note.Node == Data) return Explained(note.Kind);
     if (note.Offset >= soundStart && readFromSound(note.Node)) return true;
     return Explained(note.Kind);
   });

@@ -25,6 +25,8 @@ class TRecordingWatch {
   void Finish(TWalkedFile& file, TWalkNotes& notes);
 
  private:
+  bool SizesInDoubt(const TWalkNotes& notes) const;
+
   static constexpr std::size_t kAfterDataKept = 4096;
   bool Wave = false;
   NodeId Root = kNoNode;

@@ -142,6 +142,17 @@ TChainEnd ChainInFile(TPlanReader& reader, std::int64_t pos) {
 
 std::string Number(std::uint64_t value) { return std::to_string(value); }
 
+// What a placeholder in data's size stands for.
+std::string PlaceholderWhy(std::uint32_t size) {
+  if (size == 0) return "data's size is 0, which programs leave there until they close the file";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", size);
+  if (size == kLargestSize)
+    return std::string("data's size field ") + hex +
+           " is a placeholder, which programs writing to a pipe leave where the length is not yet known";
+  return std::string("data's size field ") + hex + " is a placeholder for a length not yet known";
+}
+
 TRepairPlan Refused(std::string why, bool nothing = false) {
   TRepairPlan plan;
   plan.Refusal = std::move(why);
@@ -295,14 +306,9 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
     // data's size fits the file: what follows is chunks, a tag, or more sound.
     if (claimedEnd >= reader.FileSize || ChainInFile(reader, claimedEnd).ToTheEnd)
       return PlanFormSize(reader, formSize, "WAVE");
-    // A form that ends with data and a tag after it is a finished file; any
-    // other bytes are the sound a recorder wrote after it last set the sizes.
+    // A form that ends with data is a finished file, whatever follows it.
     const bool agreed = !formPlaceholder && (formEnd == claimedEnd || formEnd == claimedEnd - (data.Size & 1u));
-    if (agreed && IsTrailer(reader, formEnd))
-      return Refused(
-          "the form and data end together, and the bytes after the form are a tag or zero fill: there is "
-          "nothing to repair",
-          true);
+    if (agreed) return Refused("the form and data end together: the bytes after the form are none of its sound", true);
     why = "data's size " + Number(data.Size) + " is smaller than the sound after its header";
     searchFrom = claimedEnd;
   } else if (data.Size == 0 && formEnd == soundStart && IsTrailer(reader, soundStart)) {
@@ -312,7 +318,7 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
     why = cutShort
               ? "data's size " + Number(data.Size) + " reaches " +
                     Number(static_cast<std::uint64_t>(claimedEnd - reader.FileSize)) + " bytes past the end of the file"
-              : "data's size " + Number(data.Size) + " is a placeholder";
+              : PlaceholderWhy(data.Size);
   }
   auto ending = FindSoundEnd(reader, searchFrom);
   if (auto* unclear = std::get_if<std::string>(&ending)) return Refused(std::move(*unclear));
@@ -331,6 +337,7 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
   sound.SampleRate = format.SampleRate;
   sound.CutShort = cutShort;
   const std::int64_t whole = sound.Bytes - sound.PartFrame;
+  if (sound.Frames == 0) return Refused("no whole frame of sound follows data's header", true);
   sound.Seconds = SoundSeconds(format, whole, sound.Frames);
   const std::int64_t pad = whole & 1;
   const std::int64_t copySize = soundStart + whole + pad + sound.Trailer + (trailer.MissingPad ? 1 : 0);

@@ -71,7 +71,7 @@ std::vector<TRepairCase> RepairCases() {
                      FormHeader("WAVE", 4 + 24 + 8 + 64000, rifx) + fmt + Header("data", 64000, rifx) + sound + "ab",
                      finished, 2});
     cases.push_back({"data's size written once, early",
-                     FormHeader("WAVE", 4 + 24 + 8 + 400, rifx) + fmt + Header("data", 400, rifx) + sound, finished});
+                     FormHeader("WAVE", 0, rifx) + fmt + Header("data", 400, rifx) + sound, finished});
   }
   // A filler before data of size 0 and a form size of the header alone.
   const std::string fmt = Chunk("fmt ", Format(false));
@@ -115,8 +115,9 @@ TEST(Repair, TheNoteSaysWhatFollowsAndWhatARepairWouldChange) {
   const TPlanned planned(FormHeader("WAVE", 0) + Chunk("fmt ", Format(false)) + Header("data", 0) + Sound() + "ab");
   EXPECT_EQ(UnwrittenSoundNote(planned.Plan),
             "32002 bytes of sound follow data's header to the end of the file: 8000 whole frames of 4 bytes, "
-            "1.000 s at 8000 Hz, and 2 bytes of a last frame that is not whole; data's size 0 is a placeholder. This "
-            "is what a recording whose sizes were never written looks like. A repaired copy would set the form size "
+            "1.000 s at 8000 Hz, and 2 bytes of a last frame that is not whole; data's size is 0, which programs "
+            "leave there until they close the file. This is what a recording whose sizes were never written looks "
+            "like. A repaired copy would set the form size "
             "to 32036, set the data size to 32000, drop the part frame");
   EXPECT_EQ(RepairChangeLines(planned.Plan).front(), "offset 4: form size 0 -> 32036: the form holds the whole file");
 }
@@ -135,7 +136,9 @@ TEST(Repair, WhatCannotBeToldIsRefusedWithTheReason) {
   const std::string cue = Chunk("cue ", "\0\0\0\0"s);
   const std::vector<TRefusalCase> cases = {
       {"a sound file", finished, "nothing to repair", true},
-      {"a finished file with an ID3 tag after it", finished + "ID3\3\0\0\0\0\0\0", "nothing to repair", true},
+      {"a finished file with an ID3 tag after it", finished + "ID3\3\0\0\0\0\0\0", "none of its sound", true},
+      {"a finished file with bytes after it", finished + Sound(100), "none of its sound", true},
+      {"less than a frame after data", FormHeader("WAVE", 0) + fmt + Header("data", 0) + "ab", "no whole frame", true},
       {"a finished empty file with zero fill", Form("WAVE", fmt + Chunk("data", "")) + std::string(512, '\0'),
        "zero fill", true},
       {"no fmt", FormHeader("WAVE", 0) + Header("data", 0) + sound, "no fmt chunk"},

@@ -68,21 +68,21 @@ TEST_F(Marks, NotedNodesShowTheStylesIconsAndSoundFilesNone) {
     for (NodeId node = 0; node < form.Model()->Tree().Count(); ++node) EXPECT_TRUE(IconOf(node).isNull()) << node;
     EXPECT_EQ(Drawn(), DrawnWithoutMarks()) << "a sound file looks as it always did";
   }
-  // The file's hint and its fact on the root, the data chunk's on it; fmt is sound.
+  // A recording sox wrote to a pipe: what it is, said on data; fmt and the root are sound.
   Open(kPiped);
-  EXPECT_EQ(IconImage(IconOf(0)), StyleIcon(QStyle::SP_MessageBoxWarning));
+  EXPECT_TRUE(IconOf(0).isNull());
   EXPECT_TRUE(IconOf(1).isNull());
   EXPECT_EQ(IconImage(IconOf(2)), StyleIcon(QStyle::SP_MessageBoxWarning));
   const QImage marked = Drawn();
   EXPECT_NE(marked, DrawnWithoutMarks());
-  EXPECT_EQ(form.TreeView1->visualRect(IndexOf(form, 0)).height(),
+  EXPECT_EQ(form.TreeView1->visualRect(IndexOf(form, 2)).height(),
             form.TreeView1->visualRect(IndexOf(form, 1)).height())
       << "a marked row is as high as the others";
   // Read aloud, the data chunk begins with what is wrong with it.
   EXPECT_TRUE(IndexOf(form, 2)
                   .data(Qt::AccessibleDescriptionRole)
                   .toString()
-                  .startsWith("Offset 204: its data reach 2147479392 bytes past the end of the file\n"));
+                  .startsWith("Offset 40: 160 bytes of sound follow data's header to the end of the file"));
 
   Open(kReal + "sox-s16.wav");
   // Hints alone: the information icon.
@@ -238,8 +238,8 @@ TEST_F(Details, ShowWhatFieldsAndCheckSayOfTheNode) {
   EXPECT_EQ(Lines(DumpOutput({"--fields", "2", cues.Path()})).size(), 242u)
       << "the summary and every one of 241 fields";
   EXPECT_EQ(ExpectAsTheDumpSays(kReal + "ffmpeg-bext.wav", 2), 0u);
-  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 0), 2u);
-  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 2), 2u);
+  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 0), 0u);
+  EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 2), 1u);
   EXPECT_EQ(ExpectAsTheDumpSays(slack.Path(), 2), 1u);
 }
 
