@@ -119,8 +119,7 @@ void TReplacingFile::Commit() {
   // A hole at the end is made by the size alone.
   if (::ftruncate(Descriptor, static_cast<off_t>(Length)) != 0) Fail("write", errno);
   struct stat older {};
-  if (::stat(Target.c_str(), &older) == 0 && S_ISREG(older.st_mode) &&
-      ::fchmod(Descriptor, older.st_mode & 07777) != 0)
+  if (::stat(Target.c_str(), &older) == 0 && S_ISREG(older.st_mode) && ::fchmod(Descriptor, older.st_mode & 07777) != 0)
     Fail("write", errno);
   // On the disk before it takes the name: a crash never leaves the name on
   // a file that is not whole.

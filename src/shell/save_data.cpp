@@ -59,7 +59,11 @@ std::optional<QString> AskTarget(QWidget* owner, const QString& suggested) {
 class TSaveJob : public QObject {
  public:
   TSaveJob(QWidget& owner, TChunkTreeModel& model, const TFileRange& present, std::int64_t missing, QString target)
-      : QObject(&owner), Owner(owner), Present(present), Missing(missing), Target(std::move(target)),
+      : QObject(&owner),
+        Owner(owner),
+        Present(present),
+        Missing(missing),
+        Target(std::move(target)),
         Source(model.Origin()) {
     ++GSavesUnderway;
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &TSaveJob::Abandon);
@@ -113,8 +117,8 @@ class TSaveJob : public QObject {
   }
   void ShowProgress() {
     if (Worker->isFinished() || Cancelled) return;
-    Progress = std::make_unique<QProgressDialog>("Saving the chunk's data…", "Cancel", 0, Blocks(Present.Length),
-                                                 &Owner);
+    Progress =
+        std::make_unique<QProgressDialog>("Saving the chunk's data…", "Cancel", 0, Blocks(Present.Length), &Owner);
     Progress->setWindowTitle(Application->Title());
     Progress->setWindowModality(Qt::ApplicationModal);
     Progress->setMinimumDuration(0);

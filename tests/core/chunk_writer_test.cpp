@@ -2,6 +2,8 @@
 // all were read from the walked file as it was walked and are on the disk;
 // any failure, cancel or change leaves an older target as it was, no
 // temporary file, and a reason in the system's words.
+#include "inspect/chunk_writer.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include "inspect/chunk_writer.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {
@@ -146,8 +147,7 @@ TEST_F(ChunkWriter, AFullDiskOrACancelLeavesTheOlderTarget) {
     EXPECT_EQ(error.Message, "cannot write " + Target + ": No space left on device");
   }
   TReplacingFile::InjectWriteFault(nullptr);
-  EXPECT_THROW(Write([](std::int64_t written) { return written < 2 * std::int64_t{kStreamBlock}; }),
-               EWriteCancelled);
+  EXPECT_THROW(Write([](std::int64_t written) { return written < 2 * std::int64_t{kStreamBlock}; }), EWriteCancelled);
   EXPECT_EQ(Contents(Target), "older");
   EXPECT_EQ(Left(), "out.raw ");
   // A folder that is not there is said, by the target's name.

@@ -15,18 +15,18 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <random>
-#include <thread>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "chunk_windows.h"
+#include "inspect/chunk_data.h"
+#include "platform/replacing_file.h"
 #include "riff_builder.h"
 #include "shell/bytes_window.h"
 #include "shell/details_window.h"
-#include "inspect/chunk_data.h"
-#include "platform/replacing_file.h"
 #include "shell/save_data.h"
 
 namespace ostrovane::testing {
