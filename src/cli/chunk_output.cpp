@@ -1,11 +1,7 @@
 #include "cli/chunk_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +13,7 @@
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
 #include "inspect/chunk_view.h"
+#include "inspect/chunk_writer.h"
 #include "platform/io_error.h"
 
 namespace ostrovane {
@@ -51,7 +48,8 @@ int NoSuchNode(const TDumpRequest& request, const TOpenedFile& file, std::ostrea
 // walk's failure and the writer's after the output. A walk that failed may
 // have ended before the node: then the read, not the number, is to blame.
 int OnNode(const TDumpRequest& request, TOutputBuffer* out, std::ostream& err, const TNodeWriter& write) {
-  const TOpenedFile file(request.FileNames.front());
+  // Without the checks: they may read a whole index, and say nothing of one node's bytes.
+  const TOpenedFile file(request.FileNames.front(), TOpenedFile::kUnchecked);
   if (file.Refused() || (file.Error && request.Node >= file.Tree().Count())) {
     Report(err, file.Name, *file.Error);
     return file.ExitCode;
@@ -177,51 +175,29 @@ TReadError WriteHex(const TDumpRequest& request, const TOpenedFile& file, NodeId
   return failure;
 }
 
-std::string SystemError(const std::string& what, const std::string& name, int error) {
-  return "cannot " + what + " " + name + ": " + std::strerror(error);
+// The bytes the file holds of the range: a chunk cut short by the file's end
+// writes those, and says the rest is missing.
+TFileRange PresentPart(const TFileRange& range, std::int64_t fileSize) {
+  return {range.Start, std::clamp<std::int64_t>(fileSize - range.Start, 0, range.Length)};
 }
 
-// The file -o names, written with plain system calls so that a failure
-// tells why.
-class TOutputFile {
- public:
-  explicit TOutputFile(const std::string& name) : Name(name) {
-    Descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (Descriptor < 0) throw EOutput(SystemError("create", name, errno));
-  }
-  ~TOutputFile() {
-    if (Descriptor >= 0) ::close(Descriptor);
-  }
-  TOutputFile(const TOutputFile&) = delete;
-  TOutputFile& operator=(const TOutputFile&) = delete;
-
-  void Write(const unsigned char* data, std::size_t length) {
-    while (length > 0) {
-      const ssize_t written = ::write(Descriptor, data, length);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throw EOutput(SystemError("write", Name, errno));
-      data += written;
-      length -= static_cast<std::size_t>(written);
-    }
-  }
-  void Close() {
-    const int descriptor = Descriptor;
-    Descriptor = -1;
-    if (::close(descriptor) != 0 && errno != EINTR) throw EOutput(SystemError("write", Name, errno));
-  }
-
- private:
-  std::string Name;
-  int Descriptor = -1;
-};
-
-// Truncating the output before reading would destroy the very bytes asked for.
-void RefuseOutputOverInput(const std::string& output, const std::string& input) {
-  struct stat outputInfo {};
-  struct stat inputInfo {};
-  if (::stat(output.c_str(), &outputInfo) == 0 && ::stat(input.c_str(), &inputInfo) == 0 &&
-      outputInfo.st_dev == inputInfo.st_dev && outputInfo.st_ino == inputInfo.st_ino)
+// Into the file -o names, through the one writer of a chunk's bytes: nothing
+// partial is ever left there, and an older file stays as it was on failure.
+TReadError WriteDataFile(const std::string& output, const TOpenedFile& file, const TFileRange& range) {
+  try {
+    TWalkedFile& walked = file.Walked();
+    const TFileRange present = PresentPart(range, walked.Size());
+    WriteRangeToFile(walked, present, output);
+    if (present.Length < range.Length) return ErrorBoxText(IOErrorMessage(kReadBeyondEndOfFile));
+  } catch (const ETargetIsSource&) {
+    // The data would be destroyed by their own extraction.
     throw EUsage("the output " + output + " is the file being read");
+  } catch (const EWriteFailed& error) {
+    return error.Message;
+  } catch (const Exception& error) {  // a failed read, or a file changed since the walk
+    return ErrorBoxText(error.Message);
+  }
+  return std::nullopt;
 }
 
 TReadError WriteData(const TDumpRequest& request, const TOpenedFile& file, NodeId node, std::ostream& out) {
@@ -230,20 +206,15 @@ TReadError WriteData(const TDumpRequest& request, const TOpenedFile& file, NodeI
   if (!request.OutputName) {
     if (noData) return noData;
     const TReadError failure = StreamData(file, range, [&](const unsigned char* data, std::size_t length) {
+      errno = 0;
       if (!out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(length)))
-        throw EOutput("cannot write the output");
+        throw EOutput(OutputFailure(out, errno));
     });
     out.flush();
     return failure;
   }
-  RefuseOutputOverInput(*request.OutputName, file.Name);
-  TOutputFile output(*request.OutputName);
-  const TReadError failure =
-      noData
-          ? noData
-          : StreamData(file, range, [&](const unsigned char* data, std::size_t length) { output.Write(data, length); });
-  output.Close();
-  return failure;
+  if (noData) return noData;
+  return WriteDataFile(*request.OutputName, file, range);
 }
 
 }  // namespace

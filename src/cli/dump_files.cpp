@@ -36,16 +36,16 @@ TOpenEnd RunOpen(TOpen open, const TOpenRefusal& refusal) {
 
 }  // namespace
 
-TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
+TOpenedFile::TOpenedFile(std::string name, bool checked) : Name(std::move(name)) {
   const TOpenEnd end = RunOpen([this] { OpenRiffFile(Name, Target); }, Target.Refusal);
   Error = end.Error;
   ExitCode = end.ExitCode;
   FWalked.Reset(Target.Origin);
   // Through a file of their own, closed when they end: whatever reads the
   // chunks afterwards opens the file then, and finds it gone if it is.
-  if (Refused()) return;
-  TWalkedFile checked(Target.Origin);
-  CheckTree(Target.Tree, checked);
+  if (Refused() || !checked) return;
+  TWalkedFile checks(Target.Origin);
+  CheckTree(Target.Tree, checks);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

@@ -26,8 +26,11 @@ struct TOpenEnd {
 
 class TOpenedFile {
  public:
-  // Runs the Open command on the name; a failed read leaves the nodes added before it.
-  explicit TOpenedFile(std::string name);
+  // Runs the Open command on the name; a failed read leaves the nodes added
+  // before it. The checks add their findings to the tree's notes unless
+  // unchecked: what shows one node's bytes or fields has no use for them.
+  static constexpr bool kUnchecked = false;
+  explicit TOpenedFile(std::string name, bool checked = true);
   TOpenedFile(const TOpenedFile&) = delete;
   TOpenedFile& operator=(const TOpenedFile&) = delete;
 

@@ -3,12 +3,14 @@
 // CI jobs.
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/dump_command.h"
+#include "cli/output_buffer.h"
 
 int main(int argc, char** argv) {
   using namespace ostrovane;
@@ -23,8 +25,9 @@ int main(int argc, char** argv) {
     return kExitIOError;
   }
   // A closed pipe or a full disk must not pass for a complete listing.
+  errno = 0;
   if (!std::cout.flush()) {
-    std::cerr << "ostrovane-dump: cannot write the output\n";
+    if (!OutputFailureSaid(std::cout)) std::cerr << "ostrovane-dump: " << OutputFailure(std::cout, errno) << '\n';
     return kExitIOError;
   }
   return code;

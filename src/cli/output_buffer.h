@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iosfwd>
 #include <rapidjson/stringbuffer.h>
+#include <string>
 #include <string_view>
 
 namespace ostrovane {
@@ -56,5 +57,11 @@ class TOutputBuffer {
   std::ostream& Out;
   rapidjson::StringBuffer Block;
 };
+
+// A failed write to the stream, said once with its reason: the command
+// that says it marks the stream, and the program's last flush, which would
+// fail again, stays quiet about a stream so marked.
+std::string OutputFailure(std::ostream& out, int error);
+bool OutputFailureSaid(std::ostream& out);
 
 }  // namespace ostrovane

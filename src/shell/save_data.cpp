@@ -1,13 +1,19 @@
 #include "shell/save_data.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "inspect/chunk_data.h"
+#include "inspect/chunk_writer.h"
 #include "model/chunk_tree_model.h"
 #include "report/node_report.h"
 #include "shell/application.h"
@@ -16,9 +22,13 @@ namespace ostrovane {
 
 namespace {
 
-// Above this a save takes long enough to want a way out.
-constexpr std::int64_t kProgressAbove = std::int64_t{32} << 20;
+// A save that takes longer than this shows its progress and a way out.
+constexpr int kProgressAfterMs = 500;
+constexpr int kProgressEveryMs = 100;
 constexpr const char* kSaveCaption = "Save data as";
+constexpr const char* kTheOpenFile = "This is the open file: its chunks are not saved over it. Choose another name.";
+
+std::atomic<int> GSavesUnderway{0};
 
 void Tell(const QString& text) { Application->MessageBox(text, Application->Title(), MB_OK); }
 
@@ -41,69 +51,131 @@ std::optional<QString> AskTarget(QWidget* owner, const QString& suggested) {
   return dialog.selectedFiles().first();
 }
 
-bool IsTheOpenFile(const QString& target, const TFileOrigin& origin) {
-  const TFileIdentity named = IdentityOfName(QFile::encodeName(target).toStdString());
-  const TFileIdentity open = origin.Identity.Known() ? origin.Identity : IdentityOfName(origin.FileName);
-  return named.Known() && named.Device == open.Device && named.Inode == open.Inode;
-}
+// One save: the bytes are copied on a thread of its own, through a file of
+// its own, so that the window's readers (the bytes window, tooltips,
+// assistive technology) neither wait for it nor share a file with it. It
+// ends by itself, or is cancelled by the user, by another file in the
+// window, or by the window's closing; either way nothing is left.
+class TSaveJob : public QObject {
+ public:
+  TSaveJob(QWidget& owner, TChunkTreeModel& model, const TFileRange& present, std::int64_t missing, QString target)
+      : QObject(&owner),
+        Owner(owner),
+        Present(present),
+        Missing(missing),
+        Target(std::move(target)),
+        Source(model.Origin()) {
+    ++GSavesUnderway;
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &TSaveJob::Abandon);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &TSaveJob::Abandon);
+    owner.installEventFilter(this);
+  }
+  ~TSaveJob() override {
+    Abandon();
+    if (Worker) Worker->wait();
+    Ended();
+  }
+  TSaveJob(const TSaveJob&) = delete;
+  TSaveJob& operator=(const TSaveJob&) = delete;
 
-// Thrown by the sink to end the stream when the user cancels.
-struct ESaveCancelled {};
+  void Start() {
+    Worker.reset(QThread::create([this] { Copy(); }));
+    connect(Worker.get(), &QThread::finished, this, &TSaveJob::Finished);
+    QTimer::singleShot(kProgressAfterMs, this, &TSaveJob::ShowProgress);
+    Worker->start();
+  }
 
-// Copies the bytes as --extract streams them; false when the user cancelled.
-bool CopyBytes(TUntypedFile& from, const TFileRange& range, QSaveFile& to, QProgressDialog* progress) {
-  std::int64_t done = 0;
-  try {
-    StreamRange(from, range, [&](const unsigned char* data, std::size_t length) {
-      if (to.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) != static_cast<qint64>(length))
-        throw Exception("The data could not be written: " + to.errorString().toStdString());
-      done += static_cast<std::int64_t>(length);
-      if (!progress) return;
-      progress->setValue(static_cast<int>(done / kStreamBlock));
-      if (progress->wasCanceled()) throw ESaveCancelled{};
-    });
-  } catch (const ESaveCancelled&) {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &Owner && event->type() == QEvent::Close) Abandon();
     return false;
   }
-  return true;
-}
 
-std::unique_ptr<QProgressDialog> ProgressFor(QWidget* owner, std::int64_t length) {
-  if (length <= kProgressAbove) return nullptr;
-  auto progress = std::make_unique<QProgressDialog>("Saving the chunk's data…", "Cancel", 0,
-                                                    static_cast<int>(length / kStreamBlock), owner);
-  progress->setWindowTitle(Application->Title());
-  progress->setWindowModality(Qt::ApplicationModal);
-  progress->setMinimumDuration(0);
-  progress->setAutoClose(false);
-  progress->setAutoReset(false);
-  return progress;
-}
-
-// Writes the present bytes; false when cancelled or failed (and said so).
-bool Write(QWidget* owner, TWalkedFile& walked, const TFileRange& present, const QString& target) {
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) {
-    Tell("The data could not be saved as " + target + ": " + out.errorString() + ".");
-    return false;
-  }
-  const std::unique_ptr<QProgressDialog> progress = ProgressFor(owner, present.Length);
-  try {
-    if (!CopyBytes(walked.File(), present, out, progress.get())) {
-      out.cancelWriting();
-      return false;
+ private:
+  // On the worker: nothing here touches the window or the model.
+  void Copy() {
+    try {
+      WriteRangeToFile(Source, Present, QFile::encodeName(Target).toStdString(), [this](std::int64_t written) {
+        Written = written;
+        return !Cancelled;
+      });
+    } catch (const EWriteCancelled&) {
+    } catch (const ETargetIsSource&) {
+      Failure = kTheOpenFile;
+    } catch (const EWriteFailed& error) {
+      Failure = "The data could not be saved as " + Target + ": " + QString::fromStdString(error.Reason) + ".";
+    } catch (const std::bad_alloc&) {
+      Failure = "Out of memory. Nothing was saved.";
+    } catch (const std::exception& error) {  // a failed read, or a file changed since the walk
+      Failure = QString::fromUtf8(error.what()) + ". Nothing was saved.";
     }
-  } catch (const std::exception& error) {
-    out.cancelWriting();
-    Tell(QString::fromUtf8(error.what()) + ". Nothing was saved.");
-    return false;
   }
-  if (!out.commit()) {
-    Tell("The data could not be saved as " + target + ": " + out.errorString() + ".");
-    return false;
+  // Whoever ends it now wants no word of it.
+  void Abandon() {
+    Cancelled = true;
+    Silent = true;
   }
-  return true;
-}
+  void ShowProgress() {
+    if (Worker->isFinished() || Cancelled) return;
+    Progress =
+        std::make_unique<QProgressDialog>("Saving the chunk's data…", "Cancel", 0, Blocks(Present.Length), &Owner);
+    Progress->setWindowTitle(Application->Title());
+    Progress->setWindowModality(Qt::ApplicationModal);
+    Progress->setMinimumDuration(0);
+    Progress->setAutoClose(false);
+    Progress->setAutoReset(false);
+    connect(Progress.get(), &QProgressDialog::canceled, this, &TSaveJob::CancelledByUser);
+    connect(&ProgressTimer, &QTimer::timeout, this, [this] {
+      // Cancel() itself, unlike the button, emits nothing.
+      if (Progress->wasCanceled()) return CancelledByUser();
+      Progress->setValue(Blocks(Written));
+    });
+    ProgressTimer.start(kProgressEveryMs);
+    Progress->show();
+  }
+  // The dialog goes at once; the worker stops at its next block.
+  void CancelledByUser() {
+    Cancelled = true;
+    ProgressTimer.stop();
+    Progress->hide();
+  }
+  static int Blocks(std::int64_t bytes) { return static_cast<int>(bytes / static_cast<std::int64_t>(kStreamBlock)); }
+  // On the window's thread, once the worker is done.
+  void Finished() {
+    ProgressTimer.stop();
+    Progress.reset();
+    if (!Silent && !Cancelled) {
+      if (Failure)
+        Tell(*Failure);
+      else if (Missing > 0)
+        Tell(QString("The file ends inside this chunk's data: the %1 bytes it holds were saved, and the last %2 "
+                     "bytes are missing.")
+                 .arg(Present.Length)
+                 .arg(Missing));
+    }
+    Ended();
+    deleteLater();
+  }
+  void Ended() {
+    if (!Counted) return;
+    Counted = false;
+    --GSavesUnderway;
+  }
+
+  QWidget& Owner;
+  const TFileRange Present;
+  const std::int64_t Missing;
+  const QString Target;
+  TWalkedFile Source;  // the worker's alone
+  std::unique_ptr<QThread> Worker;
+  std::atomic<bool> Cancelled{false};
+  std::atomic<bool> Silent{false};
+  std::atomic<std::int64_t> Written{0};
+  std::optional<QString> Failure;  // set by the worker, read once it is finished
+  std::unique_ptr<QProgressDialog> Progress;
+  QTimer ProgressTimer;
+  bool Counted = true;  // among the saves underway
+};
 
 }  // namespace
 
@@ -117,8 +189,9 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   }
   const std::optional<QString> target = AskTarget(owner, SuggestedName(model, node));
   if (!target) return;
-  if (IsTheOpenFile(*target, walked.Origin())) {
-    Tell("This is the open file: its chunks are not saved over it. Choose another name.");
+  // Said at once; the worker asks again before it writes.
+  if (IsWalkedFile(QFile::encodeName(*target).toStdString(), walked.Origin())) {
+    Tell(kTheOpenFile);
     return;
   }
   try {
@@ -129,12 +202,10 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   }
   const std::int64_t length = located.Data->End - located.Data->Start;
   const std::int64_t present = located.DataPresent.value_or(length);
-  if (!Write(owner, walked, {located.Data->Start, present}, *target)) return;
-  if (present < length)
-    Tell(QString("The file ends inside this chunk's data: the %1 bytes it holds were saved, and the last %2 bytes "
-                 "are missing.")
-             .arg(present)
-             .arg(length - present));
+  auto* job = new TSaveJob(*owner, model, {located.Data->Start, present}, length - present, *target);
+  job->Start();
 }
+
+int SavesUnderway() { return GSavesUnderway; }
 
 }  // namespace ostrovane

@@ -1,6 +1,7 @@
 // --hex and --extract: every byte of a chunk's data, or of a window of it,
 // as dump lines after their offsets or as the bytes themselves; what a
 // chunk reaching past the end of the file gives; where binary may go.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_runner.h"
+#include "platform/replacing_file.h"
 #include "platform/utf8.h"
 #include "riff_builder.h"
 
@@ -180,6 +182,41 @@ TEST_F(ExtractTo, AnOutputThatCannotBeWrittenFailsWithOneAndSaysWhy) {
   // No node, no file: arguments are checked before anything is written.
   EXPECT_EQ(Dump({"--extract", "9", "-o", Output(), File.Path()}).Code, kExitUsage);
   EXPECT_FALSE(std::filesystem::exists(Output()));
+}
+
+// Where the file being read changes while the bytes are written: set by the
+// test, acted on by the writer's hook at the first write.
+std::string GChangedDuringTheWrite;
+
+int FullDisk(std::int64_t) { return ENOSPC; }
+int RemoveTheFileBeingRead(std::int64_t) {
+  std::filesystem::remove(GChangedDuringTheWrite);
+  return 0;
+}
+
+TEST_F(ExtractTo, AnExistingOutputStaysAsItWasOnAnyFailureAndTheReasonIsSaidOnce) {
+  const TTempFile negative(Form("WAVE", Header("bad ", 0xFFFFFFF0)));
+  GChangedDuringTheWrite = File.Path();
+  struct TCase {
+    const char* Name;
+    TReplacingFile::TWriteFault Fault;
+    std::string File;
+    std::string Said;
+  } cases[] = {
+      {"full disk", FullDisk, File.Path(), "cannot write " + Output() + ": No space left on device"},
+      {"negative size", nullptr, negative.Path(), "Chunk size -16 is negative: no data."},
+      {"removed while read", RemoveTheFileBeingRead, File.Path(),
+       "The file is no longer there: it was removed or renamed after it was opened."},
+  };
+  for (const TCase& c : cases) {
+    std::ofstream(Output()) << "older";
+    TReplacingFile::InjectWriteFault(c.Fault);
+    const TRun run = Dump({"--extract", "1", "-o", Output(), c.File});
+    TReplacingFile::InjectWriteFault(nullptr);
+    EXPECT_EQ(run.Code, kExitIOError) << c.Name;
+    EXPECT_EQ(run.Err, "ostrovane-dump: " + c.File + ": " + c.Said + "\n") << c.Name;
+    EXPECT_EQ(ReadFile(Output()), "older") << c.Name;
+  }
 }
 
 }  // namespace

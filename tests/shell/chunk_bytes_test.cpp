@@ -5,19 +5,29 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "chunk_windows.h"
+#include "inspect/chunk_data.h"
+#include "platform/replacing_file.h"
 #include "riff_builder.h"
 #include "shell/bytes_window.h"
 #include "shell/details_window.h"
+#include "shell/save_data.h"
 
 namespace ostrovane::testing {
 namespace {
@@ -52,14 +62,38 @@ class TSparseChunk {
   TTempFile File;
 };
 
+// Writes, on the saving thread, at a pace a test can watch.
+int Slowly(std::int64_t) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return 0;
+}
+
 class SaveData : public TChunkWindows {
  protected:
   // Save data as… on the node, into the folder under the name.
   std::string Save(NodeId node, const std::string& name) {
     const std::string target = folder.filePath(QString::fromStdString(name)).toStdString();
+    Begin(node, name);
+    EXPECT_TRUE(WaitForSaves());
+    return target;
+  }
+  // The same without waiting for the save to end.
+  std::string Begin(NodeId node, const std::string& name) {
+    const std::string target = folder.filePath(QString::fromStdString(name)).toStdString();
     driver.TypeNextName(target);
     Choose(node, &TChunkMenu::SaveData);
     return target;
+  }
+  // The window goes on meanwhile: its boxes are answered as they come.
+  static bool WaitForSaves() {
+    QElapsedTimer waited;
+    waited.start();
+    while (SavesUnderway() > 0 && waited.elapsed() < 60000) QTest::qWait(5);
+    return SavesUnderway() == 0;
+  }
+  void TearDown() override {
+    TReplacingFile::InjectWriteFault(nullptr);
+    WaitForSaves();
   }
   QStringList Left() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
   QTemporaryDir folder;
@@ -99,6 +133,8 @@ TEST_F(SaveData, ACancelledSaveLeavesNothingBehind) {
   const std::string target = folder.filePath("big.raw").toStdString();
   std::ofstream(target) << "older";
   driver.CancelProgress(true);
+  // Slow enough for the progress to show, whatever the disk.
+  TReplacingFile::InjectWriteFault(Slowly);
   Save(1, "big.raw");
   driver.CancelProgress(false);
   EXPECT_EQ(driver.ProgressDialogsCancelled(), 1);
@@ -137,6 +173,160 @@ TEST_F(SaveData, NeverOverTheOpenFileNorFromAChangedOne) {
   EXPECT_EQ(boxes[0].Text.toStdString(),
             "The file has changed since it was opened: open it again to see it as it is. Nothing was saved.");
   EXPECT_EQ(Left().join(' ').toStdString(), "link.wav");
+}
+
+// Released by the test once the window was seen to go on; the saving thread
+// waits at its first write until then, at most a while.
+std::atomic<bool> GWindowWentOn{false};
+int UntilTheWindowWentOn(std::int64_t written) {
+  for (int waited = 0; written == 0 && !GWindowWentOn && waited < 20000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+// Counts the paint events of what it watches.
+class TPaintCounter : public QObject {
+ public:
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+TEST_F(SaveData, TheWindowRepaintsAndTicksWhileABigSaveRuns) {
+  TSparseChunk big;
+  Open(big.Path());
+  GWindowWentOn = false;
+  TReplacingFile::InjectWriteFault(UntilTheWindowWentOn);
+  const std::string target = Begin(1, "big.raw");
+  ASSERT_EQ(SavesUnderway(), 1);
+  bool ticked = false;
+  QTimer::singleShot(10, [&] { ticked = true; });
+  TPaintCounter painted;
+  form.TreeView1->viewport()->installEventFilter(&painted);
+  form.TreeView1->viewport()->update();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(ticked && painted.Paints > 0) && waited.elapsed() < 10000) QTest::qWait(1);
+  EXPECT_TRUE(ticked);
+  EXPECT_GT(painted.Paints, 0);
+  EXPECT_EQ(SavesUnderway(), 1) << "the save is still going";
+  GWindowWentOn = true;
+  ASSERT_TRUE(WaitForSaves());
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  ASSERT_EQ(QFileInfo(QString::fromStdString(target)).size(), TSparseChunk::kSize);
+  std::ifstream saved(target, std::ios::binary);
+  const std::pair<std::int64_t, std::string> marks[] = {
+      {0, "START"}, {TSparseChunk::kSize / 2, "MIDDLE"}, {TSparseChunk::kSize - 3, "END"}};
+  for (const auto& [at, mark] : marks) {
+    std::string read(mark.size(), '?');
+    saved.seekg(at);
+    saved.read(read.data(), static_cast<std::streamsize>(read.size()));
+    EXPECT_EQ(read, mark);
+  }
+  EXPECT_EQ(Left().join(' ').toStdString(), "big.raw");
+}
+
+// Three blocks and a bit of bytes that differ from block to block.
+std::string PatternedData() {
+  std::string bytes(3 * kStreamBlock + 5, '\0');
+  for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>(at * 7 + at / kStreamBlock);
+  return bytes;
+}
+
+// Where the test changes the file being saved, from the saving thread.
+std::string GSavedFrom;
+int FullDisk(std::int64_t written) { return written > 0 ? ENOSPC : 0; }
+int RemovedMidway(std::int64_t written) {
+  if (written > 0) std::remove(GSavedFrom.c_str());
+  return 0;
+}
+int RewrittenMidway(std::int64_t written) {
+  if (written > 0 && written <= static_cast<std::int64_t>(kStreamBlock)) {
+    std::fstream file(GSavedFrom, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(30);
+    file << "changed";
+  }
+  return 0;
+}
+
+TEST_F(SaveData, AFullDiskOrAChangeMidwayLeavesTheOlderFileAndSaysWhy) {
+  const std::string target = folder.filePath("out.raw").toStdString();
+  const struct {
+    const char* Name;
+    TReplacingFile::TWriteFault Fault;
+    std::string Said;
+  } cases[] = {
+      {"full disk", FullDisk, "The data could not be saved as " + target + ": No space left on device."},
+      {"removed", RemovedMidway,
+       "The file is no longer there: it was removed or renamed after it was opened. Nothing was saved."},
+      {"rewritten", RewrittenMidway,
+       "The file has changed since it was opened: open it again to see it as it is. Nothing was saved."},
+  };
+  for (const auto& c : cases) {
+    TTempFile wave(Form("WAVE", Chunk("data", PatternedData())));
+    GSavedFrom = wave.Path();
+    Open(wave.Path());
+    std::ofstream(target) << "older";
+    TReplacingFile::InjectWriteFault(c.Fault);
+    Save(1, "out.raw");
+    TReplacingFile::InjectWriteFault(nullptr);
+    const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+    ASSERT_FALSE(boxes.empty()) << c.Name;
+    EXPECT_EQ(boxes.back().Text.toStdString(), c.Said) << c.Name;
+    EXPECT_EQ(Contents(target), "older") << c.Name;
+    EXPECT_EQ(Left().join(' ').toStdString(), "out.raw") << c.Name;
+  }
+}
+
+TEST_F(SaveData, AnotherFileOrClosingTheWindowCancelsTheSave) {
+  TSparseChunk big;
+  TTempFile other(Form("WAVE", Chunk("data", "abcd")));
+  const std::function<void()> ends[] = {[&] { Open(other.Path()); }, [&] { form.close(); }};
+  for (const auto& end : ends) {
+    form.show();
+    Open(big.Path());
+    TReplacingFile::InjectWriteFault(Slowly);
+    Begin(1, "big.raw");
+    QTest::qWait(20);
+    end();
+    EXPECT_TRUE(WaitForSaves());
+    EXPECT_TRUE(Left().isEmpty()) << Left().join(' ').toStdString();
+    EXPECT_TRUE(driver.TakeBoxes().empty()) << "nobody is left to be told";
+  }
+}
+
+// The bytes window reads its lines at any offset while a save copies the
+// same chunk: each reads through a file of its own.
+int SteadilyAtAPace(std::int64_t) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  return 0;
+}
+
+TEST_F(SaveData, TheBytesStayExactWhileTheBytesWindowReadsAnywhere) {
+  const std::string data = PatternedData();
+  TTempFile wave(Form("WAVE", Chunk("data", data)));
+  Open(wave.Path());
+  Choose(1, &TChunkMenu::ShowAllBytes);
+  auto* window = form.findChild<TBytesWindow*>();
+  ASSERT_NE(window, nullptr);
+  TReplacingFile::InjectWriteFault(SteadilyAtAPace);
+  const std::string target = Begin(1, "copy.raw");
+  std::mt19937 random(26);
+  std::uniform_int_distribution<std::int64_t> anywhere(20, 20 + static_cast<std::int64_t>(data.size()) - 1);
+  int reads = 0;
+  for (; SavesUnderway() > 0; ++reads) {
+    EXPECT_TRUE(window->View->GoToOffset(anywhere(random)));
+    window->View->viewport()->repaint();
+    form.Model()->data(IndexOf(form, 1), Qt::ToolTipRole);
+    QApplication::processEvents();
+  }
+  EXPECT_GT(reads, 10);
+  EXPECT_TRUE(Contents(target) == data) << "the saved bytes differ";
+  EXPECT_TRUE(driver.TakeBoxes().empty());
 }
 
 class ShowAllBytes : public TChunkWindows {
