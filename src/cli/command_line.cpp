@@ -18,6 +18,7 @@ constexpr const char* kSynopsis =
     "       ostrovane-dump --fields N [--json] FILE\n"
     "       ostrovane-dump --hex N [--offset N] [--length N] FILE\n"
     "       ostrovane-dump --extract N [--offset N] [--length N] [-o OUT | --force] FILE\n"
+    "       ostrovane-dump --repair -o OUT FILE\n"
     "       ostrovane-dump --help | --version\n";
 constexpr const char* kDescription =
     "Shows the chunks of RIFF or RIFX files as an indented tree; or, for one node of\n"
@@ -31,8 +32,9 @@ constexpr const char* kDescription =
     "the notes alone per file).\n"
     "Exit codes: 0 done, 1 a read failed or a chunk's data are not all in the file\n"
     "(what was read is written), 2 the file cannot be opened, 3 not a RIFF or RIFX\n"
-    "file, 4 --check found something wrong, 64 wrong usage or no such node. With\n"
-    "several files: the highest of theirs.\n";
+    "file, 4 --check found something wrong, 5 --repair made no copy (nothing to repair,\n"
+    "or a repair would be a guess), 64 wrong usage or no such node. With several\n"
+    "files: the highest of theirs.\n";
 constexpr const char* kFileDescription = "The RIFF or RIFX files; the node options take one.";
 
 enum TOption : std::size_t {
@@ -43,6 +45,7 @@ enum TOption : std::size_t {
   Fields,
   Hex,
   Extract,
+  Repair,
   Offset,
   Length,
   Output,
@@ -60,9 +63,10 @@ constexpr TOptionDefinition kOptions[] = {
     {"", "fields", "N", "Show what node N's chunk says: a summary, its fields and their offsets."},
     {"", "hex", "N", "Show every byte of node N's data as dump lines, each after its file offset."},
     {"", "extract", "N", "Write node N's data bytes as they are, without the pad byte."},
+    {"", "repair", "", "Write a copy of a recording whose sizes were never written, with them written, to -o OUT."},
     {"", "offset", "N", "With --hex or --extract: begin N bytes into the data."},
     {"", "length", "N", "With --hex or --extract: at most N bytes."},
-    {"o", "output", "OUT", "With --extract: write to the file OUT, not standard output."},
+    {"o", "output", "OUT", "With --extract: write to the file OUT, not standard output; with --repair, the copy."},
     {"", "force", "", "With --extract: write binary data to a terminal too."},
     kHelpOption,
     kVersionOption,
@@ -89,9 +93,15 @@ std::optional<std::string> ReadNodeAction(const TParsedOptions& given, TDumpRequ
                                                                     {Hex, TDumpAction::Hex},
                                                                     {Extract, TDumpAction::Extract}}};
   if (given.IsSet(Check)) request.Action = TDumpAction::Check;
+  if (given.IsSet(Repair)) {
+    if (request.Action != TDumpAction::Tree)
+      return "--check, --chunk, --fields, --hex, --extract and --repair go one at a time";
+    request.Action = TDumpAction::Repair;
+  }
   for (const auto& [option, action] : actions) {
     if (!given.IsSet(option)) continue;
-    if (request.Action != TDumpAction::Tree) return "--check, --chunk, --fields, --hex and --extract go one at a time";
+    if (request.Action != TDumpAction::Tree)
+      return "--check, --chunk, --fields, --hex, --extract and --repair go one at a time";
     request.Action = action;
     if (!ParseCount(given.Value(option), request.Node))
       return "the node number must be a number from 0 up: " + given.Value(option);
@@ -119,9 +129,12 @@ std::optional<std::string> ReadWindow(const TParsedOptions& given, TDumpRequest&
 
 std::optional<std::string> ReadOutput(const TParsedOptions& given, TDumpRequest& request) {
   const bool extract = request.Action == TDumpAction::Extract;
-  if (!extract && (given.IsSet(Output) || given.IsSet(Force))) return "-o and --force go with --extract";
-  if (request.Json && (extract || request.Action == TDumpAction::Hex))
-    return "--json goes with the tree, --check, --chunk and --fields, not with --hex or --extract";
+  const bool repair = request.Action == TDumpAction::Repair;
+  if (repair && given.IsSet(Force)) return "--force goes with --extract";
+  if (repair && !given.IsSet(Output)) return "--repair writes a copy: name it with -o OUT";
+  if (!extract && !repair && (given.IsSet(Output) || given.IsSet(Force))) return "-o and --force go with --extract";
+  if (request.Json && (extract || repair || request.Action == TDumpAction::Hex))
+    return "--json goes with the tree, --check, --chunk and --fields, not with --hex, --extract or --repair";
   request.Force = given.IsSet(Force);
   if (given.IsSet(Output)) {
     request.OutputName = given.Value(Output);
@@ -134,7 +147,7 @@ std::optional<std::string> ReadFiles(const TParsedOptions& given, TDumpRequest& 
   const std::vector<std::string>& files = given.Positional;
   if (files.empty()) return "no file given";
   const bool manyFiles = request.Action == TDumpAction::Tree || request.Action == TDumpAction::Check;
-  if (files.size() > 1 && !manyFiles) return "--chunk, --fields, --hex and --extract take one file";
+  if (files.size() > 1 && !manyFiles) return "--chunk, --fields, --hex, --extract and --repair take one file";
   for (const std::string& file : files)
     if (file == "-") return kDashIsNoName;
   request.FileNames = files;

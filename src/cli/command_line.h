@@ -18,6 +18,7 @@ enum class TDumpAction {
   Fields,     // --fields N: what node N's chunk says, field by field
   Hex,        // --hex N: every byte of node N's data as dump lines
   Extract,    // --extract N: node N's data bytes as they are
+  Repair,     // --repair -o OUT: a copy of a recording whose sizes were never written, with them written
 };
 
 struct TDumpRequest {
@@ -28,7 +29,7 @@ struct TDumpRequest {
   bool Summaries = false;                 // the tree: each node's decoded summary
   std::uint64_t Node = 0;                 // the node of --chunk, --fields, --hex and --extract
   TDataWindow Window;                     // --offset and --length, for --hex and --extract
-  std::optional<std::string> OutputName;  // --extract -o OUT
+  std::optional<std::string> OutputName;  // --extract -o OUT, --repair -o OUT
   bool Force = false;                     // --extract --force: binary to a terminal too
 };
 

@@ -4,6 +4,7 @@
 
 #include "cli/chunk_output.h"
 #include "cli/output_buffer.h"
+#include "cli/repair_output.h"
 #include "cli/tree_output.h"
 
 namespace ostrovane {
@@ -23,6 +24,7 @@ int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err, c
     case TDumpAction::ChunkView: return DumpChunkView(request, buffer, err);
     case TDumpAction::Fields: return DumpFields(request, buffer, err);
     case TDumpAction::Hex: return DumpHex(request, buffer, err);
+    case TDumpAction::Repair: return RepairFile(request, buffer, err);
     case TDumpAction::Extract: break;
   }
   return kExitUsage;

@@ -87,6 +87,13 @@ TEST(DumpUsage, WrongArgumentsAreUsageErrorsWithTheSynopsisOnStderr) {
       {"--summaries", "--chunk", "1", file.Path()},
       {"--summaries", "--check", file.Path()},
       {"--summaries", "--extract", "1", "--force", file.Path()},
+      {"--repair", file.Path()},
+      {"--repair", "-o", "out", "--json", file.Path()},
+      {"--repair", "-o", "out", "--force", file.Path()},
+      {"--repair", "-o", "out", "--check", file.Path()},
+      {"--repair", "-o", "out", "--extract", "1", file.Path()},
+      {"--repair", "-o", "out", file.Path(), file.Path()},
+      {"--repair", "-o", "-", file.Path()},
   };
   for (const auto& arguments : cases) {
     const TRun run = Dump(arguments);

@@ -17,7 +17,7 @@ USES = {
     "decode": {"chunks", "platform"},
     "check": {"repair", "decode", "chunks", "platform"},
     "report": {"decode", "inspect", "chunks", "platform"},
-    "repair": {"decode", "platform"},
+    "repair": {"inspect", "decode", "chunks", "platform"},
     "model": {"report", "check", "repair", "decode", "chunks", "platform"},
     "shell": {"model", "report", "repair", "check", "decode", "inspect", "chunks", "platform"},
     "cli": {"report", "repair", "check", "decode", "inspect", "chunks", "platform"},
