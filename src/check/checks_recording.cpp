@@ -61,7 +61,8 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
   };
   notes.RemoveIf([&](const TNote& note) {
     // Why nothing was walked is the form's own fact, which the note leaves as it is.
-    if (note.Node == kNoNode || note.Node == Root) return note.Kind != TNoteKind::NegativeSize && Explained(note.Kind);
+    if (note.Node == kNoNode || note.Node == Root)
+      return note.Kind != TNoteKind::NegativeSize && note.Kind != TNoteKind::ZeroSizeForm && Explained(note.Kind);
     if (note.Node == Data) return Explained(note.Kind);
     if (note.Offset >= soundStart && readFromSound(note.Node)) return true;
     return Explained(note.Kind);
