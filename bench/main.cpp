@@ -16,6 +16,7 @@
 #include "measure.h"
 #include "measure_checks.h"
 #include "measure_decode.h"
+#include "measure_repair.h"
 #include "process.h"
 #include "tools.h"
 
@@ -359,6 +360,10 @@ void MeasureAndPrintMenuWindows(TCase& giant, const std::string& tiny, const std
 
 int RunBenchmark(const TOptions& options) {
   TTempFolder folder;
+  if (options.Only == "repair") {
+    MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
+    return 0;
+  }
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
                            {"dense 10M", WriteDense10M, folder.Path() + "/dense10m.riff", {}},
                            {"nested", WriteNested, folder.Path() + "/nested.riff", {}},
@@ -396,6 +401,7 @@ int RunBenchmark(const TOptions& options) {
   MeasureAndPrintChecks(cases[0], tiny, options,
                         [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
   MeasureAndPrintMenuWindows(cases[4], tiny, folder.Path(), options);
+  MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
   return 0;
 }
 
@@ -434,6 +440,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Runs = std::max(1, std::atoi(argv[i + 1]));
     else if (std::strcmp(argv[i], "--dump") == 0)
       options.Dump = argv[i + 1];
+    else if (std::strcmp(argv[i], "--only") == 0)
+      options.Only = argv[i + 1];
   }
   return options;
 }
@@ -446,7 +454,7 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
-      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair]\n", argv[0]);
       return 64;
     }
     return ostrovane::bench::RunBenchmark(ostrovane::bench::ParseOptions(argc, argv));
