@@ -21,6 +21,8 @@ struct TCase {
 struct TOptions {
   int Runs = 5;
   std::string Dump;
+  // Only the table of long work off the window's thread.
+  bool LongWorkOnly = false;
 };
 
 inline double Median(std::vector<double> values) {
