@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -358,7 +360,97 @@ void MeasureAndPrintMenuWindows(TCase& giant, const std::string& tiny, const std
           "%.1f MiB");
 }
 
+// A sparse file of one chunk of 1 GiB; an AVI whose index is 1 GiB (sparse)
+// and its twin without the index.
+void WriteSparseGiant(const std::string& name) {
+  std::ofstream out(name, std::ios::binary);
+  out.write("RIFF\x0C\x00\x00\x40WAVEdata\x00\x00\x00\x40", 20);
+  out.close();
+  std::filesystem::resize_file(name, kGiantPos + kGiantSize);
+}
+
+void WriteIndexedAvi(const std::string& name, bool withIndex) {
+  const std::string movi = std::string(
+      "LIST\x10\x00\x00\x00movi00dc\x04\x00\x00\x00"
+      "abcd",
+      24);
+  const std::uint32_t index = withIndex ? static_cast<std::uint32_t>(kGiantSize) : 0;
+  const std::uint64_t form = 4 + movi.size() + (withIndex ? 8 + std::uint64_t{index} : 0);
+  std::string header = "RIFF" + std::string(4, '\0') + "AVI " + movi;
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(form >> (8 * i) & 0xFF);
+  if (withIndex) header += std::string("idx1\x00\x00\x00\x40", 8);
+  std::ofstream(name, std::ios::binary).write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::filesystem::resize_file(name, 8 + form);
+}
+
+constexpr int kQuickSamples = 20;
+
+// Long work off the window's thread, and the node options that leave the
+// checks alone.
+void MeasureAndPrintLongWork(const std::string& tiny, const std::string& folder, const TOptions& options) {
+  TCase save{"save", nullptr, folder + "/sparse-giant.riff", {}};
+  WriteSparseGiant(save.File);
+  TCase fields{"fields", nullptr, folder + "/indexed.avi", {}};
+  WriteIndexedAvi(fields.File, true);
+  const std::string unindexed = folder + "/unindexed.avi";
+  WriteIndexedAvi(unindexed, false);
+  SettleWrites();
+  const std::string dump = FindDump(options);
+  const std::string dd = FindInPath("dd");
+  const std::string ddCopy = folder + "/dd-copy.raw";
+  const std::vector<std::string> ddRange{"if=" + save.File,
+                                         "of=" + ddCopy,
+                                         "bs=1M",
+                                         "iflag=skip_bytes,count_bytes",
+                                         "skip=" + std::to_string(kGiantPos),
+                                         "count=" + std::to_string(kGiantSize),
+                                         "status=none"};
+  for (int run = 0; run < options.Runs; ++run) {
+    MeasureInChild(save, "save", tiny);
+    if (!dd.empty()) {
+      std::vector<std::string> plain{dd};
+      plain.insert(plain.end(), ddRange.begin(), ddRange.end());
+      std::vector<std::string> sparse = plain;
+      plain.push_back("conv=fsync");
+      sparse.push_back("conv=sparse,fsync");
+      Sample(save, "dd", plain, folder);
+      Sample(save, "dd_sparse", sparse, folder);
+      std::filesystem::remove(ddCopy);
+    }
+    if (dump.empty()) continue;
+    // A few milliseconds each: many samples, taken in turn, so that the
+    // shared machine's noise falls on both alike.
+    for (int sample = 0; sample < kQuickSamples; ++sample) {
+      Sample(fields, "fields_indexed", {dump, "--fields", "2", fields.File}, folder);
+      Sample(fields, "fields_unindexed", {dump, "--fields", "2", unindexed}, folder);
+    }
+    Sample(fields, "json_indexed", {dump, "--json", fields.File}, folder);
+  }
+  const double saved = Value(save, "save_ms"), copied = Value(save, "dd_ms"), sparse = Value(save, "dd_sparse_ms");
+  const double stall = Value(save, "save_stall_ms");
+  const double indexed = Value(fields, "fields_indexed_ms"), unindexedMs = Value(fields, "fields_unindexed_ms");
+  std::printf(
+      "\nLong work off the window's thread (medians of %d runs)\n\n"
+      "  Save data as… of a sparse 1 GiB chunk from the window: %.1f ms; dd bs=1M of the same range, conv=fsync:\n"
+      "  %.1f ms, conv=sparse,fsync: %.1f ms; the window's loop stood still at most %.1f ms meanwhile\n"
+      "  --fields of a small chunk beside a 1 GiB index: %.1f ms; without the index: %.1f ms;\n"
+      "  --json of the file with the index, which the checks read whole: %.1f ms\n\n",
+      options.Runs, saved, copied, sparse, stall, indexed, unindexedMs, Value(fields, "json_indexed_ms"));
+  Verdict("saving 1 GiB from the window within 1.2x of dd", save, saved / copied, saved / copied <= 1.2, "%.2fx");
+  Verdict("  and of dd conv=sparse, which makes the same holes", save, saved / sparse, saved / sparse <= 1.2, "%.2fx");
+  Verdict("the window's loop stands still at most 100 ms while it saves", save, stall, stall <= 100, "%.1f ms");
+  Verdict("--fields beside a 1 GiB index within 1.1x of the file without it", fields, indexed / unindexedMs,
+          indexed / unindexedMs <= 1.1, "%.2fx");
+}
+
 int RunBenchmark(const TOptions& options) {
+  if (options.Only == "long-work") {
+    TTempFolder folder;
+    const std::string tiny = folder.Path() + "/tiny.riff";
+    WriteTiny(tiny);
+    MeasureAndPrintLongWork(tiny, folder.Path(), options);
+    return 0;
+  }
   TTempFolder folder;
   if (options.Only == "repair") {
     MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
@@ -402,6 +494,7 @@ int RunBenchmark(const TOptions& options) {
                         [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
   MeasureAndPrintMenuWindows(cases[4], tiny, folder.Path(), options);
   MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
+  MeasureAndPrintLongWork(tiny, folder.Path(), options);
   return 0;
 }
 
@@ -428,6 +521,8 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureDetails(WriteDecodeFiles(file), 1, argv));
   else if (mode == "bytes" && argc > 4)
     PrintFigures(MeasureBytes(file, argv[4], 1, argv));
+  else if (mode == "save" && argc > 4)
+    PrintFigures(MeasureSave(file, argv[4], 1, argv));
   else
     return 64;
   return 0;
@@ -454,7 +549,7 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
-      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work]\n", argv[0]);
       return 64;
     }
     return ostrovane::bench::RunBenchmark(ostrovane::bench::ParseOptions(argc, argv));

@@ -53,6 +53,12 @@ TFigures MeasureDetails(const std::vector<std::string>& files, int argc, char** 
 // taken to its end, and the memory that took beyond the window's.
 TFigures MeasureBytes(const std::string& file, const std::string& warmUpFile, int argc, char** argv);
 
+// Save data as… of node 1 (a chunk of 1 GiB that follows a 12-byte form
+// header and its 8-byte header) from the window: from the dialog's
+// confirmation until the worker is done, and the longest the window's
+// loop stood still meanwhile.
+TFigures MeasureSave(const std::string& file, const std::string& warmUpFile, int argc, char** argv);
+
 void PrintFigures(const TFigures& figures);
 
 }  // namespace ostrovane::bench

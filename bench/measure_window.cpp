@@ -1,13 +1,19 @@
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "shell/bytes_window.h"
 #include "shell/chunk_menu.h"
 #include "shell/details_window.h"
+#include "shell/save_data.h"
 
 namespace ostrovane::bench {
 
@@ -168,6 +175,52 @@ TFigures MeasureBytes(const std::string& file, const std::string& warmUpFile, in
     throw std::runtime_error("Show all bytes did not reach the end");
   figures["bytes_memory_mb"] =
       static_cast<double>(std::max<std::int64_t>(ReadMemory().Peak - before.Resident, 0)) / (1 << 20);
+  return figures;
+}
+
+TFigures MeasureSave(const std::string& file, const std::string& warmUpFile, int argc, char** argv) {
+  TOffscreen offscreen(argc, argv);
+  TForm1 form;
+  form.show();
+  OpenByName(form, warmUpFile);
+  ShowTree(form);
+  OpenByName(form, file);
+  ShowTree(form);
+  const QString target = QString::fromStdString(file + ".saved");
+  QFile::remove(target);
+  // The file dialog is given the name as soon as it shows; the clock
+  // starts as it is confirmed.
+  std::optional<TStopwatch> saving;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->selectFile(target);
+    saving.emplace();
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  answer.start(1);
+  Choose(form, 1, &TChunkMenu::SaveData);
+  answer.stop();
+  if (!saving) throw std::runtime_error("Save data as showed no file dialog");
+  // The window's loop ticks every millisecond it can: the widest gap between
+  // two ticks is the longest it stood still.
+  double longest = 0;
+  QElapsedTimer sinceTick;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+  });
+  sinceTick.start();
+  tick.start(1);
+  while (SavesUnderway() > 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  TFigures figures;
+  saving->Record(figures, "save");
+  figures["save_stall_ms"] = longest;
+  if (QFileInfo(target).size() != QFileInfo(QString::fromStdString(file)).size() - 20)
+    throw std::runtime_error("the save did not write the whole chunk");
+  QFile::remove(target);
   return figures;
 }
 

@@ -49,10 +49,10 @@ bool TFileChecks::Take(const TListedNode& node) {
   return wanted;
 }
 
-void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
+void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled) noexcept {
   if (Checks == nullptr) return;
   try {
-    TCheckReader reader(file);
+    TCheckReader reader(file, cancelled);
     TFindings findings(notes);
     Checks->Finish(reader, findings);
     Recording.Finish(file, notes);
@@ -81,6 +81,25 @@ void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
   TFileChecks checks;
   TakeWithChildren(tree, 0, 0, checks);
   checks.Finish(file, tree.Notes());
+}
+
+TTreeChecks::TTreeChecks(TChunkTree& tree) {
+  if (tree.Empty()) return;
+  if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
+  TakeWithChildren(tree, 0, 0, Checks);
+  // The checks ask whether the walk reached the end.
+  if (const auto& stop = tree.Notes().Stopped()) Found.SetStop(stop->Offset, stop->Message);
+}
+
+void TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) noexcept {
+  Checks.Finish(file, Found, cancelled);
+}
+
+void TTreeChecks::AddTo(TChunkTree& tree) const {
+  TWalkNotes& notes = tree.Notes();
+  for (const TNote& note : Found.List()) notes.Add(note.Node, note.Offset, note.Kind, note.Hint, note.Text);
+  for (std::size_t dropped = 0; dropped < Found.DroppedCount(); ++dropped) notes.CountDropped();
+  notes.SortByOffset();
 }
 
 }  // namespace ostrovane

@@ -6,6 +6,7 @@
 // they become notes beside the walk's, on the node they concern.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,7 +53,8 @@ class TFileChecks {
   // file and adds a note to notes per finding, in the order of their
   // offsets. A read that fails, or a file changed since the walk, ends the
   // checks with what they found; nothing is raised.
-  void Finish(TWalkedFile& file, TWalkNotes& notes) noexcept;
+  // Once cancelled is set, the next read ends them the same way.
+  void Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled = nullptr) noexcept;
 
  private:
   std::unique_ptr<TFormChecks> Checks;
@@ -66,5 +68,26 @@ class TFileChecks {
 
 // The tree's nodes through the same checks; its notes gain the findings.
 void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
+
+// CheckTree in two halves, for a window that shows the tree while the checks
+// read what they need (an AVI's index may be 1 GiB): the nodes are taken
+// from the tree at once, and the reading runs on any thread after, through
+// a walked file of its own and into notes of its own, with nothing of the
+// tree held. AddTo then gives the tree the same notes CheckTree would.
+class TTreeChecks {
+ public:
+  explicit TTreeChecks(TChunkTree& tree);
+  TTreeChecks(const TTreeChecks&) = delete;
+  TTreeChecks& operator=(const TTreeChecks&) = delete;
+
+  // Whether Run would read anything at all.
+  bool Idle() const { return Checks.Idle(); }
+  void Run(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr) noexcept;
+  void AddTo(TChunkTree& tree) const;
+
+ private:
+  TFileChecks Checks;
+  TWalkNotes Found;
+};
 
 }  // namespace ostrovane

@@ -18,10 +18,12 @@ std::string_view TCheckBytes::Text(std::size_t at, std::size_t length) const {
 }
 
 TCheckBytes TCheckReader::Read(std::int64_t pos, std::int64_t length) {
+  ThrowIfCancelled();
   return TCheckBytes(File.ReadPresent(pos, std::min<std::int64_t>(length, kDecodeReadLimit)), MSBFirst());
 }
 
 std::size_t TCheckReader::ReadInto(std::int64_t pos, std::span<unsigned char> buffer) {
+  ThrowIfCancelled();
   const std::int64_t present = std::clamp<std::int64_t>(File.Size() - pos, 0, static_cast<std::int64_t>(buffer.size()));
   if (present == 0) return 0;
   TUntypedFile& file = File.File();
@@ -30,6 +32,7 @@ std::size_t TCheckReader::ReadInto(std::int64_t pos, std::span<unsigned char> bu
 }
 
 std::optional<TFoundHeader> TCheckReader::HeaderAt(std::int64_t pos) {
+  ThrowIfCancelled();
   if (pos < 0 || File.Size() - pos < 8) return std::nullopt;
   // Through the file's block: an index's entries mostly point at headers
   // close to one another, which one block read serves.

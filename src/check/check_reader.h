@@ -2,6 +2,7 @@
 // than a decoder reads, and chunk headers where an index points.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,9 +57,17 @@ struct TFoundHeader {
   std::uint32_t Size = 0;
 };
 
+// Whoever wanted the findings no longer does.
+class ECheckCancelled : public Exception {
+ public:
+  ECheckCancelled() : Exception("The checks were cancelled") {}
+};
+
 class TCheckReader {
  public:
-  explicit TCheckReader(TWalkedFile& file) : File(file) {}
+  // Once cancelled is set, every read raises ECheckCancelled.
+  explicit TCheckReader(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr)
+      : File(file), Cancelled(cancelled) {}
 
   bool MSBFirst() const { return File.Origin().MSBFirst; }
   // Up to length bytes at pos, at most as many as a decoder reads of a
@@ -75,7 +84,12 @@ class TCheckReader {
   std::int64_t FileSize() { return File.Size(); }
 
  private:
+  void ThrowIfCancelled() const {
+    if (Cancelled && Cancelled->load(std::memory_order_relaxed)) throw ECheckCancelled();
+  }
+
   TWalkedFile& File;
+  const std::atomic<bool>* Cancelled;
 };
 
 }  // namespace ostrovane

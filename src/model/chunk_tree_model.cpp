@@ -1,6 +1,10 @@
 #include "model/chunk_tree_model.h"
 
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
 
 #include "check/check_file.h"
 #include "report/node_report.h"
@@ -11,16 +15,42 @@ namespace {
 
 // A tooltip holds the summary and this many fields; the rest are counted.
 constexpr std::size_t kToolTipFields = 30;
+// The checks of most files end within this: the tree is shown with their
+// marks, as if they had run on the window's thread.
+constexpr int kChecksAwaitedMs = 50;
 // Decoded nodes kept at most; hovering over a whole big file starts afresh.
 constexpr std::size_t kDescribedLimit = 1024;
 
 }  // namespace
 
+// The checks' reading, on a thread of its own: through a walked file of its
+// own, into findings of its own, so that nothing is shared with the window's
+// thread until they are handed over there.
+class TChunkTreeModel::TChecksJob {
+ public:
+  TChecksJob(TChunkTree& tree, const TFileOrigin& origin) : Checks(tree), File(origin) {}
+  ~TChecksJob() {
+    Cancelled = true;
+    if (Worker) Worker->wait();
+  }
+  TChecksJob(const TChecksJob&) = delete;
+  TChecksJob& operator=(const TChecksJob&) = delete;
+
+  TTreeChecks Checks;
+  TWalkedFile File;
+  std::atomic<bool> Cancelled{false};
+  std::unique_ptr<QThread> Worker;
+};
+
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+TChunkTreeModel::~TChunkTreeModel() { CancelChecks(); }
 
 TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   if (!FReplacing) beginResetModel();
   FReplacing = true;
+  // Before the tree they were taken from goes.
+  CancelChecks();
   FTree.Clear();
   FEditedLabels.clear();
   FMarks.clear();
@@ -34,12 +64,65 @@ void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
   // The Open command builds it as the walk ends; a views' queries need it.
   if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
-  // Before any view asks: the findings are notes like the walk's.
-  if (!FTree.Empty()) CheckTree(FTree, FWalked);
+  // Before any view asks, where they are quick: the findings are notes like
+  // the walk's. Where they are not, the tree is shown without them.
+  StartChecks();
+  if (FChecks && FChecks->Worker->wait(kChecksAwaitedMs)) TakeFindings();
   // After the checks, whose findings mark nodes as the walk's notes do.
   FMarks = NodeMarks(FTree);
   FReplacing = false;
   endResetModel();
+  if (!FChecks) emit ChecksDone();
+}
+
+void TChunkTreeModel::StartChecks() {
+  if (FTree.Empty()) return;
+  auto job = std::make_unique<TChecksJob>(FTree, FOrigin);
+  if (job->Checks.Idle()) return;
+  TChecksJob& running = *job;
+  running.Worker.reset(QThread::create([&running] { running.Checks.Run(running.File, &running.Cancelled); }));
+  // A job cancelled since may have told of its end too late: only the
+  // running one's end is taken.
+  const std::uint64_t generation = ++FChecksGeneration;
+  connect(running.Worker.get(), &QThread::finished, this, [this, generation] {
+    if (!FChecks || FChecksGeneration != generation) return;
+    FChecks->Worker->wait();
+    ChecksFinished();
+  });
+  FChecks = std::move(job);
+  running.Worker->start();
+}
+
+void TChunkTreeModel::TakeFindings() {
+  FChecks->Checks.AddTo(FTree);
+  FChecks.reset();
+}
+
+// On the window's thread, after the tree was shown: the nodes whose mark
+// the findings change are redrawn, and tooltips are made afresh.
+void TChunkTreeModel::ChecksFinished() {
+  TakeFindings();
+  std::unordered_map<NodeId, TNodeMark> marks = NodeMarks(FTree);
+  std::vector<NodeId> changed;
+  for (const auto& [node, mark] : marks)
+    if (Mark(node) != mark) changed.push_back(node);
+  FMarks = std::move(marks);
+  FDescribed.clear();
+  for (const NodeId node : changed) {
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index, {kMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+  }
+  emit ChecksDone();
+}
+
+void TChunkTreeModel::CancelChecks() { FChecks.reset(); }
+
+bool TChunkTreeModel::WaitForChecks(int milliseconds) {
+  QDeadlineTimer deadline(milliseconds);
+  while (FChecks && !deadline.hasExpired()) {
+    if (FChecks->Worker->wait(QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 10)))) ChecksFinished();
+  }
+  return !FChecks;
 }
 
 NodeId TChunkTreeModel::Node(const QModelIndex& index) const {

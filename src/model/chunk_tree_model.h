@@ -5,6 +5,8 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +26,7 @@ class TChunkTreeModel : public QAbstractItemModel {
   static constexpr int kMarkRole = Qt::UserRole + 1;
 
   explicit TChunkTreeModel(QObject* parent = nullptr);
+  ~TChunkTreeModel() override;
 
   // The previous file's tree and edits are discarded and the new tree is
   // filled while views are told to wait; EndReplace shows whatever was added.
@@ -43,6 +46,15 @@ class TChunkTreeModel : public QAbstractItemModel {
   // ask it first whether the file is still the one walked.
   TWalkedFile& WalkedFile() const { return FWalked; }
   TNodeMark Mark(NodeId node) const;
+  // Whether the checks of the shown tree are still reading, on a thread of
+  // their own; their findings arrive as notes and marks when they are done,
+  // with ChecksDone. Most files are checked before the tree is shown.
+  bool ChecksRunning() const { return FChecks != nullptr; }
+  // Until the checks are done or the time is up; whether they are done.
+  bool WaitForChecks(int milliseconds);
+  // The checks end at their next read, and their findings are dropped:
+  // nobody is left to see them.
+  void StopChecks() { CancelChecks(); }
   NodeId Node(const QModelIndex& index) const;
   QModelIndex IndexOf(NodeId node) const;
 
@@ -55,7 +67,17 @@ class TChunkTreeModel : public QAbstractItemModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+ signals:
+  void ChecksDone();
+
  private:
+  class TChecksJob;
+
+  void StartChecks();
+  void ChecksFinished();
+  void CancelChecks();
+  void TakeFindings();
+
   // A node's tooltip and its accessible description, made from one report.
   struct TDescribed {
     std::vector<std::string> ToolTip;
@@ -78,6 +100,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   // and again while the pointer rests on a node.
   mutable std::unordered_map<NodeId, TDescribed> FDescribed;
   bool FReplacing = false;
+  // The checks of the shown tree while they run.
+  std::unique_ptr<TChecksJob> FChecks;
+  std::uint64_t FChecksGeneration = 0;
 };
 
 }  // namespace ostrovane

@@ -1,6 +1,7 @@
 #include "shell/Unit1.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -319,6 +320,11 @@ void TForm1::FormCreate(QObject*) {
 }
 
 void TForm1::Exit1Click(QObject*) { close(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FModel->StopChecks();
+  QMainWindow::closeEvent(event);
+}
 
 void TForm1::Button1Click(QObject*) { Application->MessageBox(kAboutText, Application->Title(), MB_OK); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 class QAction;
+class QCloseEvent;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -85,6 +86,10 @@ class TForm1 : public QMainWindow {
   TChunkTreeModel* Model() const { return FModel; }
   // The tree's context menu and the windows it opens.
   TChunkMenu* ChunkMenu() const { return FChunkMenu; }
+
+ protected:
+  // Long work for the shown file ends with the window.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   class TOpenIntoWindow;

@@ -3,6 +3,7 @@
 // says it, on the chunk it concerns, whether the checks are fed from the
 // tree or from the streamed walk.
 #include <span>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,23 @@ std::vector<std::string> FromTree(const std::string& path) {
   OpenRiffFile(path, target);
   TWalkedFile walked(target.Origin);
   CheckTree(target.Tree, walked);
+  std::vector<std::string> lines;
+  for (const TNote& note : target.Tree.Notes().List())
+    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
+  return lines;
+}
+
+// The tree shown first, the reading on another thread, the findings added
+// after, as the window has them.
+std::vector<std::string> FromTreeAfterwards(const std::string& path) {
+  TOpenIntoTree target;
+  OpenRiffFile(path, target);
+  TTreeChecks checks(target.Tree);
+  std::thread([&] {
+    TWalkedFile walked(target.Origin);
+    checks.Run(walked);
+  }).join();
+  checks.AddTo(target.Tree);
   std::vector<std::string> lines;
   for (const TNote& note : target.Tree.Notes().List())
     lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
@@ -84,6 +102,7 @@ TEST_P(Checks, GiveExactlyTheNoteOfTheFinding) {
   const TTempFile file(GetParam().Bytes);
   EXPECT_EQ(FromTree(file.Path()), GetParam().Notes);
   EXPECT_EQ(FromStream(file.Path()), GetParam().Notes);
+  EXPECT_EQ(FromTreeAfterwards(file.Path()), GetParam().Notes);
 }
 
 // --- WAVE: 100 frames of 16-bit stereo at 8000 Hz, with a fact, a cue

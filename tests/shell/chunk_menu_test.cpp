@@ -4,11 +4,14 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <functional>
 
 #include "chunk_windows.h"
 #include "riff_builder.h"
@@ -37,6 +40,23 @@ std::string ManyCuePoints() {
 
 QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 QImage StyleIcon(QStyle::StandardPixmap which) { return IconImage(QApplication::style()->standardIcon(which)); }
+
+// An AVI whose index is 1 GiB of entries that point nowhere, in a sparse
+// file: reading the whole index takes the checks seconds.
+class TBigIndex {
+ public:
+  static constexpr std::int64_t kIndex = std::int64_t{1} << 30;
+  TBigIndex() {
+    const std::string before = List("movi", Chunk("00dc", "abcd")) + Header("idx1", kIndex);
+    File.Write(FormHeader("AVI ", 4 + static_cast<std::int64_t>(before.size()) + kIndex) + before);
+    EXPECT_EQ(::truncate(File.Path().c_str(), 12 + static_cast<off_t>(before.size()) + kIndex), 0);
+  }
+  const std::string& Path() const { return File.Path(); }
+  static constexpr NodeId kIndexNode = 3;
+
+ private:
+  TTempFile File{""};
+};
 
 class Marks : public TChunkWindows {
  protected:
@@ -286,6 +306,57 @@ TEST_F(Details, FollowTheSelectionCopyWithTheKeysAndCloseWithEscape) {
   Choose(2, &TChunkMenu::Details);
   EXPECT_EQ(form.ChunkMenu()->DetailsWindow(), details);
   EXPECT_TRUE(details->isVisible());
+}
+
+// Counts the paint events of what it watches.
+class TPaints : public QObject {
+ public:
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+};
+
+TEST_F(Marks, TheChecksOfABigIndexRunWhileTheWindowGoesOnAndMarkWhenDone) {
+  TBigIndex big;
+  driver.Open(form, big.Path(), false);
+  ASSERT_TRUE(form.Model()->ChecksRunning()) << "the tree is shown before the index is read";
+  EXPECT_EQ(form.Model()->Mark(TBigIndex::kIndexNode), TNodeMark::None);
+  bool ticked = false;
+  QTimer::singleShot(5, [&] { ticked = true; });
+  TPaints paints;
+  form.TreeView1->viewport()->installEventFilter(&paints);
+  form.TreeView1->viewport()->update();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(ticked && paints.Count > 0) && waited.elapsed() < 5000) QTest::qWait(1);
+  EXPECT_TRUE(ticked && paints.Count > 0);
+  EXPECT_TRUE(form.Model()->ChecksRunning());
+  ASSERT_TRUE(form.Model()->WaitForChecks(60000));
+  EXPECT_NE(form.Model()->Mark(TBigIndex::kIndexNode), TNodeMark::None) << "the index's findings mark it";
+}
+
+TEST_F(Marks, AnotherFileOrClosingTheWindowEndsTheChecksAtOnce) {
+  TBigIndex big;
+  const TTempFile small(InfoWithSlack());
+  const std::function<void()> ends[] = {[&] { driver.Open(form, small.Path(), false); }, [&] { form.close(); }};
+  for (const auto& end : ends) {
+    form.show();
+    driver.Open(form, big.Path(), false);
+    ASSERT_TRUE(form.Model()->ChecksRunning());
+    QTest::qWait(50);
+    QElapsedTimer ended;
+    ended.start();
+    end();
+    EXPECT_LT(ended.elapsed(), 1000) << "far less than reading the index takes";
+    EXPECT_FALSE(form.Model()->ChecksRunning());
+  }
+  // The other file's own marks came with it.
+  driver.Open(form, small.Path());
+  EXPECT_NE(form.Model()->Mark(2), TNodeMark::None);
 }
 
 }  // namespace

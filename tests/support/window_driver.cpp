@@ -80,15 +80,21 @@ void TWindowDriver::RecordLook(QMessageBox& box, TBoxSeen& seen) {
 
 QString ButtonText(QAbstractButton* button) { return button->text().remove('&'); }
 
-void TWindowDriver::Open(TForm1& form, const std::string& name) {
+void TWindowDriver::Open(TForm1& form, const std::string& name, bool waitForChecks) {
   const QString decoded = QFile::decodeName(QByteArray::fromStdString(name));
   Application->Dispatch([&] { form.OpenNamedFile(decoded); });
+  if (waitForChecks) WaitForChecks(form);
 }
 
 void TWindowDriver::OpenThroughDialog(TForm1& form, const std::string& name) {
   Cancel = false;
   TypedNames.push_back(QString::fromStdString(name));
   form.Open1->trigger();
+  WaitForChecks(form);
+}
+
+void TWindowDriver::WaitForChecks(TForm1& form) {
+  if (!form.Model()->WaitForChecks(60000)) throw std::runtime_error("the checks did not end");
 }
 
 void TWindowDriver::OpenAndCancel(TForm1& form) {

@@ -37,9 +37,12 @@ class TWindowDriver : public QObject {
   TWindowDriver();
   // Opens the named file through the window's Open seam, as File, Open does
   // once its dialog is confirmed; an error box shows as it would there.
-  void Open(TForm1& form, const std::string& name);
+  void Open(TForm1& form, const std::string& name, bool waitForChecks = true);
   // File, Open through the real dialog: the name typed into its name field and Enter.
   void OpenThroughDialog(TForm1& form, const std::string& name);
+  // Both open as a user does and then wait for the checks of the file,
+  // which may end after the tree is shown: their marks are there after.
+  static void WaitForChecks(TForm1& form);
   // File, Open; the dialog is cancelled.
   void OpenAndCancel(TForm1& form);
   // The name the next file dialog gets typed into it, whatever opens it.
