@@ -87,19 +87,15 @@ TTreeChecks::TTreeChecks(TChunkTree& tree) {
   if (tree.Empty()) return;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TakeWithChildren(tree, 0, 0, Checks);
-  // The checks ask whether the walk reached the end.
-  if (const auto& stop = tree.Notes().Stopped()) Found.SetStop(stop->Offset, stop->Message);
+  // The walk's notes, which the checks read (did the walk reach the end?) and
+  // a finding may take the place of (sound read as chunks).
+  Found = tree.Notes();
 }
 
 void TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) noexcept {
   Checks.Finish(file, Found, cancelled);
 }
 
-void TTreeChecks::AddTo(TChunkTree& tree) const {
-  TWalkNotes& notes = tree.Notes();
-  for (const TNote& note : Found.List()) notes.Add(note.Node, note.Offset, note.Kind, note.Hint, note.Text);
-  for (std::size_t dropped = 0; dropped < Found.DroppedCount(); ++dropped) notes.CountDropped();
-  notes.SortByOffset();
-}
+void TTreeChecks::AddTo(TChunkTree& tree) const { tree.Notes() = Found; }
 
 }  // namespace ostrovane

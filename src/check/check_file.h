@@ -72,8 +72,8 @@ void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
 // CheckTree in two halves, for a window that shows the tree while the checks
 // read what they need (an AVI's index may be 1 GiB): the nodes are taken
 // from the tree at once, and the reading runs on any thread after, through
-// a walked file of its own and into notes of its own, with nothing of the
-// tree held. AddTo then gives the tree the same notes CheckTree would.
+// a walked file of its own and into a copy of the walk's notes, with nothing
+// of the tree held. AddTo then gives the tree the notes CheckTree would.
 class TTreeChecks {
  public:
   explicit TTreeChecks(TChunkTree& tree);
