@@ -13,6 +13,7 @@
 #include "shell/bytes_window.h"
 #include "shell/details_window.h"
 #include "shell/save_data.h"
+#include "shell/save_repaired.h"
 
 namespace ostrovane {
 
@@ -37,6 +38,7 @@ void TChunkMenu::CreateActions() {
   Menu->addSeparator();
   SaveData = Menu->addAction("Save data as…");
   ShowAllBytes = Menu->addAction("Show all bytes…");
+  SaveRepaired = Menu->addAction("Save repaired copy…");
   connect(Details, &QAction::triggered, this, Application->Bind([this] { ShowDetails(); }));
   connect(CopyLabel, &QAction::triggered, this, Application->Bind([this] {
     // As the tree shows it, edited or not.
@@ -52,6 +54,9 @@ void TChunkMenu::CreateActions() {
   }));
   connect(SaveData, &QAction::triggered, this, Application->Bind([this] { SaveDataAs(); }));
   connect(ShowAllBytes, &QAction::triggered, this, Application->Bind([this] { ShowBytes(); }));
+  connect(SaveRepaired, &QAction::triggered, this, Application->Bind([this] {
+    if (Target() == 0) SaveRepairedCopy(&Owner, Model);
+  }));
 }
 
 void TChunkMenu::PopUp(const QModelIndex& node, const QPoint& globalPos) {
@@ -62,6 +67,7 @@ void TChunkMenu::PopUp(const QModelIndex& node, const QPoint& globalPos) {
   const bool hasData = Model.Tree().Info(Model.Node(node)).ChunkSize >= 0;
   SaveData->setEnabled(hasData);
   ShowAllBytes->setEnabled(hasData);
+  SaveRepaired->setVisible(Model.Node(node) == 0 && RepairOffered(Model));
   Menu->popup(globalPos);
 }
 

@@ -36,6 +36,8 @@ class TChunkMenu : public QObject {
   QAction* CopyFieldsAndNotes = nullptr;
   QAction* SaveData = nullptr;
   QAction* ShowAllBytes = nullptr;
+  // On the root alone, where a repair applies.
+  QAction* SaveRepaired = nullptr;
 
   // The details window, once Details… has made it; one per main window.
   TDetailsWindow* DetailsWindow() const;

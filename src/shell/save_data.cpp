@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -58,12 +59,15 @@ std::optional<QString> AskTarget(QWidget* owner, const QString& suggested) {
 // window, or by the window's closing; either way nothing is left.
 class TSaveJob : public QObject {
  public:
-  TSaveJob(QWidget& owner, TChunkTreeModel& model, const TFileRange& present, std::int64_t missing, QString target)
+  TSaveJob(QWidget& owner, TChunkTreeModel& model, TWriteBytes write, std::int64_t total, std::int64_t missing,
+           QString target, QString what)
       : QObject(&owner),
         Owner(owner),
-        Present(present),
+        Write(std::move(write)),
+        Total(total),
         Missing(missing),
         Target(std::move(target)),
+        What(std::move(what)),
         Source(model.Origin()) {
     ++GSavesUnderway;
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &TSaveJob::Abandon);
@@ -95,7 +99,7 @@ class TSaveJob : public QObject {
   // On the worker: nothing here touches the window or the model.
   void Copy() {
     try {
-      WriteRangeToFile(Source, Present, QFile::encodeName(Target).toStdString(), [this](std::int64_t written) {
+      Write(Source, QFile::encodeName(Target).toStdString(), [this](std::int64_t written) {
         Written = written;
         return !Cancelled;
       });
@@ -103,7 +107,7 @@ class TSaveJob : public QObject {
     } catch (const ETargetIsSource&) {
       Failure = kTheOpenFile;
     } catch (const EWriteFailed& error) {
-      Failure = "The data could not be saved as " + Target + ": " + QString::fromStdString(error.Reason) + ".";
+      Failure = "The " + What + " could not be saved as " + Target + ": " + QString::fromStdString(error.Reason) + ".";
     } catch (const std::bad_alloc&) {
       Failure = "Out of memory. Nothing was saved.";
     } catch (const std::exception& error) {  // a failed read, or a file changed since the walk
@@ -117,8 +121,7 @@ class TSaveJob : public QObject {
   }
   void ShowProgress() {
     if (Worker->isFinished() || Cancelled) return;
-    Progress =
-        std::make_unique<QProgressDialog>("Saving the chunk's data…", "Cancel", 0, Blocks(Present.Length), &Owner);
+    Progress = std::make_unique<QProgressDialog>("Saving the " + What + "…", "Cancel", 0, Blocks(Total), &Owner);
     Progress->setWindowTitle(Application->Title());
     Progress->setWindowModality(Qt::ApplicationModal);
     Progress->setMinimumDuration(0);
@@ -150,7 +153,7 @@ class TSaveJob : public QObject {
       else if (Missing > 0)
         Tell(QString("The file ends inside this chunk's data: the %1 bytes it holds were saved, and the last %2 "
                      "bytes are missing.")
-                 .arg(Present.Length)
+                 .arg(Total)
                  .arg(Missing));
     }
     Ended();
@@ -163,9 +166,11 @@ class TSaveJob : public QObject {
   }
 
   QWidget& Owner;
-  const TFileRange Present;
+  const TWriteBytes Write;
+  const std::int64_t Total;
   const std::int64_t Missing;
   const QString Target;
+  const QString What;  // "chunk's data", "repaired copy"
   TWalkedFile Source;  // the worker's alone
   std::unique_ptr<QThread> Worker;
   std::atomic<bool> Cancelled{false};
@@ -187,13 +192,8 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
     Tell("This chunk has no data: its size " + QString::number(located.Size) + " is negative.");
     return;
   }
-  const std::optional<QString> target = AskTarget(owner, SuggestedName(model, node));
+  const std::optional<QString> target = AskSaveTarget(owner, SuggestedName(model, node), walked.Origin());
   if (!target) return;
-  // Said at once; the worker asks again before it writes.
-  if (IsWalkedFile(QFile::encodeName(*target).toStdString(), walked.Origin())) {
-    Tell(kTheOpenFile);
-    return;
-  }
   try {
     walked.CheckUnchanged();
   } catch (const EFileChanged& change) {
@@ -202,8 +202,27 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   }
   const std::int64_t length = located.Data->End - located.Data->Start;
   const std::int64_t present = located.DataPresent.value_or(length);
-  auto* job = new TSaveJob(*owner, model, {located.Data->Start, present}, length - present, *target);
+  const TFileRange range{located.Data->Start, present};
+  auto write = [range](TWalkedFile& source, const std::string& name, const TWriteProgress& progress) {
+    WriteRangeToFile(source, range, name, progress);
+  };
+  StartSave(*owner, model, write, {present, length - present, *target, "chunk's data"});
+}
+
+void StartSave(QWidget& owner, TChunkTreeModel& model, const TWriteBytes& write, const TSaveTarget& target) {
+  auto* job = new TSaveJob(owner, model, write, target.Total, target.Missing, target.Name, target.What);
   job->Start();
+}
+
+std::optional<QString> AskSaveTarget(QWidget* owner, const QString& suggested, const TFileOrigin& origin) {
+  const std::optional<QString> target = AskTarget(owner, suggested);
+  if (!target) return std::nullopt;
+  // Said at once; the worker asks again before it writes.
+  if (IsWalkedFile(QFile::encodeName(*target).toStdString(), origin)) {
+    Tell(kTheOpenFile);
+    return std::nullopt;
+  }
+  return target;
 }
 
 int SavesUnderway() { return GSavesUnderway; }

@@ -2,7 +2,15 @@
 // exactly as ostrovane-dump --extract writes them (no pad byte).
 #pragma once
 
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "chunks/node_label.h"
+#include "chunks/walked_file.h"
+#include "inspect/chunk_writer.h"
 
 class QWidget;
 
@@ -24,5 +32,22 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node);
 
 // Saves begun and not yet ended, for whoever must wait for them.
 int SavesUnderway();
+
+// What a save writes: from the source, into the target, telling progress.
+using TWriteBytes = std::function<void(TWalkedFile& source, const std::string& target, const TWriteProgress& progress)>;
+
+struct TSaveTarget {
+  std::int64_t Total = 0;    // the bytes to write, for the progress
+  std::int64_t Missing = 0;  // bytes the file lacks, told once the rest is saved
+  QString Name;
+  QString What;  // "chunk's data", "repaired copy"
+};
+
+// A save of any bytes, as Save data as… makes it: on a worker through a file
+// of its own, progress and Cancel when it takes long, nothing left behind.
+void StartSave(QWidget& owner, TChunkTreeModel& model, const TWriteBytes& write, const TSaveTarget& target);
+
+// The save dialog; a name that stands for the open file is refused with a box.
+std::optional<QString> AskSaveTarget(QWidget* owner, const QString& suggested, const TFileOrigin& origin);
 
 }  // namespace ostrovane

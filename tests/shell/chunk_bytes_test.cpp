@@ -504,5 +504,33 @@ TEST_F(ShowAllBytes, EveryNodeOfAHostileFileHasItsDetailsAndItsBytes) {
   }
 }
 
+// Save repaired copy…: only on the root of a recording whose sizes were never
+// written; its changes are shown first, then the copy is written and the
+// open file stays as it was.
+TEST_F(SaveData, ARepairedCopyOfAnUnfinishedRecording) {
+  const std::string format("\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0", 16);
+  std::string sound(800, '\0');
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<char>(0x80 + i % 61);
+  const std::string unfinished = FormHeader("WAVE", 0) + Chunk("fmt ", format) + Header("data", 0) + sound;
+  TTempFile recording(unfinished);
+  Open(kReal + "sox-s16.wav");
+  EXPECT_FALSE(MenuOn(0).SaveRepaired->isVisible()) << "a sound file has nothing to repair";
+  form.ChunkMenu()->Menu->hide();
+  Open(recording.Path());
+  EXPECT_TRUE(MenuOn(0).SaveRepaired->isVisible());
+  form.ChunkMenu()->Menu->hide();
+  const std::string target = folder.filePath("repaired.wav").toStdString();
+  driver.TypeNextName(target);
+  Choose(0, &TChunkMenu::SaveRepaired);
+  ASSERT_TRUE(WaitForSaves());
+  EXPECT_EQ(Contents(target), Form("WAVE", Chunk("fmt ", format) + Chunk("data", sound)));
+  EXPECT_EQ(Contents(recording.Path()), unfinished);
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "the changes, and no box after them";
+  EXPECT_EQ(boxes[0].Caption, "Save repaired copy");
+  EXPECT_TRUE(boxes[0].Text.startsWith("offset 4: form size 0 -> 836: the form holds the whole file\n"))
+      << boxes[0].Text.toStdString();
+}
+
 }  // namespace
 }  // namespace ostrovane::testing

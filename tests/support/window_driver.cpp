@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTreeView>
@@ -59,6 +60,16 @@ void TWindowDriver::AnswerModal() {
         button->click();
         break;
       }
+  } else if (auto* changes = qobject_cast<QDialog*>(modal); changes && changes->objectName() == "RepairChanges") {
+    // What a repair would change: recorded as a box, then saved (or cancelled).
+    TBoxSeen seen;
+    seen.Caption = changes->windowTitle();
+    if (auto* text = changes->findChild<QPlainTextEdit*>()) seen.Text = text->toPlainText();
+    Boxes.push_back(seen);
+    if (Cancel)
+      changes->reject();
+    else
+      changes->accept();
   } else if (auto* progress = qobject_cast<QProgressDialog*>(modal); progress && CancelProgressDialogs) {
     progress->cancel();
     ++ProgressCancelled;
