@@ -60,7 +60,7 @@ std::optional<QString> AskTarget(QWidget* owner, const QString& suggested) {
 class TSaveJob : public QObject {
  public:
   TSaveJob(QWidget& owner, TChunkTreeModel& model, TWriteBytes write, std::int64_t total, std::int64_t missing,
-           QString target, QString what)
+           QString target, QString what, QString saving)
       : QObject(&owner),
         Owner(owner),
         Write(std::move(write)),
@@ -68,6 +68,7 @@ class TSaveJob : public QObject {
         Missing(missing),
         Target(std::move(target)),
         What(std::move(what)),
+        Saving(std::move(saving)),
         Source(model.Origin()) {
     ++GSavesUnderway;
     connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &TSaveJob::Abandon);
@@ -107,7 +108,8 @@ class TSaveJob : public QObject {
     } catch (const ETargetIsSource&) {
       Failure = kTheOpenFile;
     } catch (const EWriteFailed& error) {
-      Failure = "The " + What + " could not be saved as " + Target + ": " + QString::fromStdString(error.Reason) + ".";
+      Failure = What.left(1).toUpper() + What.mid(1) + " could not be saved as " + Target + ": " +
+                QString::fromStdString(error.Reason) + ".";
     } catch (const std::bad_alloc&) {
       Failure = "Out of memory. Nothing was saved.";
     } catch (const std::exception& error) {  // a failed read, or a file changed since the walk
@@ -121,7 +123,7 @@ class TSaveJob : public QObject {
   }
   void ShowProgress() {
     if (Worker->isFinished() || Cancelled) return;
-    Progress = std::make_unique<QProgressDialog>("Saving the " + What + "…", "Cancel", 0, Blocks(Total), &Owner);
+    Progress = std::make_unique<QProgressDialog>(Saving, "Cancel", 0, Blocks(Total), &Owner);
     Progress->setWindowTitle(Application->Title());
     Progress->setWindowModality(Qt::ApplicationModal);
     Progress->setMinimumDuration(0);
@@ -170,8 +172,9 @@ class TSaveJob : public QObject {
   const std::int64_t Total;
   const std::int64_t Missing;
   const QString Target;
-  const QString What;  // "chunk's data", "repaired copy"
-  TWalkedFile Source;  // the worker's alone
+  const QString What;    // "the data", "the repaired copy"
+  const QString Saving;  // what the progress says
+  TWalkedFile Source;    // the worker's alone
   std::unique_ptr<QThread> Worker;
   std::atomic<bool> Cancelled{false};
   std::atomic<bool> Silent{false};
@@ -206,11 +209,11 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   auto write = [range](TWalkedFile& source, const std::string& name, const TWriteProgress& progress) {
     WriteRangeToFile(source, range, name, progress);
   };
-  StartSave(*owner, model, write, {present, length - present, *target, "chunk's data"});
+  StartSave(*owner, model, write, {present, length - present, *target, "the data", "Saving the chunk's data…"});
 }
 
 void StartSave(QWidget& owner, TChunkTreeModel& model, const TWriteBytes& write, const TSaveTarget& target) {
-  auto* job = new TSaveJob(owner, model, write, target.Total, target.Missing, target.Name, target.What);
+  auto* job = new TSaveJob(owner, model, write, target.Total, target.Missing, target.Name, target.What, target.Saving);
   job->Start();
 }
 

@@ -40,7 +40,8 @@ struct TSaveTarget {
   std::int64_t Total = 0;    // the bytes to write, for the progress
   std::int64_t Missing = 0;  // bytes the file lacks, told once the rest is saved
   QString Name;
-  QString What;  // "chunk's data", "repaired copy"
+  QString What;    // "the data", "the repaired copy"
+  QString Saving;  // what the progress says
 };
 
 // A save of any bytes, as Save data as… makes it: on a worker through a file

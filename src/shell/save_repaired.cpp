@@ -95,7 +95,7 @@ void SaveRepairedCopy(QWidget* owner, TChunkTreeModel& model) {
   auto write = [plan](TWalkedFile& source, const std::string& name, const TWriteProgress& progress) {
     WriteRepairedCopy(source, plan, name, progress);
   };
-  StartSave(*owner, model, write, {plan.CopySize, 0, *target, "repaired copy"});
+  StartSave(*owner, model, write, {plan.CopySize, 0, *target, "the repaired copy", "Saving the repaired copy…"});
 }
 
 }  // namespace ostrovane

@@ -134,7 +134,8 @@ class ChunkMenu : public TChunkWindows {
   std::vector<std::string> Items(TChunkMenu& menu) {
     std::vector<std::string> items;
     for (QAction* action : menu.Menu->actions())
-      if (!action->isSeparator()) items.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+      if (!action->isSeparator() && action->isVisible())
+        items.push_back(action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
     return items;
   }
 };
