@@ -47,6 +47,9 @@ class TGetopt {
       Current = std::max(optind, 1);
       const int got = getopt_long_only(argc, Argv.data(), ShortNames.c_str(), LongOptions.data(), nullptr);
       if (got == -1) {
+        // getopt steps over a "--" that ends the options, and only then.
+        const bool ended = optind == Current + 1 && std::string_view(Argv[Current]) == "--";
+        Result.OptionsEnd = static_cast<std::size_t>(ended ? Current : argc);
         // After "--", optind is the first of the files that follow it.
         for (int index = optind; index < argc; ++index) Result.Positional.emplace_back(Argv[index]);
         break;
