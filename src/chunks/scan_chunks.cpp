@@ -503,6 +503,20 @@ void NoteFormSize(TWalkNotes& notes, std::int32_t formSize) {
               Hex32(formSize) + " is what programs that write to a pipe put where the length was not yet known");
 }
 
+// The four sizes from 0x80000000 read as negative, yet 4 less for the form
+// type wraps round to nearly 2 GiB: the walk takes that as the length of the
+// form's chunks, and on a smaller file it fails at the file's end.
+void NoteWrappedFormSize(TWalkNotes& notes, std::int32_t formSize, std::int64_t fileLength) {
+  const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
+  if (contentSize < 0) return;
+  const std::int64_t end = 12 + std::int64_t{contentSize};
+  notes.Add(kNoNode, 4, TNoteKind::NegativeSize, false,
+            "the form's size field " + Hex32(formSize) + " reads as " + std::to_string(formSize) +
+                ", and 4 less for the form type wraps round to " + std::to_string(contentSize) +
+                ": the chunks are walked as if the form held that many bytes" +
+                (end > fileLength ? ", " + Bytes(end - fileLength) + " more than the file holds" : ""));
+}
+
 // What starts the bytes after the form: another form, zeros, or unknown data.
 std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count) {
   unsigned char head[64] = {};
@@ -522,10 +536,10 @@ std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count)
 
 void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
   NoteFormSize(notes, formSize);
-  // A size read as negative measures nothing against the file: its own
-  // note says that nothing is walked.
-  if (formSize < 0) return;
   const std::int64_t length = file.FileSize();
+  // A size read as negative measures nothing against the file: its own
+  // note says that nothing is walked, or how far the walk was sent.
+  if (formSize < 0) return NoteWrappedFormSize(notes, formSize, length);
   const std::int64_t end = 8 + std::int64_t{static_cast<std::uint32_t>(formSize)};
   if (end > length) {
     notes.Add(kNoNode, length, TNoteKind::FormShort, false,

@@ -9,12 +9,12 @@
 
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
-#include "cli/terminal_text.h"
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
 #include "inspect/chunk_view.h"
 #include "inspect/chunk_writer.h"
 #include "platform/io_error.h"
+#include "platform/visible_text.h"
 
 namespace ostrovane {
 
@@ -38,8 +38,8 @@ using TReadError = std::optional<std::string>;
 using TNodeWriter = std::function<TReadError(const TOpenedFile& file, NodeId node)>;
 
 int NoSuchNode(const TDumpRequest& request, const TOpenedFile& file, std::ostream& err) {
-  err << "ostrovane-dump: no node " << request.Node << " in " << EscapeForTerminal(file.Name)
-      << ", which has nodes 0 to " << file.Tree().Count() - 1 << "\n"
+  err << "ostrovane-dump: no node " << request.Node << " in " << VisibleText(file.Name) << ", which has nodes 0 to "
+      << file.Tree().Count() - 1 << "\n"
       << UsageLines();
   return kExitUsage;
 }
@@ -109,7 +109,7 @@ TDecoding Decode(const TOpenedFile& file, NodeId node) {
 // The summary, one field a line, then the decoder's notes.
 void WriteFieldsText(const TDecodedChunk& decoded, TOutputBuffer& out) {
   for (const std::string& line : FieldLines(decoded)) {
-    out.Append(EscapeForTerminal(line));
+    out.Append(VisibleText(line));
     out.Put('\n');
   }
 }
@@ -123,7 +123,7 @@ void WriteChunkText(const TChunkDump& dump, TOutputBuffer& out) {
   // Escaped line by line, so that only the breaks put here stay breaks.
   std::size_t start = 0;
   for (std::size_t end = lines.find('\n'); end != std::string::npos; start = end + 1, end = lines.find('\n', start)) {
-    out.Append(EscapeForTerminal(std::string_view(lines).substr(start, end - start)));
+    out.Append(VisibleText(std::string_view(lines).substr(start, end - start)));
     out.Put('\n');
   }
 }

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <iterator>
 
-#include "cli/terminal_text.h"
+#include "platform/visible_text.h"
 #include "version.h"
 
 namespace ostrovane {
@@ -159,7 +159,7 @@ std::optional<std::string> ReadFiles(const TParsedOptions& given, TDumpRequest& 
 std::string UsageLines() { return kSynopsis; }
 
 std::string UsageErrorText(const std::string& message) {
-  return "ostrovane-dump: " + EscapeForTerminal(message) + "\n" + UsageLines();
+  return "ostrovane-dump: " + VisibleText(message) + "\n" + UsageLines();
 }
 
 std::string HelpText() { return kSynopsis + (kDescription + ("\n" + OptionsHelp(kOptions, "FILE", kFileDescription))); }

@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "check/check_file.h"
-#include "cli/terminal_text.h"
 #include "platform/io_error.h"
+#include "platform/visible_text.h"
 
 namespace ostrovane {
 
@@ -65,7 +65,7 @@ TStreamedTree& TListedFile::StartWalk(const TFileOrigin& origin) {
 const TWalkNotes& TListedFile::Notes() const { return Stream.Notes(); }
 
 void Report(std::ostream& err, const std::string& name, const std::string& message) {
-  err << "ostrovane-dump: " << EscapeForTerminal(name) << ": " << EscapeForTerminal(message) << '\n';
+  err << "ostrovane-dump: " << VisibleText(name) << ": " << VisibleText(message) << '\n';
 }
 
 int ForEachFile(const std::vector<std::string>& names, TOutputBuffer& out, std::ostream& err,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
@@ -26,6 +27,54 @@ bool IsAscii(std::string_view text) {
   }
   for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
   return (high & 0x8080808080808080u) == 0;
+}
+
+bool HasBidiOrZeroWidth(std::string_view utf8) {
+  if (IsAscii(utf8)) return false;
+  while (!utf8.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = DecodeUtf8(utf8, codePoint);
+    if (length != 0 && IsBidiOrZeroWidth(codePoint)) return true;
+    utf8.remove_prefix(std::max<std::size_t>(length, 1));
+  }
+  return false;
+}
+
+// The string as RapidJSON writes it, with each bidirectional control and
+// zero-width character as a \u escape: the value is the file's, but no byte
+// of the output can reorder or hide what a reader sees around it. In a
+// string literal those characters stand only for themselves.
+std::string NeutralLiteral(std::string_view utf8) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+  std::string_view literal(buffer.GetString(), buffer.GetSize());
+  std::string neutral;
+  neutral.reserve(literal.size() + 16);
+  while (!literal.empty()) {
+    char32_t codePoint = 0;
+    const std::size_t length = std::max<std::size_t>(DecodeUtf8(literal, codePoint), 1);
+    if (IsBidiOrZeroWidth(codePoint)) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(codePoint));
+      neutral += escape;
+    } else {
+      neutral += literal.substr(0, length);
+    }
+    literal.remove_prefix(length);
+  }
+  return neutral;
+}
+
+template <typename TWriter>
+void Text(TWriter& writer, std::string_view text, std::string& scratch) {
+  const std::string_view valid = ValidUtf8(text, scratch);
+  if (!HasBidiOrZeroWidth(valid)) {
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+    return;
+  }
+  const std::string literal = NeutralLiteral(valid);
+  writer.RawValue(literal.data(), literal.size(), rapidjson::kStringType);
 }
 
 }  // namespace
@@ -52,7 +101,10 @@ TJsonWriter::TJsonWriter(TOutputBuffer& out) : Out(out), Writers(std::make_uniqu
 
 TJsonWriter::~TJsonWriter() = default;
 
-void TJsonWriter::String(std::string_view text) { MadeString(ValidUtf8(text, Scratch)); }
+void TJsonWriter::String(std::string_view text) {
+  Writers->Compact.Reset(Writers->Stream);
+  Text(Writers->Compact, text, Scratch);
+}
 
 void TJsonWriter::MadeString(std::string_view utf8) {
   Writers->Compact.Reset(Writers->Stream);
@@ -71,16 +123,6 @@ template <typename TWriter>
 void Key(TWriter& writer, std::string_view key) {
   writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
 }
-
-template <typename TWriter>
-void Text(TWriter& writer, std::string_view text, std::string& scratch) {
-  const std::string_view valid = ValidUtf8(text, scratch);
-  writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
-}
-
-}  // namespace
-
-namespace {
 
 // The high bit of each byte of the word that equals byte.
 std::uint32_t ByteMatches(std::uint32_t word, unsigned char byte) {

@@ -2,7 +2,7 @@
 
 #include "cli/dump_files.h"
 #include "cli/exit_codes.h"
-#include "cli/terminal_text.h"
+#include "platform/visible_text.h"
 #include "repair/repair_copy.h"
 
 namespace ostrovane {
@@ -44,7 +44,7 @@ int RepairFile(const TDumpRequest& request, TOutputBuffer& out, std::ostream& er
     return kExitNotRepaired;
   }
   for (const std::string& line : RepairChangeLines(plan)) {
-    out.Append(EscapeForTerminal(line));
+    out.Append(VisibleText(line));
     out.Put('\n');
   }
   out.Flush();

@@ -12,9 +12,9 @@
 #include "check/check_file.h"
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
-#include "cli/terminal_text.h"
 #include "decode/decode_chunk.h"
 #include "platform/io_error.h"
+#include "platform/visible_text.h"
 
 namespace ostrovane {
 
@@ -38,7 +38,7 @@ void AppendForTerminal(TOutputBuffer& out, std::string_view text) {
   if (IsPrintableAscii(text))
     out.Append(text);
   else
-    out.Append(EscapeForTerminal(text));
+    out.Append(VisibleText(text));
 }
 
 // "==> NAME <==", after a blank line unless it is the first thing written.
@@ -140,7 +140,7 @@ class TTextTree : public TListingWriter {
     char* const end = node.WriteLabel(at);
     const std::string_view label(at, static_cast<std::size_t>(end - at));
     if (IsPrintableAscii(label)) return end;
-    const std::string escaped = EscapeForTerminal(label);
+    const std::string escaped = VisibleText(label);
     if (escaped.size() > kLabelCapacity) throw std::logic_error("a label escaped past its room");
     return std::copy(escaped.begin(), escaped.end(), at);
   }

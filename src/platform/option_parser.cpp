@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <getopt.h>
 
+#include "platform/utf8.h"
+
 namespace ostrovane {
 
 namespace {
@@ -40,8 +42,14 @@ class TGetopt {
     optind = 0;  // a new scan, with all of getopt's state reset
     opterr = 0;
     while (Result.Error.empty()) {
+      // getopt moves optind past an argument only once it has taken its
+      // last character: until then the argument it reads is this one.
+      Current = std::max(optind, 1);
       const int got = getopt_long_only(argc, Argv.data(), ShortNames.c_str(), LongOptions.data(), nullptr);
       if (got == -1) {
+        // getopt steps over a "--" that ends the options, and only then.
+        const bool ended = optind == Current + 1 && std::string_view(Argv[Current]) == "--";
+        Result.OptionsEnd = static_cast<std::size_t>(ended ? Current : argc);
         // After "--", optind is the first of the files that follow it.
         for (int index = optind; index < argc; ++index) Result.Positional.emplace_back(Argv[index]);
         break;
@@ -88,14 +96,25 @@ class TGetopt {
   // option's value (then the argument before optind named it), or 0 for a
   // name getopt does not know.
   void Refuse(int got) {
-    if (optopt > 0 && optopt < kLongBase) {
-      const std::string name = {'-', static_cast<char>(optopt)};
+    // A byte from 0x80 comes as a negative char: a short option, not a long one.
+    if (optopt != 0 && optopt < kLongBase) {
+      const std::string name = ShortName(static_cast<char>(optopt));
       Result.Error = got == ':' ? "missing value after " + name : "unknown option: " + name;
       return;
     }
     const std::string_view argument = Argv[optind - 1];
     if (optopt == 0 || !NamesWhole(argument, static_cast<std::size_t>(optopt - kLongBase))) return Unknown(argument);
     Result.Error = std::string(got == ':' ? "missing value after " : "unexpected value: ").append(argument);
+  }
+
+  // "-x"; outside ASCII the whole character of the argument that holds the
+  // byte, as it was written ("-é" of "-vé").
+  std::string ShortName(char letter) const {
+    if (static_cast<unsigned char>(letter) < 0x80 || Current >= static_cast<int>(Argv.size()) - 1) return {'-', letter};
+    std::string_view argument = Argv[Current];
+    argument.remove_prefix(std::min(argument.find(letter, 1), argument.size()));
+    char32_t character = 0;
+    return "-" + std::string(argument.substr(0, std::max<std::size_t>(DecodeUtf8(argument, character), 1)));
   }
 
   void Unknown(std::string_view argument) { Result.Error = std::string("unknown option: ").append(argument); }
@@ -105,6 +124,7 @@ class TGetopt {
   std::vector<std::string> LongNames;
   std::vector<struct option> LongOptions;
   std::vector<char*> Argv;
+  int Current = 1;  // the index in Argv of the argument getopt reads
   TParsedOptions Result;
 };
 

@@ -35,6 +35,9 @@ struct TParsedOptions {
   // option without a value gets an empty one each time it is given.
   std::vector<std::vector<std::string>> Given;
   std::vector<std::string> Positional;
+  // The index of the "--" that ended the options, or the number of
+  // arguments when none did: what comes after it is files only.
+  std::size_t OptionsEnd = 0;
   // The first argument not understood ("unknown option: --x"); empty when
   // every argument was.
   std::string Error;

@@ -17,6 +17,16 @@ std::size_t DecodeUtf8(std::string_view text, char32_t& codePoint);
 // C0, DEL and C1.
 constexpr bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F); }
 
+// The characters that draw nothing yet change what is drawn around them:
+// the bidirectional embeddings, overrides, isolates and marks, which can
+// reverse the words that follow, and the zero-width spaces and joiners,
+// which hide a difference between two texts that look the same.
+constexpr bool IsBidiOrZeroWidth(char32_t codePoint) {
+  return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069) ||
+         (codePoint >= 0x200B && codePoint <= 0x200F) || codePoint == 0x061C || codePoint == 0x2060 ||
+         codePoint == 0xFEFF;
+}
+
 // Characters in valid UTF-8 text; nothing when it is not valid.
 std::optional<std::size_t> CodePointCount(std::string_view text);
 

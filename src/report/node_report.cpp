@@ -5,6 +5,7 @@
 
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
+#include "platform/visible_text.h"
 
 namespace ostrovane {
 
@@ -99,6 +100,18 @@ TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
   return report;
 }
 
+namespace {
+
+// The window shows these lines as they are: whatever a file's text holds
+// cannot reorder, hide or break the lines around it.
+std::vector<std::string> Visible(std::vector<std::string> lines) {
+  for (std::string& line : lines)
+    if (!IsPrintableAscii(line)) line = VisibleText(line);
+  return lines;
+}
+
+}  // namespace
+
 std::string NoteLine(const TNote& note) {
   return (note.Hint ? "Hint, offset " : "Offset ") + std::to_string(note.Offset) + ": " + note.Text;
 }
@@ -115,7 +128,7 @@ std::vector<std::string> ReportLines(const TNodeReport& report) {
   for (const TNote& note : report.Hints) lines.push_back(NoteLine(note));
   if (report.NotesNotKept > 0)
     lines.push_back(std::to_string(report.NotesNotKept) + " more notes were counted but not kept");
-  return lines;
+  return Visible(std::move(lines));
 }
 
 std::vector<std::string> ShortReportLines(const TNodeReport& report, std::size_t maxFields) {
@@ -131,14 +144,14 @@ std::vector<std::string> ShortReportLines(const TNodeReport& report, std::size_t
   for (const TNote& note : notes) lines.push_back(NoteLine(note));
   if (report.NotesNotKept > 0)
     lines.push_back(std::to_string(report.NotesNotKept) + " more notes were counted but not kept");
-  return lines;
+  return Visible(std::move(lines));
 }
 
 std::vector<std::string> NoteFirstReportLines(const TNodeReport& report, std::size_t maxFields) {
   std::vector<std::string> lines = ShortReportLines(report, maxFields);
   const std::vector<TNote>& marking = report.Facts.empty() ? report.Hints : report.Facts;
   if (marking.empty()) return lines;
-  const auto first = std::find(lines.begin(), lines.end(), NoteLine(marking.front()));
+  const auto first = std::find(lines.begin(), lines.end(), VisibleText(NoteLine(marking.front())));
   if (first != lines.end()) std::rotate(lines.begin(), first, first + 1);
   return lines;
 }

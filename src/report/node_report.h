@@ -64,7 +64,8 @@ std::vector<TNote> NodeNotes(const TChunkTree& tree, NodeId node);
 std::string NoteLine(const TNote& note);
 
 // The report as lines of plain text: label, ranges, what --fields writes of
-// the chunk (no field left out), then the facts and the hints.
+// the chunk (no field left out), then the facts and the hints. The lines of
+// both are VisibleText: a window shows and copies them as they are.
 std::vector<std::string> ReportLines(const TNodeReport& report);
 
 // In short, as a tooltip shows it: the summary, at most maxFields fields, the

@@ -24,6 +24,7 @@
 #include "chunks/open_file.h"
 #include "inspect/chunk_view.h"
 #include "model/chunk_tree_model.h"
+#include "platform/visible_text.h"
 #include "shell/application.h"
 #include "shell/chunk_marks.h"
 #include "shell/chunk_menu.h"
@@ -108,7 +109,10 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   void ShowFile(bool msbFirst, const std::string& nameCopy) override {
     Form.MSBFirst = msbFirst;
     SetCaption(Form.LabelByteOrder, ByteOrderCaption(msbFirst));
-    SetCaption(Form.LabelFileName, nameCopy);
+    // One line whatever the name holds: its control characters and the
+    // bytes that are no UTF-8 show as the dump writes them ("\x0A", "\xE9").
+    Form.LabelFileName->setText(QString::fromStdString(VisibleText(nameCopy)));
+    Form.LabelFileName->adjustSize();
   }
   // While the tree is being replaced, selection changes are ignored (the
   // model is in its reset until the walk ends). The new tree's byte order
@@ -340,13 +344,17 @@ std::optional<QString> TForm1::AskForFileName() {
   return FLastFileName;
 }
 
-void TForm1::OpenNamedFile(const QString& name) {
+void TForm1::OpenNamedFile(const QString& name) { OpenNamedFileBytes(QFile::encodeName(name).toStdString()); }
+
+void TForm1::OpenNamedFileBytes(const std::string& name) {
   TOpenIntoWindow target(*this);
-  OpenRiffFile(QFile::encodeName(name).toStdString(), target);
+  OpenRiffFile(name, target);
 }
 
-void TForm1::OpenWhenShown(const QString& name) {
-  QTimer::singleShot(0, this, [this, name] { Application->Dispatch([&] { OpenNamedFile(name); }); });
+void TForm1::OpenWhenShown(const QString& name) { OpenWhenShownBytes(QFile::encodeName(name).toStdString()); }
+
+void TForm1::OpenWhenShownBytes(const std::string& name) {
+  QTimer::singleShot(0, this, [this, name] { Application->Dispatch([&] { OpenNamedFileBytes(name); }); });
 }
 
 void TForm1::OpenDropped(const QUrl& url) {

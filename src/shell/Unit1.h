@@ -71,9 +71,13 @@ class TForm1 : public QMainWindow {
   // through here, with the same boxes and refusals. A failed read raises
   // EInOutError, as in any handler.
   void OpenNamedFile(const QString& name);
+  // The same by the bytes of the name, which need not be UTF-8: a name from
+  // the command line is opened by the very bytes it was given as.
+  void OpenNamedFileBytes(const std::string& name);
   // Opens the named file through OpenNamedFile once the window's loop runs:
   // a file named on the command line, or dropped on the window.
   void OpenWhenShown(const QString& name);
+  void OpenWhenShownBytes(const std::string& name);
   // A dropped file; a folder, or what is not a local file, is refused as a
   // name that cannot be opened.
   void OpenDropped(const QUrl& url);

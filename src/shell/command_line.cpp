@@ -1,5 +1,6 @@
 #include "shell/command_line.h"
 
+#include "platform/visible_text.h"
 #include "version.h"
 
 namespace ostrovane {
@@ -51,7 +52,9 @@ constexpr TOptionDefinition kOptions[] = {
 };
 
 TCommandLine UsageError(const std::string& message) {
-  return {TCommandOutcome::UsageError, std::nullopt, "ostrovane: " + message + "\n" + kSynopsis};
+  // On the terminal as the dump writes it: an argument cannot send it
+  // escape sequences.
+  return {TCommandOutcome::UsageError, std::nullopt, "ostrovane: " + VisibleText(message) + "\n" + kSynopsis};
 }
 
 }  // namespace
@@ -70,6 +73,7 @@ TCommandLine ParseViewerCommandLine(const std::vector<std::string>& arguments) {
   if (given.Positional.size() > 1) return UsageError("one file at a time: " + given.Positional[1]);
   TCommandLine line{TCommandOutcome::Run, std::nullopt, {}};
   if (!given.Positional.empty()) line.FileName = given.Positional.front();
+  line.QtArguments = given.OptionsEnd;
   return line;
 }
 

@@ -4,6 +4,7 @@
 // are taken here with their values and left in argv for QApplication.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct TCommandLine {
   std::optional<std::string> FileName;  // with Run: the file to open at start, as its bytes
   // The help or version text for stdout, or the usage error for stderr.
   std::string Text;
+  // The arguments Qt may take its options from, arguments[0] included:
+  // those before a "--", after which every argument is the viewer's file.
+  std::size_t QtArguments = 0;
 };
 
 // Exit code of a usage error, as in sysexits.h.

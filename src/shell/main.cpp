@@ -64,13 +64,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   QtsOwnHandler = qInstallMessageHandler(EndWhenThePlatformFails);
-  QApplication qt(argc, argv);
+  // Qt takes its options from what comes before a "--": what follows it
+  // is the file, whatever it looks like.
+  std::vector<char*> qtArguments(argv, argv + line.QtArguments);
+  qtArguments.push_back(nullptr);
+  int qtArgumentCount = static_cast<int>(line.QtArguments);
+  QApplication qt(qtArgumentCount, qtArguments.data());
   qInstallMessageHandler(QtsOwnHandler);
   ostrovane::TApplication application;
   application.SetTitle("Ostrovane");
   application.SetIcon(QIcon(QPixmap(ostrovane_icon_xpm)));
   ostrovane::TForm1 form;
   form.show();
-  if (line.FileName) form.OpenWhenShown(QString::fromLocal8Bit(*line.FileName));
+  if (line.FileName) form.OpenWhenShownBytes(*line.FileName);
   return qt.exec();
 }

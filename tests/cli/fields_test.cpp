@@ -15,6 +15,7 @@
 #include "cli/chunk_output.h"
 #include "cli/exit_codes.h"
 #include "dump_runner.h"
+#include "hidden_characters.h"
 #include "platform/utf8.h"
 #include "riff_builder.h"
 
@@ -225,6 +226,30 @@ TEST(DumpFields, NoTextInAChunkCanWriteControlCharactersToATerminal) {
     EXPECT_NE(run.Out.find("title"), std::string::npos) << run.Out;
     EXPECT_TRUE(IsDisplaySafe(run.Out, true)) << run.Out;
     EXPECT_EQ(run.Out.find("\xC2\x9B"), std::string::npos) << run.Out;
+  }
+}
+
+// A title that would reverse or hide the words after it: the text shows
+// the character as an escape, the JSON carries it as one, so that the value
+// read back is the file's and no byte of either output holds it raw.
+TEST(DumpFields, BidiAndZeroWidthCharactersAreNeverWrittenRaw) {
+  for (const char32_t codePoint : testing::kBidiAndZeroWidth) {
+    const std::string hidden = testing::Utf8(codePoint);
+    const std::string escaped = testing::Escaped(codePoint);
+    const TTempFile file(Form("WAVE", List("INFO", Chunk("INAM", "ab" + hidden + "cd"))));
+    const TRun text = Dump({"--fields", "2", file.Path()});
+    EXPECT_EQ(text.Out, "Title: ab" + escaped + "cd\n" + "Title: ab" + escaped + "cd  [offset 32, " +
+                            std::to_string(4 + hidden.size()) + " bytes]\n")
+        << escaped;
+    const TRun summaries = Dump({"--summaries", file.Path()});
+    EXPECT_NE(summaries.Out.find("Title: ab" + escaped + "cd"), std::string::npos) << summaries.Out;
+    for (const std::string& json :
+         {Dump({"--fields", "2", "--json", file.Path()}).Out, Dump({"--summaries", "--json", file.Path()}).Out}) {
+      EXPECT_EQ(json.find(hidden), std::string::npos) << json;
+      EXPECT_NE(json.find(escaped), std::string::npos) << json;
+    }
+    const QJsonObject fields = ParseJson(Dump({"--fields", "2", "--json", file.Path()}).Out);
+    EXPECT_EQ(fields["fields"].toArray()[0].toObject()["value"].toString().toStdString(), "ab" + hidden + "cd");
   }
 }
 

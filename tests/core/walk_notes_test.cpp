@@ -111,6 +111,18 @@ std::vector<TNotesCase> Cases() {
         "type: nothing is walked",
         "file @4 unknown-length hint: 0xFFFFFFFF is what programs that write to a pipe put where the length was not "
         "yet known"}},
+      // 4 less for the form type wraps round to nearly 2 GiB: the walk runs
+      // to the end of the file, and the note says why it failed there.
+      {"a form size of 0x80000000",
+       FormHeader("WAVE", std::int32_t{-0x7FFFFFFF - 1}) + kFmt,
+       {"file @4 negative-size: the form's size field 0x80000000 reads as -2147483648, and 4 less for the form type "
+        "wraps round to 2147483644: the chunks are walked as if the form held that many bytes, 2147483620 bytes more "
+        "than the file holds"}},
+      {"a form size of 0x80000003",
+       FormHeader("WAVE", std::int32_t{-0x7FFFFFFD}) + kFmt,
+       {"file @4 negative-size: the form's size field 0x80000003 reads as -2147483645, and 4 less for the form type "
+        "wraps round to 2147483647: the chunks are walked as if the form held that many bytes, 2147483623 bytes more "
+        "than the file holds"}},
   };
 }
 

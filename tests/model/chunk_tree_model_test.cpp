@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hidden_characters.h"
 #include "recording_target.h"
 #include "riff_builder.h"
 
@@ -104,6 +105,24 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
                             "unknown data"));
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
+}
+
+// A title that would reverse or hide the words after it reaches neither the
+// tooltip nor what assistive technology reads: both show the escape.
+TEST(ChunkTreeModel, TooltipsShowBidiAndZeroWidthCharactersAsEscapes) {
+  for (const char32_t codePoint : kBidiAndZeroWidth) {
+    TChunkTreeModel model;
+    TTempFile file(Form("WAVE", List("INFO", Chunk("INAM", "ab" + Utf8(codePoint) + "cd"))));
+    ASSERT_EQ(OpenIntoModel(model, file.Path()), "");
+    const QModelIndex title = model.index(0, 0, model.index(0, 0, model.index(0, 0)));
+    const QString hidden(QChar(static_cast<char16_t>(codePoint)));
+    const QString escaped = QString::fromStdString(Escaped(codePoint));
+    for (const int role : {int{Qt::ToolTipRole}, int{Qt::AccessibleDescriptionRole}}) {
+      const QString text = title.data(role).toString();
+      EXPECT_FALSE(text.contains(hidden)) << text.toStdString();
+      EXPECT_TRUE(text.contains("Title: ab" + escaped + "cd")) << text.toStdString();
+    }
+  }
 }
 
 // What the checks find of chunks that contradict each other is a note like

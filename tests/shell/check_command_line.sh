@@ -39,4 +39,7 @@ QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 64 "$err" "missing value af
 QT_QPA_PLATFORM='' DISPLAY='' WAYLAND_DISPLAY='' run 1 "$err" "no display" a.wav
 # A display where no X server answers: a message and code 1, not an abort.
 QT_QPA_PLATFORM=xcb DISPLAY=:4242 run 1 "$err" "cannot be shown on this display"
+# An argument in a usage error cannot send the terminal escape sequences.
+run 64 "$err" 'unknown option: --\x1B[2J' $'--\e[2J'
+! grep -q $'\e' "$err" || fail "a usage error wrote an escape character raw"
 echo "command line: usage errors end with 64 before any window; Qt's options are Qt's"

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "chunk_windows.h"
+#include "hidden_characters.h"
 #include "riff_builder.h"
 #include "shell/chunk_marks.h"
 #include "shell/details_window.h"
@@ -282,6 +283,21 @@ TEST_F(Details, DamagedNodesAndAChangedFileAreSaidInTheWindow) {
   const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text.toStdString(), "File not found.");
+}
+
+// An override in a title would turn "[offset 56, 7 bytes]" after it around:
+// the details and their copy show the escape, never the character.
+TEST_F(Details, BidiAndZeroWidthCharactersShowAsEscapesInTheTextAndItsCopy) {
+  for (const char32_t codePoint : kBidiAndZeroWidth) {
+    TTempFile file(Form("WAVE", List("INFO", Chunk("INAM", "ab" + Utf8(codePoint) + "cd"))));
+    Open(file.Path());
+    const std::string details = DetailsOf(2).toStdString();
+    Choose(2, &TChunkMenu::CopyFieldsAndNotes);
+    for (const std::string& text : {details, Clipboard()}) {
+      EXPECT_EQ(text.find(Utf8(codePoint)), std::string::npos) << text;
+      EXPECT_NE(text.find("Title: ab" + Escaped(codePoint) + "cd  [offset 32, "), std::string::npos) << text;
+    }
+  }
 }
 
 TEST_F(Details, FollowTheSelectionCopyWithTheKeysAndCloseWithEscape) {

@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"--help=yes"},
              {UsageError, "unexpected value: --help=yes"},
              {UsageError, "unexpected value: --help=yes"}},
+        TRow{"an escape sequence in an unknown option",
+             {"--\x1B]0;title\x07"},
+             {UsageError, "unknown option: --\\x1B]0;title\\x07"},
+             {UsageError, "unknown option: --\\x1B]0;title\\x07"}},
+        TRow{"a letter outside ASCII after a known one",
+             {"a.wav", "-v\xC3\xA9"},
+             {UsageError, "unknown option: -\xC3\xA9"},
+             {UsageError, "unknown option: -\xC3\xA9"}},
         TRow{"after -- an option is a file", {"--", "--help"}, {Run}, {Run, "--help"}},
         TRow{"a name that looks like an option, after --", {"--", "-x.wav"}, {Run}, {Run, "-x.wav"}},
         TRow{"one file", {"tone.wav"}, {Run}, {Run, "tone.wav"}},
@@ -123,6 +131,27 @@ INSTANTIATE_TEST_SUITE_P(
              {UsageError, "unexpected value: --json=1"},
              {UsageError, "unknown option: --json=1"}}),
     testing::TByRowName());
+
+// Qt reads its options from argv on its own: it is given only what comes
+// before the "--" that ends the options.
+TEST(ViewerCommandLine, QtSeesNothingAfterTheDashes) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::size_t QtArguments;  // the program's name included
+  } cases[] = {
+      {{}, 1},
+      {{"-style", "Fusion", "a.wav"}, 4},
+      {{"--", "-reverse"}, 1},
+      {{"-reverse", "--", "-reverse"}, 2},
+      {{"a.wav", "--"}, 2},
+      {{"-style", "--", "a.wav"}, 4},  // a value, not the end of the options
+  };
+  for (const TCase& c : cases) {
+    const TCommandLine line = ParseViewerCommandLine(WithName("ostrovane", c.Arguments));
+    EXPECT_EQ(line.Outcome, TCommandOutcome::Run);
+    EXPECT_EQ(line.QtArguments, c.QtArguments) << ::testing::PrintToString(c.Arguments);
+  }
+}
 
 TEST(BothCommandLines, HelpAndVersionNameTheirProgram) {
   EXPECT_EQ(ParseViewerCommandLine(std::vector<std::string>{"ostrovane", "-v"}).Text,

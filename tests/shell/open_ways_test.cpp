@@ -45,6 +45,31 @@ TEST(OpenAtStart, OpensThroughTheSeamOnceTheLoopRuns) {
   EXPECT_EQ(form.LabelFileName->text().toStdString(), wave.Path());
 }
 
+// A name from the command line is opened by its bytes, UTF-8 or not, and
+// shows on one line of the label whatever it holds, as the dump writes it.
+TEST(OpenAtStart, AnyNameOpensAndShowsOnOneLine) {
+  struct TCase {
+    std::string Suffix;
+    std::string Shown;
+  } cases[] = {
+      {"-\xE9t\xE9.wav", "-\\xE9t\\xE9.wav"},  // Latin-1, no UTF-8
+      {"-two\nlines.wav", "-two\\x0Alines.wav"},
+      {"-\xE2\x80\xAEvaw.txt", "-\\u202Evaw.txt"},
+  };
+  TForm1 form;
+  TWindowDriver driver;
+  for (const TCase& c : cases) {
+    TTempFile wave(Form("WAVE", Chunk("data", "abcd")), c.Suffix);
+    form.OpenWhenShownBytes(wave.Path());
+    QApplication::processEvents();
+    EXPECT_TRUE(driver.TakeBoxes().empty());
+    EXPECT_EQ(RootLabel(form), "RIFF:WAVE 12 bytes");
+    const std::string path = wave.Path();
+    EXPECT_EQ(form.LabelFileName->text().toStdString(), path.substr(0, path.size() - c.Suffix.size()) + c.Shown);
+    EXPECT_LE(form.LabelFileName->geometry().bottom(), form.LabelByteOrder->geometry().top()) << c.Shown;
+  }
+}
+
 // Dropping: what the window does with each kind of drop.
 struct TDropRow {
   std::string Name;

@@ -1,11 +1,13 @@
-#include "cli/terminal_text.h"
+#include "platform/visible_text.h"
 
 #include <gtest/gtest.h>
+
+#include "hidden_characters.h"
 
 namespace ostrovane {
 namespace {
 
-TEST(EscapeForTerminal, ControlsAndBrokenUtf8BecomeVisibleEscapes) {
+TEST(VisibleText, ControlsAndBrokenUtf8BecomeVisibleEscapes) {
   struct TCase {
     const char* Text;
     const char* Shown;
@@ -27,8 +29,22 @@ TEST(EscapeForTerminal, ControlsAndBrokenUtf8BecomeVisibleEscapes) {
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
       {"ab\xE2\x82", "ab\\xE2\\x82"},                // cut short at the end
+      {"\xE2\x80\xAE"
+       "[offset 56]",
+       "\\u202E[offset 56]"},  // would reverse what follows
+      {"a\xEF\xBB\xBF"
+       "b",
+       "a\\uFEFFb"},  // a zero-width no-break space
+      // Their neighbours are printable and stay.
+      {"\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B", "\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(EscapeForTerminal(c.Text), c.Shown) << c.Shown;
+  for (const TCase& c : cases) EXPECT_EQ(VisibleText(c.Text), c.Shown) << c.Shown;
+}
+
+TEST(VisibleText, EveryBidiControlAndZeroWidthCharacterIsEscaped) {
+  for (const char32_t codePoint : testing::kBidiAndZeroWidth)
+    EXPECT_EQ(VisibleText("a" + testing::Utf8(codePoint) + "b"), "a" + testing::Escaped(codePoint) + "b")
+        << testing::Escaped(codePoint);
 }
 
 // Checked eight bytes at a time: every place in and around a word, with the

@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "platform/visible_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +42,7 @@ bool IsPrintableAscii(std::string_view text) {
   return true;
 }
 
-std::string EscapeForTerminal(std::string_view utf8) {
+std::string VisibleText(std::string_view utf8) {
   if (IsPrintableAscii(utf8)) return std::string(utf8);
   std::string text;
   text.reserve(utf8.size());
@@ -54,7 +54,7 @@ std::string EscapeForTerminal(std::string_view utf8) {
       utf8.remove_prefix(1);
       continue;
     }
-    if (!IsControl(codePoint))
+    if (!IsControl(codePoint) && !IsBidiOrZeroWidth(codePoint))
       text += utf8.substr(0, length);
     else if (codePoint < 0x80)
       text += HexEscape("\\x%02X", static_cast<unsigned>(codePoint));
