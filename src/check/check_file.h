@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "chunks/chunk_tree.h"
 #include "chunks/node_label.h"
@@ -49,9 +51,11 @@ class TFileChecks {
 
   // After the walk: reads the few bytes the checks need through the walked
   // file and adds a note to notes per finding, in the order of their
-  // offsets. A read that fails, or a file changed since the walk, ends the
-  // checks with what they found; nothing is raised.
-  void Finish(TWalkedFile& file, TWalkNotes& notes) noexcept;
+  // offsets. A read that fails ends the checks with what they found;
+  // nothing is raised. A file changed since the walk cannot be checked:
+  // the checks' silence would pass for a clean file, so the change's
+  // message is returned for the caller to say.
+  std::optional<std::string> Finish(TWalkedFile& file, TWalkNotes& notes) noexcept;
 
  private:
   std::unique_ptr<TFormChecks> Checks;
@@ -63,6 +67,7 @@ class TFileChecks {
 };
 
 // The tree's nodes through the same checks; its notes gain the findings.
-void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
+// Returns the change's message when the file changed since the walk.
+std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
 
 }  // namespace ostrovane

@@ -59,6 +59,8 @@ struct TFoundHeader {
 class TCheckReader {
  public:
   explicit TCheckReader(TWalkedFile& file) : File(file) {}
+  TCheckReader(const TCheckReader&) = delete;
+  TCheckReader& operator=(const TCheckReader&) = delete;
 
   bool MSBFirst() const { return File.Origin().MSBFirst; }
   // Up to length bytes at pos, at most as many as a decoder reads of a
@@ -76,6 +78,8 @@ class TCheckReader {
 
  private:
   TWalkedFile& File;
+  // The checks' own block for headers: nothing another reader does moves it.
+  std::optional<TReadBlock> Headers;
 };
 
 }  // namespace ostrovane

@@ -35,7 +35,7 @@ void TChunkTreeModel::EndReplace() {
   // The Open command builds it as the walk ends; a views' queries need it.
   if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
   // Before any view asks: the findings are notes like the walk's.
-  if (!FTree.Empty()) CheckTree(FTree, FWalked);
+  FChecksSkipped = FTree.Empty() ? std::nullopt : CheckTree(FTree, FWalked);
   // After the checks, whose findings mark nodes as the walk's notes do.
   FMarks = NodeMarks(FTree);
   FReplacing = false;

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   TChunkTree& BeginReplace(const TFileOrigin& origin);
   void EndReplace();
   bool Replacing() const { return FReplacing; }
+  // Set when the file changed between the walk and its checks: the tree
+  // shows no findings, which must not pass for a file without any.
+  const std::optional<std::string>& ChecksSkipped() const { return FChecksSkipped; }
 
   const TChunkTree& Tree() const { return FTree; }
   // The file the shown tree was read from.
@@ -78,6 +82,7 @@ class TChunkTreeModel : public QAbstractItemModel {
   // and again while the pointer rests on a node.
   mutable std::unordered_map<NodeId, TDescribed> FDescribed;
   bool FReplacing = false;
+  std::optional<std::string> FChecksSkipped;
 };
 
 }  // namespace ostrovane

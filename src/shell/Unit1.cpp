@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,6 +106,7 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   void RefuseLocked(const std::string& nameCopy) override { ShowRefusal(nameCopy, kLockedCaption); }
   void RefuseNotRiff(const std::string& nameCopy) override { ShowRefusal(nameCopy, kNotRiffCaption); }
   void ShowFile(bool msbFirst, const std::string& nameCopy) override {
+    Form.FShownName = Form.FOpeningName;
     Form.MSBFirst = msbFirst;
     SetCaption(Form.LabelByteOrder, ByteOrderCaption(msbFirst));
     SetCaption(Form.LabelFileName, nameCopy);
@@ -198,6 +200,10 @@ void TForm1::CreateMenu() {
   Exit1 = File1->addAction("Exit");
   N2 = MainMenu1->addMenu("?");
   Info1 = N2->addAction("About");
+  OpenAgain1 = new QAction(this);
+  OpenAgain1->setShortcut(QKeySequence(Qt::Key_F5));
+  OpenAgain1->setShortcutContext(Qt::WindowShortcut);
+  addAction(OpenAgain1);
 }
 
 QFrame* TForm1::CreateHeaderPanel(QFrame* parent, QLabel*& title, const QString& titleText) {
@@ -303,6 +309,7 @@ void TForm1::BindHandlers() {
   connect(Open1, &QAction::triggered, this, Application->Bind([this] { SpeedButton1Click(Open1); }));
   connect(Exit1, &QAction::triggered, this, Application->Bind([this] { Exit1Click(Exit1); }));
   connect(Info1, &QAction::triggered, this, Application->Bind([this] { Button1Click(Info1); }));
+  connect(OpenAgain1, &QAction::triggered, this, Application->Bind([this] { OpenAgain(); }));
   // A selection that moves, not one that is clicked again, runs the view.
   connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) {
@@ -335,8 +342,17 @@ std::optional<QString> TForm1::AskForFileName() {
 }
 
 void TForm1::OpenNamedFile(const QString& name) {
-  TOpenIntoWindow target(*this);
-  OpenRiffFile(QFile::encodeName(name).toStdString(), target);
+  FOpeningName = name;
+  {
+    TOpenIntoWindow target(*this);
+    OpenRiffFile(QFile::encodeName(name).toStdString(), target);
+  }
+  // The tree is shown by now, without the findings it may lack.
+  if (const std::optional<std::string>& skipped = FModel->ChecksSkipped()) throw EFileChanged(*skipped);
+}
+
+void TForm1::OpenAgain() {
+  if (!FShownName.isEmpty()) OpenNamedFile(FShownName);
 }
 
 void TForm1::OpenWhenShown(const QString& name) {
@@ -362,8 +378,9 @@ void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   Memo1->clear();
   SetMemoColour(view.Grey);
   if (view.DumpLength == 0) return;
-  // Read from the file that this tree was built from, by its whole name.
-  for (const std::string& line : ReadDump(FModel->Origin().FileName, info, view.DumpLength))
+  // Read through the file this tree was built from, held open since, and
+  // only while it is still the file the walk read.
+  for (const std::string& line : ReadDump(FModel->WalkedFile(), info, view.DumpLength))
     Memo1->appendPlainText(QString::fromStdString(line));
   // Appending follows the end; the first bytes matter most.
   Memo1->moveCursor(QTextCursor::Start);

@@ -40,6 +40,8 @@ class TForm1 : public QMainWindow {
   QAction* Open1 = nullptr;
   QAction* N1 = nullptr;
   QAction* Exit1 = nullptr;
+  // F5, beside the menu rather than in it.
+  QAction* OpenAgain1 = nullptr;
   QMenu* N2 = nullptr;
   QAction* Info1 = nullptr;
   QFrame* PanelChunk = nullptr;
@@ -70,6 +72,9 @@ class TForm1 : public QMainWindow {
   // through here, with the same boxes and refusals. A failed read raises
   // EInOutError, as in any handler.
   void OpenNamedFile(const QString& name);
+  // F5: the file the window shows, opened again through OpenNamedFile, to
+  // see it as it is now; nothing before a file was shown.
+  void OpenAgain();
   // Opens the named file through OpenNamedFile once the window's loop runs:
   // a file named on the command line, or dropped on the window.
   void OpenWhenShown(const QString& name);
@@ -103,6 +108,9 @@ class TForm1 : public QMainWindow {
   TChunkTreeModel* FModel = nullptr;
   TChunkMenu* FChunkMenu = nullptr;
   QString FLastFileName;
+  // The name being opened, and the one whose name the file label shows.
+  QString FOpeningName;
+  QString FShownName;
 };
 
 // The panels' colour and the dump box's while it shows no dump; pure white while it does.

@@ -51,7 +51,7 @@ bool IsTheOpenFile(const QString& target, const TFileOrigin& origin) {
 struct ESaveCancelled {};
 
 // Copies the bytes as --extract streams them; false when the user cancelled.
-bool CopyBytes(TUntypedFile& from, const TFileRange& range, QSaveFile& to, QProgressDialog* progress) {
+bool CopyBytes(TWalkedFile& from, const TFileRange& range, QSaveFile& to, QProgressDialog* progress) {
   std::int64_t done = 0;
   try {
     StreamRange(from, range, [&](const unsigned char* data, std::size_t length) {
@@ -89,7 +89,7 @@ bool Write(QWidget* owner, TWalkedFile& walked, const TFileRange& present, const
   }
   const std::unique_ptr<QProgressDialog> progress = ProgressFor(owner, present.Length);
   try {
-    if (!CopyBytes(walked.File(), present, out, progress.get())) {
+    if (!CopyBytes(walked, present, out, progress.get())) {
       out.cancelWriting();
       return false;
     }
