@@ -11,6 +11,9 @@ constexpr const char* kFileChanged = "The file has changed since it was opened: 
 constexpr const char* kAttributesChanged =
     "The file or its attributes changed since it was opened: open it again to see it as it is";
 
+// Reads up to this long go through the block; longer ones would only be copied twice.
+constexpr std::int64_t kShortRead = 4096;
+
 }  // namespace
 
 const char* FileChangeMessage(const TFileIdentity& walked, const TFileIdentity& now) {
@@ -21,7 +24,13 @@ void TWalkedFile::Reset(TFileOrigin origin) {
   FOrigin = std::move(origin);
   FChange.reset();
   FRemoved = false;
+  ForgetBlock();
   if (FFile.IsOpen()) FFile.Close();
+}
+
+void TWalkedFile::ForgetBlock() {
+  const std::lock_guard<std::mutex> lock(FBlockLock);
+  FBlock.reset();
 }
 
 void TWalkedFile::ThrowChange() const {
@@ -32,6 +41,7 @@ void TWalkedFile::ThrowChange() const {
 void TWalkedFile::Changed(const char* message, bool removed) {
   FChange = message;
   FRemoved = removed;
+  ForgetBlock();
   if (FFile.IsOpen()) FFile.Close();
   ThrowChange();
 }
@@ -73,6 +83,12 @@ std::vector<unsigned char> TWalkedFile::ReadPresent(std::int64_t pos, std::int64
   const std::int64_t present = std::clamp<std::int64_t>(Size() - pos, 0, std::max<std::int64_t>(length, 0));
   std::vector<unsigned char> bytes(static_cast<std::size_t>(present));
   if (present == 0) return bytes;
+  if (present <= kShortRead) {
+    const std::lock_guard<std::mutex> lock(FBlockLock);
+    if (!FBlock) FBlock.emplace(file);
+    FBlock->ReadExactAt(pos, bytes.data(), bytes.size());
+    return bytes;
+  }
   file.ReadExactAt(pos, bytes.data(), bytes.size());
   if (present >= kLongRead) {
     ReachReadMoment(TReadMoment::Copied);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ class TWalkedFile {
  private:
   [[noreturn]] void Changed(const char* message, bool removed = false);
   void CheckHeldUnchanged();
+  void ForgetBlock();
   bool Tracked() const { return FOrigin.Identity.Known(); }
 
   TFileOrigin FOrigin;
@@ -91,6 +93,11 @@ class TWalkedFile {
   std::optional<std::string> FChange;
   bool FRemoved = false;
   [[noreturn]] void ThrowChange() const;
+  // Short reads go through a block of their own, keyed by offset, not by a
+  // position: decoding a million small chunks then costs a system call per
+  // block, not per chunk. Locked, as readers may be on other threads.
+  std::mutex FBlockLock;
+  std::optional<TReadBlock> FBlock;
 };
 
 }  // namespace ostrovane
