@@ -46,6 +46,13 @@ void TWalkedFile::Changed(const char* message, bool removed) {
   ThrowChange();
 }
 
+void TWalkedFile::MarkChanged(const std::string& message) {
+  FChange = message;
+  FRemoved = false;
+  ForgetBlock();
+  if (FFile.IsOpen()) FFile.Close();
+}
+
 TUntypedFile& TWalkedFile::File() {
   if (FChange) ThrowChange();
   if (FFile.IsOpen()) return FFile;

@@ -76,6 +76,10 @@ class TWalkedFile {
   // that stands for nothing), and closes the file, if not.
   void CheckUnchanged();
 
+  // Takes a change that another reader of the same walk found: from now on
+  // every read says it as that reader did.
+  void MarkChanged(const std::string& message);
+
   // Up to length bytes at pos, fewer where the walked file ends. Reads at
   // the offset, whatever else reads the file; a long read is checked
   // against the walk again after its copy.

@@ -51,7 +51,10 @@ TOpenedFile::TOpenedFile(std::string name) : Name(std::move(name)) {
   // chunks afterwards opens the file then, and finds it gone if it is.
   if (Refused()) return;
   TWalkedFile checked(Target.Origin);
-  NoteChecksSkipped(CheckTree(Target.Tree, checked), Error, ExitCode);
+  const std::optional<std::string> change = CheckTree(Target.Tree, checked);
+  // Found once, said alike by every reader after the checks.
+  if (change) FWalked.MarkChanged(*change);
+  NoteChecksSkipped(change, Error, ExitCode);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

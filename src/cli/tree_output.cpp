@@ -255,7 +255,8 @@ int DumpTreesWithSummaries(const TDumpRequest& request, TOutputBuffer& out, std:
       });
       json.Tail(file.Error, file.Tree().Notes());
     }
-    if (summaries.Error) {
+    // A change the checks found is the one the summaries then find: said once.
+    if (summaries.Error && summaries.Error != file.Error) {
       out.Flush();
       Report(err, file.Name, *summaries.Error);
       worst = kExitIOError;
