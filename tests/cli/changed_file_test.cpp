@@ -102,8 +102,8 @@ TEST(ChangedFile, ChecksSkippedAreAnErrorNeverSilence) {
 
   for (const TFileChange& change : FileChanges()) {
     SCOPED_TRACE(change.What);
-    for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
-             {"--check"}, {"--json"}, {"--json", "--summaries"}}) {
+    for (const std::vector<std::string>& way :
+         std::vector<std::vector<std::string>>{{"--check"}, {"--json"}, {"--json", "--summaries"}}) {
       SCOPED_TRACE(way.back());
       const TTempFile file(WrongBlockAlign());
       const TChangeAtFirstOpen hook(change, file.Path());

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/io_error.h"
 #include "file_changes.h"
+#include "platform/io_error.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {

@@ -69,7 +69,8 @@ TEST(WalkedFile, ReadersAtRandomOffsetsInsideAStreamGetTheFilesBytes) {
                 for (int i = 0; i < 50; ++i, ++reads) {
                   const std::int64_t at = random() % static_cast<std::int64_t>(bytes.size());
                   const std::vector<unsigned char> read = file.Walked.ReadPresent(at, 1 + random() % 300);
-                  ASSERT_EQ(std::string(read.begin(), read.end()), bytes.substr(static_cast<std::size_t>(at), read.size()));
+                  ASSERT_EQ(std::string(read.begin(), read.end()),
+                            bytes.substr(static_cast<std::size_t>(at), read.size()));
                 }
                 const std::vector<std::string> dump = ReadDump(file.Walked, TInfo{4, 8, "RIFF"}, 4);
                 ASSERT_EQ(dump, DumpLines(reinterpret_cast<const unsigned char*>(bytes.data()) + 8, 4));
@@ -95,7 +96,8 @@ TEST(WalkedFile, ReadersOnThreadsGetWhatOneReaderGets) {
       for (int i = 0; i < 2000; ++i) {
         const std::int64_t at = random() % static_cast<std::int64_t>(bytes.size());
         const std::vector<unsigned char> read = file.Walked.ReadPresent(at, 1 + random() % 5000);
-        wrong[reader] += std::string(read.begin(), read.end()) != bytes.substr(static_cast<std::size_t>(at), read.size());
+        wrong[reader] +=
+            std::string(read.begin(), read.end()) != bytes.substr(static_cast<std::size_t>(at), read.size());
       }
     });
   }
@@ -111,8 +113,14 @@ struct TReader {
 
 const TReader kReaders[] = {
     {"read present", [](TWalkedFile& walked) { walked.ReadPresent(kData, 8); }},
-    {"stream", [](TWalkedFile& walked) { Streamed(walked, {kData, 8}); }},
-    {"dump", [](TWalkedFile& walked) { ReadDump(walked, TInfo{kData, 8, "data"}, 8); }},
+    {"stream",
+     [](TWalkedFile& walked) {
+       Streamed(walked, {kData, 8});
+     }},
+    {"dump",
+     [](TWalkedFile& walked) {
+       ReadDump(walked, TInfo{kData, 8, "data"}, 8);
+     }},
 };
 
 TEST(WalkedFile, EachChangeSinceTheWalkIsSaidByEveryReader) {

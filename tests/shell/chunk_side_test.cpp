@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/chunk_tree_model.h"
 #include "file_changes.h"
+#include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
 
@@ -101,7 +101,7 @@ TEST_F(ChunkSide, AFileChangedSinceTheWalkIsSaidAndNotDumped) {
     driver.Select(form, {1, 0});
     const auto boxes = driver.TakeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, change.Removes                   ? "File not found."
+    EXPECT_EQ(boxes[0].Text, change.Removes                      ? "File not found."
                              : change.Make == RewriteKeepingTime ? "The file or its attributes changed since it was "
                                                                    "opened: open it again to see it as it is."
                                                                  : changed);

@@ -30,9 +30,7 @@ std::string Flipped(std::string bytes) {
 
 void Truncate(const std::string& path) { Require(::truncate(path.c_str(), 20) == 0, "truncate"); }
 
-void Append(const std::string& path) {
-  std::ofstream(path, std::ios::binary | std::ios::app) << "more";
-}
+void Append(const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::app) << "more"; }
 
 void ReplaceByRename(const std::string& path) {
   const std::string next = path + ".next";
