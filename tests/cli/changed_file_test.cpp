@@ -85,6 +85,22 @@ TEST(ChangedFile, EveryReaderOfTheRunSaysItAlike) {
   }
 }
 
+// A change while a long range is copied fails the run once the bytes are
+// out, before it could end as if they were the file's.
+TEST(ChangedFile, AChangeDuringALongCopyFailsTheRun) {
+  for (const char* reader : {"--extract", "--hex"}) {
+    SCOPED_TRACE(reader);
+    const TTempFile file(Form("TEST", Chunk("abcd", std::string(std::size_t{2} << 20, 'a'))));
+    ReadHookForTests = [&file](TReadMoment moment) {
+      if (moment == TReadMoment::Copied) RewriteKeepingTime(file.Path());
+    };
+    const TRun run = Dump({reader, "1", file.Path()});
+    ReadHookForTests = nullptr;
+    EXPECT_EQ(run.Code, kExitIOError);
+    EXPECT_EQ(run.Err, "ostrovane-dump: " + file.Path() + ": " + kAttributes + "\n");
+  }
+}
+
 // A WAVE whose block align its channel and bits do not make: a finding the
 // checks must read the fmt chunk for.
 std::string WrongBlockAlign() {
