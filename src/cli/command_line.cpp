@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "Usage: ostrovane-dump [--json] [--summaries] FILE...\n"
-    "       ostrovane-dump --check FILE...\n"
+    "       ostrovane-dump --check [--json] FILE...\n"
     "       ostrovane-dump --chunk N [--json] FILE\n"
     "       ostrovane-dump --fields N [--json] FILE\n"
     "       ostrovane-dump --hex N [--offset N] [--length N] FILE\n"
@@ -27,7 +27,8 @@ constexpr const char* kDescription =
     "(--fields, --chunk --json, --summaries). Nodes are numbered in file order; the\n"
     "root is 0. With several files, text puts a line \"==> FILE <==\" before each\n"
     "file's tree and JSON is one document a line (JSON Lines). --check writes what\n"
-    "is wrong with each file and where, one note a line.\n"
+    "is wrong with each file and where, one note a line (with --json, a document of\n"
+    "the notes alone per file).\n"
     "Exit codes: 0 done, 1 a read failed or a chunk's data are not all in the file\n"
     "(what was read is written), 2 the file cannot be opened, 3 not a RIFF or RIFX\n"
     "file, 4 --check found something wrong, 64 wrong usage or no such node. With\n"
@@ -87,10 +88,7 @@ std::optional<std::string> ReadNodeAction(const TParsedOptions& given, TDumpRequ
                                                                     {Fields, TDumpAction::Fields},
                                                                     {Hex, TDumpAction::Hex},
                                                                     {Extract, TDumpAction::Extract}}};
-  if (given.IsSet(Check)) {
-    if (request.Json) return "--check writes text; the JSON tree holds the same notes";
-    request.Action = TDumpAction::Check;
-  }
+  if (given.IsSet(Check)) request.Action = TDumpAction::Check;
   for (const auto& [option, action] : actions) {
     if (!given.IsSet(option)) continue;
     if (request.Action != TDumpAction::Tree) return "--check, --chunk, --fields, --hex and --extract go one at a time";
@@ -123,7 +121,7 @@ std::optional<std::string> ReadOutput(const TParsedOptions& given, TDumpRequest&
   const bool extract = request.Action == TDumpAction::Extract;
   if (!extract && (given.IsSet(Output) || given.IsSet(Force))) return "-o and --force go with --extract";
   if (request.Json && (extract || request.Action == TDumpAction::Hex))
-    return "--json goes with the tree, --chunk and --fields, not with --hex or --extract";
+    return "--json goes with the tree, --check, --chunk and --fields, not with --hex or --extract";
   request.Force = given.IsSet(Force);
   if (given.IsSet(Output)) {
     request.OutputName = given.Value(Output);

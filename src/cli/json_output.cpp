@@ -311,7 +311,7 @@ void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
   writer.Int(node.Size);
 }
 
-void TJsonWriter::Note(const TNote& note) {
+void TJsonWriter::Note(const TNote& note, const std::string* label) {
   auto& writer = Writers->Compact;
   writer.Reset(Writers->Stream);
   writer.StartObject();
@@ -320,6 +320,13 @@ void TJsonWriter::Note(const TNote& note) {
     writer.Null();
   else
     writer.Uint(note.Node);
+  if (label != nullptr) {
+    Key(writer, "label");
+    if (note.Node == kNoNode)
+      writer.Null();
+    else
+      Text(writer, *label, Scratch);
+  }
   Key(writer, "offset");
   writer.Int64(note.Offset);
   Key(writer, "kind");

@@ -62,8 +62,10 @@ class TJsonWriter {
   // when nothing is known of the chunk.
   void NodeWithSummary(const TListedNode& node, std::string_view summary, TNodeSeparator before = {});
   // One of the walk's notes: {"node","offset","kind","hint","text"}; the
-  // node is null for a note about the file as a whole.
-  void Note(const TNote& note);
+  // node is null for a note about the file as a whole. With a label, the
+  // node's label follows the node (null with it), for a reader that has no
+  // tree to look it up in.
+  void Note(const TNote& note, const std::string* label = nullptr);
   void Count(std::uint64_t count);
   // The chunk view, indented: {"dump","error","grey","id","range"}, then
   // what the chunk says: "summary" (or null) and "fields".

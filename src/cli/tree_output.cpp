@@ -287,18 +287,51 @@ void WriteNotes(const TOpenedFile& file, TOutputBuffer& out) {
 
 }  // namespace
 
+// --check --json: a document of the notes alone per file, as the tree's
+// JSON goes: alone, a note a line; among several, one line a file. A file
+// refused alone writes nothing but its message.
+static void WriteJsonNotes(const TOpenedFile& file, bool oneLine, TJsonWriter& json) {
+  const TChunkTree& tree = file.Tree();
+  json.Frame("{\"file\":");
+  json.String(file.Name);
+  json.Frame(",\"formatVersion\":");
+  json.Count(kJsonTreeFormatVersion);
+  json.Frame(",\"error\":");
+  json.StringOrNull(file.Error);
+  json.Frame(",\"notes\":[");
+  std::string label;
+  bool first = true;
+  for (const TNote& note : tree.Notes().List()) {
+    if (!first) json.Frame(",");
+    first = false;
+    if (!oneLine) json.Frame("\n");
+    label.clear();
+    if (note.Node != kNoNode) tree.AppendLabel(note.Node, label);
+    json.Note(note, &label);
+  }
+  if (!oneLine && !first) json.Frame("\n");
+  json.Frame("],\"notesNotKept\":");
+  json.Count(tree.Notes().DroppedCount());
+  json.Frame("}\n");
+}
+
 int DumpNotes(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
   const bool several = request.FileNames.size() > 1;
+  TJsonWriter json(out);
   int worst = kExitSuccess;
   bool first = true;
   const int failed = ForEachFile(request.FileNames, out, err, [&](const TOpenedFile& file, std::size_t) {
     const bool noted = !file.Tree().Notes().Empty();
+    if (file.ExitCode == kExitSuccess && noted) worst = std::max<int>(worst, kExitNotes);
+    if (request.Json) {
+      if (several || !file.Refused()) WriteJsonNotes(file, several, json);
+      return;
+    }
     if (several && (noted || file.Error)) {
       WriteFileHeader(file.Name, first, out);
       first = false;
     }
     WriteNotes(file, out);
-    if (file.ExitCode == kExitSuccess && noted) worst = std::max<int>(worst, kExitNotes);
   });
   return std::max(worst, failed);
 }

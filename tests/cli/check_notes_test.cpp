@@ -2,6 +2,7 @@
 // file, one note a line, and the exit code that tells a script.
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,7 +70,45 @@ TEST(DumpCheck, SeveralFilesHeadTheirNotesAndExitWithTheWorst) {
   EXPECT_EQ(run.Out.rfind("==> " + damaged.Path() + " <==\n60: ", 0), 0u) << run.Out;
   EXPECT_NE(run.Out.find("\n\n==> " + text.Path() + " <==\n"), std::string::npos) << run.Out;
   EXPECT_NE(run.Err.find("This is not a RIFF file"), std::string::npos);
-  EXPECT_EQ(Dump({"--check", "--json", damaged.Path()}).Code, kExitUsage);
+}
+
+// --check --json: the notes alone, one document per file, and the exit
+// codes of --check; the same notes as the JSON tree's, with each node's label.
+TEST(DumpCheck, WithJsonTheNotesAloneAreOneDocumentPerFile) {
+  const TTempFile damaged(ListWithSlack() + "tail");
+  const TRun run = Dump({"--check", "--json", damaged.Path()});
+  EXPECT_EQ(run.Code, kExitNotes);
+  EXPECT_EQ(run.Err, "");
+  const QJsonObject document = ParseJson(run.Out);
+  EXPECT_EQ(document["file"].toString().toStdString(), damaged.Path());
+  EXPECT_TRUE(document["error"].isNull());
+  const QJsonArray notes = document["notes"].toArray();
+  ASSERT_EQ(notes.size(), 3);
+  const QJsonArray treeNotes = ParseJson(Dump({"--json", damaged.Path()}).Out)["notes"].toArray();
+  ASSERT_EQ(treeNotes.size(), notes.size());
+  for (qsizetype i = 0; i < notes.size(); ++i) {
+    QJsonObject withoutLabel = notes[i].toObject();
+    withoutLabel.remove("label");
+    EXPECT_EQ(withoutLabel, treeNotes[i].toObject()) << "note " << i;
+  }
+  EXPECT_EQ(notes[1].toObject()["label"].toString(), "LIST:INFO 14 bytes  !ERROR!");
+  EXPECT_EQ(notes[1].toObject()["kind"].toString(), "list-end");
+  EXPECT_TRUE(notes[2].toObject()["node"].isNull());
+  EXPECT_TRUE(notes[2].toObject()["label"].isNull());
+
+  const TTempFile sound(Form("WAVE", Chunk("fmt ", std::string(16, 'f')) + Chunk("data", "abcd")));
+  const TRun clean = Dump({"--check", "--json", sound.Path()});
+  EXPECT_EQ(clean.Code, kExitSuccess);
+  EXPECT_EQ(ParseJson(clean.Out)["notes"].toArray().size(), 0);
+
+  const TTempFile text("not a RIFF file");
+  const TRun refused = Dump({"--check", "--json", text.Path()});
+  EXPECT_EQ(refused.Code, kExitNotRiff);
+  EXPECT_EQ(refused.Out, "") << "a file refused alone writes nothing, as the JSON tree does";
+  const TRun several = Dump({"--check", "--json", sound.Path(), damaged.Path(), text.Path()});
+  EXPECT_EQ(several.Code, kExitNotes);
+  ASSERT_EQ(std::count(several.Out.begin(), several.Out.end(), '\n'), 3) << "JSON Lines: " << several.Out;
+  EXPECT_NE(several.Out.find("\"error\":\"This is not a RIFF file\""), std::string::npos);
 }
 
 TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
