@@ -118,9 +118,9 @@ TEST(ChangedFile, ChecksSkippedAreAnErrorNeverSilence) {
 
   for (const TFileChange& change : FileChanges()) {
     SCOPED_TRACE(change.What);
-    for (const std::vector<std::string>& way :
-         std::vector<std::vector<std::string>>{{"--check"}, {"--json"}, {"--json", "--summaries"}}) {
-      SCOPED_TRACE(way.back());
+    for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
+             {"--check"}, {"--check", "--json"}, {"--json"}, {"--json", "--summaries"}}) {
+      SCOPED_TRACE(way.front() + " " + way.back());
       const TTempFile file(WrongBlockAlign());
       const TChangeAtFirstOpen hook(change, file.Path());
       std::vector<std::string> arguments = way;
@@ -128,7 +128,7 @@ TEST(ChangedFile, ChecksSkippedAreAnErrorNeverSilence) {
       const TRun run = Dump(arguments);
       EXPECT_EQ(run.Code, kExitIOError);
       EXPECT_EQ(run.Err, "ostrovane-dump: " + file.Path() + ": " + SaidOfHeld(change) + "\n");
-      if (way.front() == "--check") {
+      if (way.size() == 1 && way.front() == "--check") {
         EXPECT_EQ(run.Out, "");
       } else {
         const QJsonObject tree = ParseJson(run.Out);
