@@ -49,18 +49,23 @@ bool TFileChecks::Take(const TListedNode& node) {
   return wanted;
 }
 
-void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled) noexcept {
-  if (Checks == nullptr) return;
+std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes,
+                                               const std::atomic<bool>* cancelled) noexcept {
+  if (Checks == nullptr) return std::nullopt;
+  std::optional<std::string> change;
   try {
     TCheckReader reader(file, cancelled);
     TFindings findings(notes);
     Checks->Finish(reader, findings);
     Recording.Finish(file, notes);
+  } catch (const EFileChanged& changed) {
+    change = changed.Message;
   } catch (const std::exception&) {
-    // A read that failed or a file that changed: the decoders say so when
-    // its chunks are read; the checks keep what they found before it.
+    // A read that failed: the decoders say so when its chunks are read;
+    // the checks keep what they found before it.
   }
   notes.SortByOffset();
+  return change;
 }
 
 namespace {
@@ -75,12 +80,12 @@ void TakeWithChildren(const TChunkTree& tree, NodeId node, std::uint32_t depth, 
 
 }  // namespace
 
-void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
-  if (tree.Empty()) return;
+std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
+  if (tree.Empty()) return std::nullopt;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;
   TakeWithChildren(tree, 0, 0, checks);
-  checks.Finish(file, tree.Notes());
+  return checks.Finish(file, tree.Notes());
 }
 
 TTreeChecks::TTreeChecks(TChunkTree& tree) {
@@ -92,8 +97,8 @@ TTreeChecks::TTreeChecks(TChunkTree& tree) {
   Found = tree.Notes();
 }
 
-void TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) noexcept {
-  Checks.Finish(file, Found, cancelled);
+std::optional<std::string> TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) noexcept {
+  return Checks.Finish(file, Found, cancelled);
 }
 
 void TTreeChecks::AddTo(TChunkTree& tree) const { tree.Notes() = Found; }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "check/checks_recording.h"
 #include "chunks/chunk_tree.h"
@@ -51,10 +53,13 @@ class TFileChecks {
 
   // After the walk: reads the few bytes the checks need through the walked
   // file and adds a note to notes per finding, in the order of their
-  // offsets. A read that fails, or a file changed since the walk, ends the
-  // checks with what they found; nothing is raised.
-  // Once cancelled is set, the next read ends them the same way.
-  void Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled = nullptr) noexcept;
+  // offsets. A read that fails ends the checks with what they found;
+  // nothing is raised. A file changed since the walk cannot be checked:
+  // the checks' silence would pass for a clean file, so the change's
+  // message is returned for the caller to say. Once cancelled is set, the
+  // next read ends them as a failed read does.
+  std::optional<std::string> Finish(TWalkedFile& file, TWalkNotes& notes,
+                                    const std::atomic<bool>* cancelled = nullptr) noexcept;
 
  private:
   std::unique_ptr<TFormChecks> Checks;
@@ -67,7 +72,8 @@ class TFileChecks {
 };
 
 // The tree's nodes through the same checks; its notes gain the findings.
-void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
+// Returns the change's message when the file changed since the walk.
+std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
 
 // CheckTree in two halves, for a window that shows the tree while the checks
 // read what they need (an AVI's index may be 1 GiB): the nodes are taken
@@ -82,7 +88,8 @@ class TTreeChecks {
 
   // Whether Run would read anything at all.
   bool Idle() const { return Checks.Idle(); }
-  void Run(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr) noexcept;
+  // Returns the change's message when the file changed since the walk.
+  std::optional<std::string> Run(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr) noexcept;
   void AddTo(TChunkTree& tree) const;
 
  private:

@@ -26,20 +26,18 @@ std::size_t TCheckReader::ReadInto(std::int64_t pos, std::span<unsigned char> bu
   ThrowIfCancelled();
   const std::int64_t present = std::clamp<std::int64_t>(File.Size() - pos, 0, static_cast<std::int64_t>(buffer.size()));
   if (present == 0) return 0;
-  TUntypedFile& file = File.File();
-  file.Seek(pos);
-  return file.ReadUpTo(buffer.data(), static_cast<std::size_t>(present));
+  return File.File().ReadAt(pos, buffer.data(), static_cast<std::size_t>(present));
 }
 
 std::optional<TFoundHeader> TCheckReader::HeaderAt(std::int64_t pos) {
   ThrowIfCancelled();
   if (pos < 0 || File.Size() - pos < 8) return std::nullopt;
-  // Through the file's block: an index's entries mostly point at headers
-  // close to one another, which one block read serves.
+  // Through a block: an index's entries mostly point at headers close to
+  // one another, which one block read serves.
   TUntypedFile& file = File.File();
+  if (!Headers) Headers.emplace(file);
   unsigned char header[8];
-  file.Seek(pos);
-  file.BlockRead(header, 8);
+  Headers->ReadExactAt(pos, header, 8);
   return TFoundHeader{std::string(reinterpret_cast<const char*>(header), 4), NumberAt(header + 4, 4, MSBFirst())};
 }
 

@@ -68,6 +68,8 @@ class TCheckReader {
   // Once cancelled is set, every read raises ECheckCancelled.
   explicit TCheckReader(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr)
       : File(file), Cancelled(cancelled) {}
+  TCheckReader(const TCheckReader&) = delete;
+  TCheckReader& operator=(const TCheckReader&) = delete;
 
   bool MSBFirst() const { return File.Origin().MSBFirst; }
   // Up to length bytes at pos, at most as many as a decoder reads of a
@@ -90,6 +92,8 @@ class TCheckReader {
 
   TWalkedFile& File;
   const std::atomic<bool>* Cancelled;
+  // The checks' own block for headers: nothing another reader does moves it.
+  std::optional<TReadBlock> Headers;
 };
 
 }  // namespace ostrovane

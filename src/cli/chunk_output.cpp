@@ -65,6 +65,8 @@ int OnNode(const TDumpRequest& request, TOutputBuffer* out, std::ostream& err, c
     failure = error.what();
   }
   if (out != nullptr) out->Flush();
+  // A change the checks found is the one the reader then finds: said once.
+  if (failure == file.Error) failure.reset();
   for (const TReadError& error : {file.Error, failure})
     if (error) Report(err, file.Name, *error);
   return file.Error || failure ? kExitIOError : kExitSuccess;
@@ -76,14 +78,15 @@ struct TChunkDump {
   TReadError Error;
 };
 
-// What the window shows when the node is selected, read afresh from the file.
+// What the window shows when the node is selected, read through the walked
+// file as the window reads it.
 TChunkDump ViewChunk(const TOpenedFile& file, NodeId node) {
   const TInfo info = file.Tree().Info(node);
   TChunkDump dump{DescribeChunk(info), {}, std::nullopt};
   if (dump.View.DumpLength == 0) return dump;
   try {
-    dump.Lines = ReadDump(file.Target.Origin.FileName, info, dump.View.DumpLength);
-  } catch (const EInOutError& error) {
+    dump.Lines = ReadDump(file.Walked(), info, dump.View.DumpLength);
+  } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     dump.Error = ErrorBoxText(error.Message);
   }
   return dump;
@@ -144,8 +147,9 @@ TFileRange DataRange(const TDumpRequest& request, const TOpenedFile& file, NodeI
 // holds and the message.
 TReadError StreamData(const TOpenedFile& file, const TFileRange& range, const TByteSink& sink) {
   try {
-    // Through the walked file, so that one replaced since the walk is not read as if it were the walked one.
-    if (range.Length > 0) StreamRange(file.Walked().File(), range, sink);
+    // Through the walked file, so that one replaced since the walk, or
+    // changed while it is read, is not read as if it were the walked one.
+    if (range.Length > 0) StreamRange(file.Walked(), range, sink);
   } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     return ErrorBoxText(error.Message);
   }

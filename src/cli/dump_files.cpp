@@ -11,6 +11,12 @@ namespace ostrovane {
 
 std::string ErrorBoxText(const std::string& message) { return message + "."; }
 
+void NoteChecksSkipped(const std::optional<std::string>& change, std::optional<std::string>& error, int& exitCode) {
+  if (!change) return;
+  if (!error) error = ErrorBoxText(*change);
+  exitCode = std::max<int>(exitCode, kExitIOError);
+}
+
 namespace {
 
 // Runs the open and turns what ended it into the error and exit code: a
@@ -45,7 +51,10 @@ TOpenedFile::TOpenedFile(std::string name, bool checked) : Name(std::move(name))
   // chunks afterwards opens the file then, and finds it gone if it is.
   if (Refused() || !checked) return;
   TWalkedFile checks(Target.Origin);
-  CheckTree(Target.Tree, checks);
+  const std::optional<std::string> change = CheckTree(Target.Tree, checks);
+  // Found once, said alike by every reader after the checks.
+  if (change) FWalked.MarkChanged(*change);
+  NoteChecksSkipped(change, Error, ExitCode);
 }
 
 TListedFile::TListedFile(std::string name, TListingWriter& writer)

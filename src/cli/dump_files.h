@@ -56,8 +56,9 @@ class TListingWriter : public TNodeListener {
  public:
   // The walk is about to start: the header was read.
   virtual void Begin(const class TListedFile& file) = 0;
-  // The file is done, walked or not; Error is set.
-  virtual void End(const class TListedFile& file) = 0;
+  // The file is done, walked or not; Error is set. A writer that finds the
+  // file changed since the walk sets its Error and ExitCode.
+  virtual void End(class TListedFile& file) = 0;
 };
 
 // A file opened as the Open command opens it, with its nodes handed to the
@@ -85,6 +86,10 @@ class TListedFile : public TRecordedOpen<TStreamTarget> {
 
 // The error box's text: the message and a full stop.
 std::string ErrorBoxText(const std::string& message);
+
+// What a run says of a file whose checks found it changed since the walk:
+// the change is its error, unless the walk's own failure came first.
+void NoteChecksSkipped(const std::optional<std::string>& change, std::optional<std::string>& error, int& exitCode);
 
 // "ostrovane-dump: NAME: MESSAGE" on err, escaped for a terminal.
 void Report(std::ostream& err, const std::string& name, const std::string& message);

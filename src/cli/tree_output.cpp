@@ -80,7 +80,7 @@ class TTextTree : public TListingWriter {
   explicit TTextTree(TOutputBuffer& out) : Out(out) {}
 
   void Begin(const TListedFile&) override {}
-  void End(const TListedFile&) override {}
+  void End(TListedFile&) override {}
   // Lines are written in place a group at a time, each group in the room
   // its longest lines could take: a listing writes a million of them.
   void Nodes(std::span<const TListedNode> nodes) override {
@@ -159,9 +159,12 @@ class TJsonTree : public TListingWriter {
     Head(file.Name, file.Shown, file.Origin.MSBFirst);
     Checks.emplace();
   }
-  void End(const TListedFile& file) override {
+  void End(TListedFile& file) override {
     if (!Begun && (OneLine || !file.Refused())) Head(file.Name, file.Shown, file.Origin.MSBFirst);
-    if (Begun) Tail(file.Error, Checked(file));
+    if (Begun) {
+      const TWalkNotes& notes = Checked(file);
+      Tail(file.Error, notes);
+    }
     Checks.reset();
   }
   void Nodes(std::span<const TListedNode> nodes) override {
@@ -212,11 +215,12 @@ class TJsonTree : public TListingWriter {
  private:
   // The walk's notes with the checks' findings, from the nodes as they
   // went by and the few chunks the checks read now.
-  const TWalkNotes& Checked(const TListedFile& file) {
+  // A file changed since the walk gets the change as its error.
+  const TWalkNotes& Checked(TListedFile& file) {
     if (!Checks || Checks->Idle()) return file.Notes();
     WithFindings = file.Notes();
     TWalkedFile walked(file.Origin);
-    Checks->Finish(walked, WithFindings);
+    NoteChecksSkipped(Checks->Finish(walked, WithFindings), file.Error, file.ExitCode);
     return WithFindings;
   }
 
@@ -251,7 +255,8 @@ int DumpTreesWithSummaries(const TDumpRequest& request, TOutputBuffer& out, std:
       });
       json.Tail(file.Error, file.Tree().Notes());
     }
-    if (summaries.Error) {
+    // A change the checks found is the one the summaries then find: said once.
+    if (summaries.Error && summaries.Error != file.Error) {
       out.Flush();
       Report(err, file.Name, *summaries.Error);
       worst = kExitIOError;

@@ -1,6 +1,7 @@
 #include "inspect/chunk_data.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -26,18 +27,44 @@ std::size_t StreamBlockSize(const TFileRange& range, std::int64_t fileSize) {
       std::clamp<std::int64_t>(std::min(range.Length, held), 1, std::int64_t{kStreamBlock}));
 }
 
-void StreamRange(TUntypedFile& file, const TFileRange& range, const TByteSink& sink) {
-  if (range.Length <= 0) return;
-  file.Seek(range.Start);
-  const std::size_t blockSize = StreamBlockSize(range, file.FileSize());
+namespace {
+
+void StreamBlocks(const TUntypedFile& file, const TFileRange& range, std::size_t blockSize, const TByteSink& sink) {
   const auto block = std::make_unique_for_overwrite<unsigned char[]>(blockSize);
+  std::int64_t at = range.Start;
   for (std::int64_t left = range.Length; left > 0;) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, blockSize));
-    const std::size_t got = file.ReadUpTo(block.get(), wanted);
+    const std::size_t got = file.ReadAt(at, block.get(), wanted);
     if (got > 0) sink(block.get(), got);
     if (got < wanted) throw EInOutError(kReadBeyondEndOfFile);
+    at += static_cast<std::int64_t>(got);
     left -= static_cast<std::int64_t>(got);
   }
+}
+
+}  // namespace
+
+void StreamRange(const TUntypedFile& file, const TFileRange& range, const TByteSink& sink) {
+  if (range.Length <= 0) return;
+  if (range.Start < 0) throw IOErrorFromErrno(EINVAL);
+  const TFileIdentity before = file.Identity();
+  StreamBlocks(file, range, StreamBlockSize(range, before.Size), sink);
+  ReachReadMoment(TReadMoment::Copied);
+  if (const TFileIdentity after = file.Identity(); after != before)
+    throw EFileChanged(FileChangeMessage(before, after));
+}
+
+void StreamRange(TWalkedFile& file, const TFileRange& range, const TByteSink& sink) {
+  if (range.Length <= 0) return;
+  file.CheckUnchanged();
+  try {
+    StreamRange(file.File(), range, sink);
+  } catch (const EFileChanged&) {
+    // Said as the walked file says it, and remembered there.
+    file.CheckUnchanged();
+    throw;
+  }
+  file.CheckUnchanged();
 }
 
 void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink) {

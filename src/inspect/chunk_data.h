@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chunks/tinfo.h"
+#include "chunks/walked_file.h"
 #include "platform/untyped_file.h"
 
 namespace ostrovane {
@@ -44,8 +45,14 @@ std::size_t StreamBlockSize(const TFileRange& range, std::int64_t fileSize);
 // what the range holds of the file where that is less, every block but the
 // last full, and hands each to the sink. A file that ends inside the range
 // hands over what it holds, then raises EInOutError (code 100); so do
-// failed reads. The file stays open, for the next range.
-void StreamRange(TUntypedFile& file, const TFileRange& range, const TByteSink& sink);
+// failed reads. A file that changed while it was read raises EFileChanged
+// once the bytes are handed over: the caller must not take them as the
+// file's. Each block is read at its offset: other readers of the same file
+// may read anywhere meanwhile. The file stays open, for the next range.
+void StreamRange(const TUntypedFile& file, const TFileRange& range, const TByteSink& sink);
+// The same through the walked file, asked before and after the copy
+// whether it is still the file the walk read.
+void StreamRange(TWalkedFile& file, const TFileRange& range, const TByteSink& sink);
 // The same from the file of that name, opened for the range alone and
 // closed on every way out; a failed open raises EInOutError.
 void StreamRange(const std::string& fileName, const TFileRange& range, const TByteSink& sink);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ansi_code_page.h"
+#include "platform/io_error.h"
 #include "platform/untyped_file.h"
 
 namespace ostrovane {
@@ -67,15 +68,33 @@ std::vector<std::string> DumpLines(const unsigned char* data, std::size_t length
   return lines;
 }
 
-std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info, std::int32_t length) {
+namespace {
+
+std::vector<std::string> DumpAt(const TUntypedFile& file, const TInfo& info, std::int32_t length) {
   length = std::clamp(length, 0, kDumpLimit);
   unsigned char buffer[kDumpLimit];
+  file.ReadExactAt(info.ChunkPos, buffer, static_cast<std::size_t>(length));
+  return DumpLines(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info, std::int32_t length) {
   TUntypedFile file;
   file.Reset(fileName);
-  file.Seek(info.ChunkPos);
-  file.BlockRead(buffer, static_cast<std::size_t>(length));
+  std::vector<std::string> lines = DumpAt(file, info, length);
   file.Close();
-  return DumpLines(buffer, static_cast<std::size_t>(length));
+  return lines;
+}
+
+std::vector<std::string> ReadDump(TWalkedFile& file, const TInfo& info, std::int32_t length) {
+  try {
+    file.CheckUnchanged();
+    return DumpAt(file.File(), info, length);
+  } catch (const EFileRemoved&) {
+    // As the dump has always failed for a file it cannot open by its name.
+    throw EInOutError(kFileNotFound);
+  }
 }
 
 }  // namespace ostrovane

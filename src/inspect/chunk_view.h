@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chunks/tinfo.h"
+#include "chunks/walked_file.h"
 
 namespace ostrovane {
 
@@ -34,5 +35,9 @@ void AppendDumpLine(std::string& out, const unsigned char* data, std::size_t cou
 // Reads length bytes at the chunk's data with one positioning and one read,
 // and returns its dump; raises EInOutError with the file closed.
 std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info, std::int32_t length);
+// The same through the walked file, asked first whether it is still the
+// file the walk read: a changed one raises EFileChanged; one removed since
+// fails as a file that cannot be opened does (EInOutError, "File not found").
+std::vector<std::string> ReadDump(TWalkedFile& file, const TInfo& info, std::int32_t length);
 
 }  // namespace ostrovane

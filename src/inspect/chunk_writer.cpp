@@ -10,9 +10,9 @@ void WriteRangeToFile(TWalkedFile& from, const TFileRange& range, const std::str
                       const TWriteProgress& progress) {
   if (IsWalkedFile(target, from.Origin())) throw ETargetIsSource();
   from.CheckUnchanged();
-  TUntypedFile& file = from.File();
   TReplacingFile out(target);
-  StreamRange(file, range, [&](const unsigned char* data, std::size_t length) {
+  // Through the walked file, which says a change the way every reader does.
+  StreamRange(from, range, [&](const unsigned char* data, std::size_t length) {
     out.Write(data, length);
     if (progress && !progress(out.Written())) throw EWriteCancelled();
   });

@@ -39,6 +39,8 @@ class TChunkTreeModel::TChecksJob {
   TTreeChecks Checks;
   TWalkedFile File;
   std::atomic<bool> Cancelled{false};
+  // Set by the worker when the file changed since the walk; read once it is finished.
+  std::optional<std::string> Change;
   std::unique_ptr<QThread> Worker;
 };
 
@@ -51,6 +53,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FReplacing = true;
   // Before the tree they were taken from goes.
   CancelChecks();
+  FChecksSkipped.reset();
   FTree.Clear();
   FEditedLabels.clear();
   FMarks.clear();
@@ -80,7 +83,8 @@ void TChunkTreeModel::StartChecks() {
   auto job = std::make_unique<TChecksJob>(FTree, FOrigin);
   if (job->Checks.Idle()) return;
   TChecksJob& running = *job;
-  running.Worker.reset(QThread::create([&running] { running.Checks.Run(running.File, &running.Cancelled); }));
+  running.Worker.reset(
+      QThread::create([&running] { running.Change = running.Checks.Run(running.File, &running.Cancelled); }));
   // A job cancelled since may have told of its end too late: only the
   // running one's end is taken.
   const std::uint64_t generation = ++FChecksGeneration;
@@ -95,6 +99,9 @@ void TChunkTreeModel::StartChecks() {
 
 void TChunkTreeModel::TakeFindings() {
   FChecks->Checks.AddTo(FTree);
+  FChecksSkipped = FChecks->Change;
+  // Found once, said alike by every reader after the checks.
+  if (FChecksSkipped) FWalked.MarkChanged(*FChecksSkipped);
   FChecks.reset();
 }
 

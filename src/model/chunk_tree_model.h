@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   TChunkTree& BeginReplace(const TFileOrigin& origin);
   void EndReplace();
   bool Replacing() const { return FReplacing; }
+  // Set when the file changed between the walk and its checks: the tree
+  // shows no findings, which must not pass for a file without any.
+  const std::optional<std::string>& ChecksSkipped() const { return FChecksSkipped; }
 
   const TChunkTree& Tree() const { return FTree; }
   // The file the shown tree was read from.
@@ -103,6 +107,7 @@ class TChunkTreeModel : public QAbstractItemModel {
   // The checks of the shown tree while they run.
   std::unique_ptr<TChecksJob> FChecks;
   std::uint64_t FChecksGeneration = 0;
+  std::optional<std::string> FChecksSkipped;
 };
 
 }  // namespace ostrovane

@@ -53,7 +53,8 @@ int OpenRegularFile(const std::string& name, bool locked, int& descriptor) {
 TFileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_size),
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
 }
 
 }  // namespace
@@ -126,11 +127,11 @@ std::size_t TUntypedFile::FillBuffer(std::int64_t position, std::size_t needed) 
   std::size_t wanted = std::min(kBlockSize, std::max(needed, sequential ? kBlockSize : kJumpRead));
   BufferStart = position;
   BufferLength = 0;
-  BufferLength = ReadAt(position, Buffer.get(), wanted);
+  BufferLength = ReadAtOffset(position, Buffer.get(), wanted);
   return BufferLength;
 }
 
-std::size_t TUntypedFile::ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted) {
+std::size_t TUntypedFile::ReadAtOffset(std::int64_t position, unsigned char* into, std::size_t wanted) const {
   std::size_t got = 0;
   while (got < wanted) {
     ssize_t n = ::pread(Descriptor, into + got, wanted - got, static_cast<off_t>(position) + static_cast<off_t>(got));
@@ -146,9 +147,40 @@ std::size_t TUntypedFile::ReadUpTo(void* buffer, std::size_t n) {
   if (Descriptor < 0) ThrowNotOpen();
   // The block may hold older bytes of this range: read what the file holds now.
   BufferLength = 0;
-  const std::size_t got = ReadAt(Position, static_cast<unsigned char*>(buffer), n);
+  const std::size_t got = ReadAtOffset(Position, static_cast<unsigned char*>(buffer), n);
   Position += static_cast<std::int64_t>(got);
   return got;
+}
+
+std::size_t TUntypedFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) const {
+  if (Descriptor < 0) ThrowNotOpen();
+  if (offset < 0) ThrowNegativePosition();
+  return ReadAtOffset(offset, static_cast<unsigned char*>(buffer), n);
+}
+
+void TUntypedFile::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) const {
+  if (ReadAt(offset, buffer, n) < n) throw EInOutError(kReadBeyondEndOfFile);
+}
+
+void TReadBlock::ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) {
+  if (n == 0) return;
+  const bool held = offset >= Start && static_cast<std::uint64_t>(offset - Start) <= Length &&
+                    n <= Length - static_cast<std::size_t>(offset - Start);
+  if (!held) {
+    // A read beyond the block that a block can serve: near the last one, a
+    // whole block; after a jump, little more than was asked, so that going
+    // from header to header never reads the large chunks' data between.
+    if (n > kBlockSize) return File.ReadExactAt(offset, buffer, n);
+    if (!Buffer) Buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlockSize);
+    const bool sequential =
+        Length > 0 && offset >= Start && offset <= Start + static_cast<std::int64_t>(Length) + kNearGap;
+    const std::size_t wanted = std::max(n, sequential ? kBlockSize : kJumpRead);
+    Length = 0;
+    Length = File.ReadAt(offset, Buffer.get(), wanted);
+    Start = offset;
+    if (Length < n) throw EInOutError(kReadBeyondEndOfFile);
+  }
+  std::memcpy(buffer, Buffer.get() + (offset - Start), n);
 }
 
 void TUntypedFile::ThrowNegativePosition() { throw IOErrorFromErrno(EINVAL); }

@@ -12,15 +12,23 @@
 namespace ostrovane {
 
 // What tells one state of a file from another: the same file (device and
-// inode) with the same size and modification time.
+// inode) with the same size, modification time and change time. The change
+// time is the one a program cannot put back: a file rewritten in place with
+// its old modification time restored still differs in it (so does one whose
+// owner or mode changed).
 struct TFileIdentity {
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
   std::int64_t Size = -1;
   std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
 
   bool Known() const { return Size >= 0; }
   bool operator==(const TFileIdentity&) const = default;
+  // The same file, size and modification time: only the change time moved.
+  bool SameButChangeTime(const TFileIdentity& other) const {
+    return Device == other.Device && Inode == other.Inode && Size == other.Size && ModifiedNs == other.ModifiedNs;
+  }
 };
 
 // The identity of the file a name stands for now; unknown (Size -1) when
@@ -68,6 +76,12 @@ class TUntypedFile {
   // and returns how many: fewer only where the file ends. For streaming
   // large ranges, where the block would only add a copy.
   std::size_t ReadUpTo(void* buffer, std::size_t n);
+  // Reads up to n bytes at offset and returns how many: fewer only where
+  // the file ends. Uses neither the position nor the block, so readers of
+  // one open file never move one another, on any thread.
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
+  // Exactly n bytes at offset; fewer is code 100.
+  void ReadExactAt(std::int64_t offset, void* buffer, std::size_t n) const;
   // Any position at or past the end is accepted; negative ones are not.
   // Inline: the walk moves past every chunk's data.
   void Seek(std::int64_t position) {
@@ -94,7 +108,7 @@ class TUntypedFile {
   void BlockReadThroughBuffer(void* buffer, std::size_t n);
   int OpenErrno(const std::string& name, bool locked) noexcept;
   std::size_t FillBuffer(std::int64_t position, std::size_t needed);
-  std::size_t ReadAt(std::int64_t position, unsigned char* into, std::size_t wanted);
+  std::size_t ReadAtOffset(std::int64_t position, unsigned char* into, std::size_t wanted) const;
 
   int Descriptor = -1;
   std::int64_t Position = 0;
@@ -104,6 +118,24 @@ class TUntypedFile {
   std::unique_ptr<unsigned char[]> Buffer;
   std::int64_t BufferStart = 0;
   std::size_t BufferLength = 0;
+};
+
+// A reader's own block over an open file, for many small reads close to
+// one another (headers an index points at): exact reads at an offset that
+// cost a system call only when they leave the block. It holds no position
+// of the file's, so it moves no other reader.
+class TReadBlock {
+ public:
+  explicit TReadBlock(const TUntypedFile& file) : File(file) {}
+
+  // Exactly n bytes at offset; fewer is code 100.
+  void ReadExactAt(std::int64_t offset, void* buffer, std::size_t n);
+
+ private:
+  const TUntypedFile& File;
+  std::unique_ptr<unsigned char[]> Buffer;
+  std::int64_t Start = 0;
+  std::size_t Length = 0;
 };
 
 }  // namespace ostrovane

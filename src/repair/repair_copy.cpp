@@ -6,7 +6,6 @@ void WriteRepairedCopy(TWalkedFile& from, const TRepairPlan& plan, const std::st
                        const TWriteProgress& progress) {
   if (IsWalkedFile(target, from.Origin())) throw ETargetIsSource();
   from.CheckUnchanged();
-  TUntypedFile& file = from.File();
   TReplacingFile out(target);
   auto write = [&](const unsigned char* data, std::size_t length) {
     out.Write(data, length);
@@ -14,7 +13,7 @@ void WriteRepairedCopy(TWalkedFile& from, const TRepairPlan& plan, const std::st
   };
   for (const TRepairPiece& piece : plan.Pieces) {
     if (piece.Copied())
-      StreamRange(file, {piece.From, piece.Length}, write);
+      StreamRange(from, {piece.From, piece.Length}, write);
     else
       write(reinterpret_cast<const unsigned char*>(piece.Bytes.data()), piece.Bytes.size());
   }

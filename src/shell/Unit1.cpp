@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -107,6 +108,7 @@ class TForm1::TOpenIntoWindow : public TOpenTarget {
   void RefuseLocked(const std::string& nameCopy) override { ShowRefusal(nameCopy, kLockedCaption); }
   void RefuseNotRiff(const std::string& nameCopy) override { ShowRefusal(nameCopy, kNotRiffCaption); }
   void ShowFile(bool msbFirst, const std::string& nameCopy) override {
+    Form.FShownName = Form.FOpeningName;
     Form.MSBFirst = msbFirst;
     SetCaption(Form.LabelByteOrder, ByteOrderCaption(msbFirst));
     // One line whatever the name holds: its control characters and the
@@ -203,6 +205,10 @@ void TForm1::CreateMenu() {
   Exit1 = File1->addAction("Exit");
   N2 = MainMenu1->addMenu("?");
   Info1 = N2->addAction("About");
+  OpenAgain1 = new QAction(this);
+  OpenAgain1->setShortcut(QKeySequence(Qt::Key_F5));
+  OpenAgain1->setShortcutContext(Qt::WindowShortcut);
+  addAction(OpenAgain1);
 }
 
 QFrame* TForm1::CreateHeaderPanel(QFrame* parent, QLabel*& title, const QString& titleText) {
@@ -260,6 +266,12 @@ void TForm1::CreateTree(QFrame* panel) {
   TreeView1->setModel(FModel);
   TreeView1->setItemDelegate(new TMarkDelegate(TreeView1));
   FChunkMenu = new TChunkMenu(*TreeView1, *FModel, *this);
+  // Checks that could not run, for the file changed since the walk, must
+  // not pass for a file without findings: said once the Open command is done.
+  connect(FModel, &TChunkTreeModel::ChecksDone, this, Application->Bind([this] {
+    if (const std::optional<std::string>& skipped = FModel->ChecksSkipped()) throw EFileChanged(*skipped);
+  }),
+          Qt::QueuedConnection);
   tree->MenuAsked = [this](const QModelIndex& node, const QPoint& place) { FChunkMenu->PopUp(node, place); };
   TreeView1->setHeaderHidden(true);
   TreeView1->setIndentation(kTreeIndent);
@@ -308,6 +320,7 @@ void TForm1::BindHandlers() {
   connect(Open1, &QAction::triggered, this, Application->Bind([this] { SpeedButton1Click(Open1); }));
   connect(Exit1, &QAction::triggered, this, Application->Bind([this] { Exit1Click(Exit1); }));
   connect(Info1, &QAction::triggered, this, Application->Bind([this] { Button1Click(Info1); }));
+  connect(OpenAgain1, &QAction::triggered, this, Application->Bind([this] { OpenAgain(); }));
   // A selection that moves, not one that is clicked again, runs the view.
   connect(TreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) {
@@ -347,8 +360,13 @@ std::optional<QString> TForm1::AskForFileName() {
 void TForm1::OpenNamedFile(const QString& name) { OpenNamedFileBytes(QFile::encodeName(name).toStdString()); }
 
 void TForm1::OpenNamedFileBytes(const std::string& name) {
+  FOpeningName = name;
   TOpenIntoWindow target(*this);
   OpenRiffFile(name, target);
+}
+
+void TForm1::OpenAgain() {
+  if (!FShownName.empty()) OpenNamedFileBytes(FShownName);
 }
 
 void TForm1::OpenWhenShown(const QString& name) { OpenWhenShownBytes(QFile::encodeName(name).toStdString()); }
@@ -376,8 +394,9 @@ void TForm1::TreeView1Change(QObject*, const QModelIndex& Node) {
   Memo1->clear();
   SetMemoColour(view.Grey);
   if (view.DumpLength == 0) return;
-  // Read from the file that this tree was built from, by its whole name.
-  for (const std::string& line : ReadDump(FModel->Origin().FileName, info, view.DumpLength))
+  // Read through the file this tree was built from, held open since, and
+  // only while it is still the file the walk read.
+  for (const std::string& line : ReadDump(FModel->WalkedFile(), info, view.DumpLength))
     Memo1->appendPlainText(QString::fromStdString(line));
   // Appending follows the end; the first bytes matter most.
   Memo1->moveCursor(QTextCursor::Start);

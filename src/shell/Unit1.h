@@ -41,6 +41,8 @@ class TForm1 : public QMainWindow {
   QAction* Open1 = nullptr;
   QAction* N1 = nullptr;
   QAction* Exit1 = nullptr;
+  // F5, beside the menu rather than in it.
+  QAction* OpenAgain1 = nullptr;
   QMenu* N2 = nullptr;
   QAction* Info1 = nullptr;
   QFrame* PanelChunk = nullptr;
@@ -74,6 +76,9 @@ class TForm1 : public QMainWindow {
   // The same by the bytes of the name, which need not be UTF-8: a name from
   // the command line is opened by the very bytes it was given as.
   void OpenNamedFileBytes(const std::string& name);
+  // F5: the file the window shows, opened again through OpenNamedFile, to
+  // see it as it is now; nothing before a file was shown.
+  void OpenAgain();
   // Opens the named file through OpenNamedFile once the window's loop runs:
   // a file named on the command line, or dropped on the window.
   void OpenWhenShown(const QString& name);
@@ -112,6 +117,10 @@ class TForm1 : public QMainWindow {
   TChunkTreeModel* FModel = nullptr;
   TChunkMenu* FChunkMenu = nullptr;
   QString FLastFileName;
+  // The name being opened, and the one whose name the file label shows.
+  // The bytes of the names, which need not be UTF-8.
+  std::string FOpeningName;
+  std::string FShownName;
 };
 
 // The panels' colour and the dump box's while it shows no dump; pure white while it does.

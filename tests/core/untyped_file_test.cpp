@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_changes.h"
 #include "platform/io_error.h"
 #include "riff_builder.h"
 
@@ -82,6 +83,50 @@ TEST(UntypedFile, ReadsExactlyWhatTheFileHoldsAtAnyPosition) {
     ASSERT_EQ(file.FilePos(), position + static_cast<std::int64_t>(length));
   }
   file.Close();
+}
+
+// Reads at an offset between the walk's buffered reads: neither moves the other.
+TEST(UntypedFile, ReadsAtAnOffsetLeaveTheWalksPositionAndBlock) {
+  std::string bytes(200000, '\0');
+  std::mt19937 random(11);
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  TTempFile temp(bytes);
+  TUntypedFile file;
+  ASSERT_EQ(file.Open(temp.Path()), 0);
+  TReadBlock headers(file);
+  for (std::int64_t position = 0; position + 16 < static_cast<std::int64_t>(bytes.size()); position += 997) {
+    std::string walked(8, '\0');
+    file.BlockRead(walked.data(), 4);
+    const std::int64_t at = random() % (bytes.size() - 300);
+    std::string other(1 + random() % 300, '\0');
+    file.ReadExactAt(at, other.data(), other.size());
+    ASSERT_EQ(other, bytes.substr(at, other.size()));
+    std::string header(8, '\0');
+    headers.ReadExactAt(at + 1, header.data(), 8);
+    ASSERT_EQ(header, bytes.substr(at + 1, 8));
+    file.BlockRead(walked.data() + 4, 4);
+    ASSERT_EQ(walked, bytes.substr(position, 8)) << "at " << position;
+    ASSERT_EQ(file.FilePos(), position + 8);
+    file.Seek(position + 997);
+  }
+  char buffer[8];
+  EXPECT_EQ(file.ReadAt(static_cast<std::int64_t>(bytes.size()) - 3, buffer, 8), 3u);
+  EXPECT_THROW(file.ReadExactAt(static_cast<std::int64_t>(bytes.size()) - 3, buffer, 8), EInOutError);
+  EXPECT_THROW(headers.ReadExactAt(static_cast<std::int64_t>(bytes.size()) - 3, buffer, 8), EInOutError);
+  EXPECT_THROW(file.ReadAt(-1, buffer, 1), EInOutError);
+}
+
+// Only the change time tells a rewrite whose modification time was put back.
+TEST(FileIdentity, ARewriteWithItsOldTimeStillDiffers) {
+  TTempFile temp(std::string(64, 'a'));
+  const TFileIdentity before = IdentityOfName(temp.Path());
+  RewriteKeepingTime(temp.Path());
+  const TFileIdentity after = IdentityOfName(temp.Path());
+  EXPECT_EQ(after.ModifiedNs, before.ModifiedNs);
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(after.SameButChangeTime(before));
+  ASSERT_EQ(::chmod(temp.Path().c_str(), 0600), 0);
+  EXPECT_NE(IdentityOfName(temp.Path()), after);
 }
 
 TEST(UntypedFile, ShortReadIsCode100AndSeekPastTheEndIsNot) {

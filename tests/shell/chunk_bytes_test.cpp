@@ -22,6 +22,8 @@
 #include <thread>
 
 #include "chunk_windows.h"
+#include "chunks/walked_file.h"
+#include "file_changes.h"
 #include "inspect/chunk_data.h"
 #include "platform/replacing_file.h"
 #include "riff_builder.h"
@@ -124,6 +126,24 @@ TEST_F(SaveData, AChunkPastTheEndSavesWhatIsThereAndSaysWhatIsMissing) {
   EXPECT_EQ(boxes[1].Text.toStdString(),
             "The file ends inside this chunk's data: the 21 bytes it holds were saved, and the last 79 bytes are "
             "missing.");
+}
+
+// A file changed while its bytes were copied: the copy is not the file's,
+// and nothing is saved under the name.
+TEST_F(SaveData, AChangeDuringTheCopyLeavesNothing) {
+  TTempFile file(Form("WAVE", Chunk("data", std::string(std::size_t{3} << 20, 'd'))));
+  Open(file.Path());
+  ReadHookForTests = [&file](TReadMoment moment) {
+    if (moment == TReadMoment::Copied) RewriteKeepingTime(file.Path());
+  };
+  const std::string target = Save(1, "copy.raw");
+  ReadHookForTests = nullptr;
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(),
+            "The file or its attributes changed since it was opened: open it again to see it as it is. Nothing was "
+            "saved.");
+  EXPECT_TRUE(Left().isEmpty()) << Left().join(' ').toStdString();
 }
 
 TEST_F(SaveData, ACancelledSaveLeavesNothingBehind) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_changes.h"
 #include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
@@ -73,9 +74,10 @@ TEST_F(ChunkSide, SelectingNodesShowsEachChunk) {
 }
 
 TEST_F(ChunkSide, ReadFailuresShowTheErrorBoxAndLeaveTheMemoEmpty) {
+  TTempFile cut(Form("WAVE", Header("data", 1030) + std::string(100, 'x')));
+  driver.Open(form, cut.Path());
+  driver.TakeBoxes();
   driver.Select(form, {0});
-  ASSERT_EQ(::truncate(wave.Path().c_str(), 100), 0);
-  driver.Select(form, {2});
   auto boxes = driver.TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Text, "Read beyond end of file.");
@@ -83,16 +85,33 @@ TEST_F(ChunkSide, ReadFailuresShowTheErrorBoxAndLeaveTheMemoEmpty) {
   EXPECT_EQ(form.LabelChunkID->text(), "data");
   EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
   EXPECT_EQ(MemoColour(form), QColor(Qt::white));
+}
 
-  ::unlink(wave.Path().c_str());
-  driver.Select(form, {1, 0});
-  boxes = driver.TakeBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, "File not found.");
-  EXPECT_EQ(form.LabelChunkID->text(), "INAM");
-  // Containers and empty chunks open nothing, so nothing fails.
-  driver.Select(form, {1});
-  EXPECT_TRUE(driver.TakeBoxes().empty());
+// The dump comes from the file the tree was walked from, or from nothing:
+// never the bytes another file now holds under the name.
+TEST_F(ChunkSide, AFileChangedSinceTheWalkIsSaidAndNotDumped) {
+  const char* changed = "The file has changed since it was opened: open it again to see it as it is.";
+  for (const TFileChange& change : FileChanges()) {
+    SCOPED_TRACE(change.What);
+    TTempFile file(kWave);
+    driver.Open(form, file.Path());
+    driver.Select(form, {0});
+    ASSERT_TRUE(driver.TakeBoxes().empty());
+    change.Make(file.Path());
+    driver.Select(form, {1, 0});
+    const auto boxes = driver.TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, change.Removes                      ? "File not found."
+                             : change.Make == RewriteKeepingTime ? "The file or its attributes changed since it was "
+                                                                   "opened: open it again to see it as it is."
+                                                                 : changed);
+    EXPECT_EQ(boxes[0].Caption, "Ostrovane");
+    EXPECT_EQ(form.LabelChunkID->text(), "INAM");
+    EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+    // Containers and empty chunks read nothing, so nothing fails.
+    driver.Select(form, {1});
+    EXPECT_TRUE(driver.TakeBoxes().empty());
+  }
 }
 
 TEST_F(ChunkSide, ReselectingTheSameNodeDoesNotReread) {

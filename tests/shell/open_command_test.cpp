@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include "chunks/walked_file.h"
 #include "model/chunk_tree_model.h"
 #include "riff_builder.h"
 #include "window_driver.h"
@@ -151,6 +154,64 @@ TEST(OpenCommand, LongNamesAreCutInTheLabelOnly) {
   EXPECT_EQ(form.Memo1->toPlainText(), "61 62 63 64             abcd");
   ::unlink(name.c_str());
   ::rmdir(folder.c_str());
+}
+
+// F5 opens the shown file again, as the Open command would: the tree as the
+// file is now, and the Open command's own box for a file gone since.
+TEST(OpenCommand, F5OpensTheShownFileAgain) {
+  TForm1 form;
+  TWindowDriver driver;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(form.TreeView1, Qt::Key_F5);  // nothing shown yet: nothing to open
+  EXPECT_EQ(form.Model()->rowCount(), 0);
+  TTempFile wave(Form("WAVE", Chunk("data", "abcd")));
+  driver.Open(form, wave.Path());
+  ASSERT_EQ(RootLabel(form), "RIFF:WAVE 12 bytes");
+  wave.Write(Form("WAVE", Chunk("data", "abcd") + Chunk("INAM", "efgh")));
+  driver.Select(form, {0});
+  ASSERT_EQ(driver.TakeBoxes().size(), 1u);  // the tree is not the file's any more
+
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));  // again, after the box
+  QTest::keyClick(form.TreeView1, Qt::Key_F5);
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(RootLabel(form), "RIFF:WAVE 24 bytes");
+  driver.Select(form, {1});
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(form.Memo1->toPlainText(), "65 66 67 68             efgh");
+
+  // Another file that failed to open leaves the shown one to open again.
+  TTempFile text("not a RIFF file");
+  driver.Open(form, text.Path());
+  ASSERT_EQ(driver.TakeBoxes().size(), 1u);
+  ::unlink(wave.Path().c_str());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(form.TreeView1, Qt::Key_F5);
+  const auto boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Caption, "This file is locked.");
+  EXPECT_EQ(boxes[0].Text.toStdString(), wave.Path());
+}
+
+// Checks that could not read the file would pass for a file without
+// findings: the window says the file changed instead.
+TEST(OpenCommand, AFileChangedBeforeItsChecksIsSaidToHaveChanged) {
+  TForm1 form;
+  TWindowDriver driver;
+  const std::string fmt("\x01\x00\x01\x00\x40\x1F\x00\x00\x40\x1F\x00\x00\x02\x00\x08\x00", 16);
+  TTempFile wave(Form("WAVE", Chunk("fmt ", fmt) + Chunk("data", "abcd")));
+  ReadHookForTests = [&wave](TReadMoment moment) {
+    if (moment == TReadMoment::Opening) ::truncate(wave.Path().c_str(), 30);
+  };
+  driver.Open(form, wave.Path());
+  ReadHookForTests = nullptr;
+  // Said once the Open command is done, as the checks end.
+  QApplication::processEvents();
+  const auto boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "The file has changed since it was opened: open it again to see it as it is.");
+  EXPECT_EQ(RootLabel(form), "RIFF:WAVE 36 bytes");  // the tree of the walk is shown
+  EXPECT_EQ(form.Model()->index(0, 0).data(TChunkTreeModel::kMarkRole), QVariant());
 }
 
 }  // namespace
