@@ -54,6 +54,14 @@ enum class TNoteKind : std::uint8_t {
   WebpCanvas,            // the canvas against a still image's frame size
   WebpFrameOutside,      // an animation frame reaching past the canvas
   WebpChunkOrder,        // chunks out of the order the format gives them
+  WebpReservedBits,      // reserved bits of VP8X, ANMF or ALPH that are not 0
+  WebpDuplicateChunk,    // a second VP8X, ICCP, ANIM, EXIF or XMP
+  WebpImageCount,        // a still image of more than one bitstream, or one beside an animation's frames
+  WebpFrameData,         // an animation frame without exactly one bitstream, alpha first
+  WebpFrameSize,         // an animation frame's size against its bitstream's
+  WebpBitstreamHeader,   // a VP8 or VP8L header a reader cannot start from
+  WebpAlphaHeader,       // an alpha chunk's compression or pre-processing unknown
+  WebpAlphaWithLossless, // alpha data beside a lossless bitstream, which carries its own
   SoundFontRecords,      // a preset data chunk that is not whole records
   SoundFontTerminal,     // a list without its terminal record (EOP, EOI, EOS)
   SoundFontIndexOrder,   // bag, generator or modulator indices that go backwards
@@ -62,6 +70,9 @@ enum class TNoteKind : std::uint8_t {
   CursorFrameCount,      // anih's frames against the icons of fram
   CursorStepCount,       // anih's steps against seq, rate or the frames
   CursorSequenceFrame,   // a seq entry naming a frame that is not there
+  CursorHeaderSize,      // anih's header size against its 36 bytes
+  CursorFlags,           // anih's sequence flag against the seq chunk
+  CursorIconHeader,      // a frame of an icon cursor that is not an icon or cursor
 };
 
 // The kind as a word, for machine-readable output.
