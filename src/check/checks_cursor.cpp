@@ -36,9 +36,8 @@ class TCursorChecks : public TFormChecks {
 
   void Finish(TCheckReader& reader, TFindings& findings) override {
     if (!Header.Seen()) return;
-    const auto header =
-        ParseAniHeader(reader.Read(Header.Pos, std::min<std::int64_t>(Header.DataSize(), kAniHeaderBytes)).Span(),
-                       reader.MSBFirst());
+    const auto header = ParseAniHeader(
+        reader.Read(Header.Pos, std::min<std::int64_t>(Header.DataSize(), kAniHeaderBytes)).Span(), reader.MSBFirst());
     if (!CheckHeaderSize(header, findings)) return;
     if (header->IconFrames()) CheckIcons(reader, findings);
     // Frames and steps are counted only where the walk met every chunk.
@@ -67,9 +66,9 @@ class TCursorChecks : public TFormChecks {
       return false;
     }
     if (header->HeaderSize != kAniHeaderBytes)
-      findings.Fact(Header.Node, Header.Pos, TNoteKind::CursorHeaderSize,
-                    "anih gives its header size as " + Count(header->HeaderSize, "byte", "bytes") +
-                        ", where the header is 36");
+      findings.Fact(
+          Header.Node, Header.Pos, TNoteKind::CursorHeaderSize,
+          "anih gives its header size as " + Count(header->HeaderSize, "byte", "bytes") + ", where the header is 36");
     return true;
   }
 
@@ -127,8 +126,8 @@ class TCursorChecks : public TFormChecks {
       const std::string frame = "frame " + std::to_string(icon.Frame);
       if (!directory->IsIconOrCursor())
         findings.Fact(icon.Chunk.Node, icon.Chunk.Pos, TNoteKind::CursorIconHeader,
-                      frame + " does not start as an icon or cursor (reserved " +
-                          std::to_string(directory->Reserved) + ", type " + std::to_string(directory->Type) +
+                      frame + " does not start as an icon or cursor (reserved " + std::to_string(directory->Reserved) +
+                          ", type " + std::to_string(directory->Type) +
                           "), though anih's flags say its frames are icons");
       else if (directory->Images == 0)
         findings.Fact(icon.Chunk.Node, icon.Chunk.Pos + 4, TNoteKind::CursorIconHeader,

@@ -130,8 +130,8 @@ class TWebpChecks : public TFormChecks {
   void CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings);
   void CheckFrame(std::size_t number, const TSeenChunk& frame, const TWebpExtended& canvas, TCheckReader& reader,
                   TFindings& findings);
-  void CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header,
-                      TCheckReader& reader, TFindings& findings);
+  void CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header, TCheckReader& reader,
+                      TFindings& findings);
   void CheckDuplicates(TFindings& findings);
   void CheckOrder(TFindings& findings);
   void OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
@@ -145,8 +145,7 @@ class TWebpChecks : public TFormChecks {
   std::vector<TSeenChunk> Frames;
 };
 
-TBitstream TWebpChecks::ReadBitstream(TCheckReader& reader, std::string_view id, std::int64_t pos,
-                                      std::int64_t size) {
+TBitstream TWebpChecks::ReadBitstream(TCheckReader& reader, std::string_view id, std::int64_t pos, std::int64_t size) {
   const bool lossless = id == "VP8L";
   const std::int64_t length = static_cast<std::int64_t>(lossless ? kVp8LosslessHeaderBytes : kVp8HeaderBytes);
   const TCheckBytes bytes = reader.Read(pos, std::min(size, length));
@@ -202,8 +201,8 @@ void TWebpChecks::CheckStillAlpha(const TWebpExtended& header, const std::option
 void TWebpChecks::CheckReserved(const TWebpExtended& header, TFindings& findings) {
   if (!(header.Flags & kWebpReservedFlags) && header.Reserved == 0) return;
   findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpReservedBits,
-                "VP8X's reserved bits are not 0 (flags " + Hex(header.Flags, 2) + ", then " +
-                    Hex(header.Reserved, 6) + "); readers pass them over");
+                "VP8X's reserved bits are not 0 (flags " + Hex(header.Flags, 2) + ", then " + Hex(header.Reserved, 6) +
+                    "); readers pass them over");
 }
 
 void TWebpChecks::CheckCanvas(const TWebpExtended& header, const std::optional<TBitstream>& still,
@@ -285,8 +284,8 @@ void TWebpChecks::CheckFrame(std::size_t number, const TSeenChunk& frame, const 
   const std::uint64_t bottom = std::uint64_t{header->Y} + header->Height;
   if (right > canvas.CanvasWidth || bottom > canvas.CanvasHeight)
     findings.Fact(frame.Node, frame.Pos, TNoteKind::WebpFrameOutside,
-                  name + ", of " + SizeText(header->Width, header->Height) + " at " + std::to_string(header->X) +
-                      "," + std::to_string(header->Y) + ", reaches past the canvas of " +
+                  name + ", of " + SizeText(header->Width, header->Height) + " at " + std::to_string(header->X) + "," +
+                      std::to_string(header->Y) + ", reaches past the canvas of " +
                       SizeText(canvas.CanvasWidth, canvas.CanvasHeight));
   if (header->Reserved())
     findings.Fact(frame.Node, frame.Pos + 15, TNoteKind::WebpReservedBits,
@@ -313,12 +312,12 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
       std::find_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return IsBitstream(chunk.Id); });
   const auto alpha =
       std::find_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return chunk.Id == "ALPH"; });
-  const auto bitstreams = std::count_if(chunks.begin(), chunks.end(),
-                                        [](const TInnerChunk& chunk) { return IsBitstream(chunk.Id); });
+  const auto bitstreams =
+      std::count_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return IsBitstream(chunk.Id); });
   if (bitstreams != 1)
-    findings.Fact(frame.Node, frame.Pos + static_cast<std::int64_t>(kWebpFrameHeaderBytes), TNoteKind::WebpFrameData,
-                  name + "'s data hold " + std::to_string(bitstreams) +
-                      " bitstreams (VP8, VP8L), where a frame is one image");
+    findings.Fact(
+        frame.Node, frame.Pos + static_cast<std::int64_t>(kWebpFrameHeaderBytes), TNoteKind::WebpFrameData,
+        name + "'s data hold " + std::to_string(bitstreams) + " bitstreams (VP8, VP8L), where a frame is one image");
   if (alpha != chunks.end() && bitstream != chunks.end() && alpha > bitstream)
     findings.Fact(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpFrameData,
                   name + "'s ALPH comes after its bitstream; readers take the alpha only before it");
@@ -330,8 +329,9 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
                   name + " cannot be decoded: " + image.Fault);
   if (alpha != chunks.end() && image.Lossless)
     findings.Hint(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
-                  name + "'s ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH "
-                         "over");
+                  name +
+                      "'s ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH "
+                      "over");
   if (image.Size && (image.Size->first != header.Width || image.Size->second != header.Height))
     findings.Fact(frame.Node, frame.Pos + 6, TNoteKind::WebpFrameSize,
                   name + " is " + SizeText(header.Width, header.Height) + " but its " +

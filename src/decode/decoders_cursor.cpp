@@ -49,8 +49,8 @@ void DecodeAniHeader(TFieldReader& reader) {
     reader.Summary("Animated cursor");
     return;
   }
-  std::string summary = "Animated cursor, " + Counted(header->Frames, "frame", "frames") + ", " +
-                        Counted(header->Steps, "step", "steps");
+  std::string summary =
+      "Animated cursor, " + Counted(header->Frames, "frame", "frames") + ", " + Counted(header->Steps, "step", "steps");
   if (header->Width || header->Height)
     summary += ", " + std::to_string(header->Width) + "x" + std::to_string(header->Height);
   // A rate chunk, where there is one, gives each step its own time instead.
@@ -66,8 +66,8 @@ void DecodeAniRates(TFieldReader& reader) {
   std::string summary = "Rates of " + Counted(steps, "step", "steps");
   if (steps > 0) {
     const auto [shortest, longest] = RateRange(reader.Bytes(), reader.Context().MSBFirst);
-    summary += shortest == longest ? ", " + Jiffies(shortest) + " each"
-                                   : ", " + Jiffies(shortest) + " to " + Jiffies(longest);
+    summary +=
+        shortest == longest ? ", " + Jiffies(shortest) + " each" : ", " + Jiffies(shortest) + " to " + Jiffies(longest);
   }
   reader.Summary(summary);
 }
