@@ -27,10 +27,10 @@ class TCursorChecks : public TFormChecks {
       if (FrameList == kNoNode && IsList(node, "fram")) FrameList = node.Id;
       return node.Id == FrameList;
     }
-    if (lineage.Parent(node).Id != FrameList) return false;
+    // The frames are the list's icon chunks, as the list's decoder counts them.
+    if (lineage.Parent(node).Id != FrameList || !IsChunk(node, "icon")) return false;
+    if (IconChunks.size() < kIconsChecked) IconChunks.push_back({{node.Id, node.Pos, node.Size}, Icons});
     ++Icons;
-    if (IsChunk(node, "icon") && IconChunks.size() < kIconsChecked)
-      IconChunks.push_back({{node.Id, node.Pos, node.Size}, Icons - 1});
     return false;
   }
 

@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kAlpha,
                   [](TRealFile& f) { f.Data("VP8X")[4] = 20; },
                   {"VP8X @24 webp-canvas: VP8X gives a canvas of 21x16 but the VP8 image is 16x16"}},
+        TRuleCase{"webp-canvas: a canvas of more pixels than 32 bits count",
+                  kAnimated,
+                  [](TRealFile& f) { f.Data("VP8X").replace(4, 6, "\xFF\xFF\x00\xFF\xFF\x00"s); },
+                  {"VP8X @24 webp-canvas: VP8X gives a canvas of 65536x65536, 4294967296 pixels, more than the "
+                   "4294967295 a canvas may have"}},
         TRuleCase{"webp-frame-outside: a frame moved past the canvas",
                   kAnimated,
                   [](TRealFile& f) { f.Data("ANMF", 2)[0] = 4; },
@@ -225,6 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TRealFile& f) { f.Insert(2, f.Chunks[f.Find("ANIM")]); },
                   {"ANIM @44 webp-duplicate-chunk hint: a second ANIM chunk, where the file has room for one: readers "
                    "take the first"}},
+        TRuleCase{"webp-duplicate-chunk: a second VP8X",
+                  kAlpha,
+                  [](TRealFile& f) { f.Insert(1, f.Chunks[0]); },
+                  {"VP8X @30 webp-duplicate-chunk hint: a second VP8X chunk, where the file has room for one: readers "
+                   "take the first"}},
         TRuleCase{"webp-image-count: a second bitstream in a simple file",
                   kLossy,
                   [](TRealFile& f) { f.Insert(1, f.Chunks[0]); },
@@ -239,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
             kAlphaAnimated,
             [](TRealFile& f) { ChangeFrame(f.Data("ANMF", 1), [](TFrame& frame) { frame.Chunks.pop_back(); }); },
             {"ANMF @282 webp-frame-data: frame 1's data hold 0 bitstreams (VP8, VP8L), where a frame is one image"}},
+        TRuleCase{"webp-frame-data: a frame of two bitstreams",
+                  kAnimated,
+                  [](TRealFile& f) {
+                    ChangeFrame(f.Data("ANMF", 2), [](TFrame& frame) { frame.Chunks.push_back(frame.Chunks[0]); });
+                  },
+                  {"ANMF @304 webp-frame-data: frame 2's data hold 2 bitstreams (VP8, VP8L), where a frame is one "
+                   "image"}},
         TRuleCase{"webp-frame-data: a frame's alpha after its bitstream",
                   kAlphaAnimated,
                   [](TRealFile& f) {
@@ -328,6 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                   kCursor,
                   [](TRealFile& f) { f.Data("anih")[0] = 32; },
                   {"anih @76 cursor-header-size: anih gives its header size as 32 bytes, where the header is 36"}},
+        TRuleCase{"cursor-header-size: a header cut to 32 bytes",
+                  kCursor,
+                  [](TRealFile& f) { f.Data("anih").resize(32); },
+                  {"anih @76 cursor-header-size: anih holds 32 bytes, fewer than the 36 of its header"}},
+        TRuleCase{"cursor-frame-count: a chunk of the frame list that is not an icon is no frame",
+                  kCursor,
+                  [](TRealFile& f) { f.Data("LIST", 1) += Chunk("JUNK", "ab"); },
+                  {}},
         TRuleCase{"cursor-flags: a sequence not flagged",
                   kCursor,
                   [](TRealFile& f) { f.Data("anih")[32] = 1; },
