@@ -2,8 +2,8 @@
 """No false alarms on WebP and animated cursors at real sizes: pictures of
 hundreds of pixels and animations of dozens of frames made afresh by
 cwebp, img2webp, gif2webp and webpmux (an ICC profile, Exif and XMP added
-in each place webpmux puts them, on still, lossless, alpha and animated
-files), and cursors assembled from icotool's icons and cursors, with and
+in each place webpmux, exiftool and cwebp put them, on still, lossless,
+alpha and animated files), and cursors assembled from icotool's icons and cursors, with and
 without a sequence and rates. None may get a note from the walk or from the
 checks, in --check or in the JSON tree.
 
@@ -90,6 +90,18 @@ def add_metadata(work):
     run(["webpmux", "-get", "frame", "2", "gif2webp-mixed.webp", "-o", "webpmux-got-frame.webp"], work)
 
 
+def add_metadata_elsewhere(work):
+    """Exiftool's and cwebp's own places for the same metadata."""
+    for base in ["cwebp-lossy", "cwebp-alpha-lossless", "gif2webp-lossy"]:
+        run(["cp", f"{base}.webp", f"exiftool-{base}.webp"], work)
+        run(["exiftool", "-q", "-overwrite_original", "-Artist=Ostrovane", "-XMP:Title=Test card",
+             "-ICC_Profile<=profile.icc", f"exiftool-{base}.webp"], work)
+    run([*FFMPEG, "-i", "still.png", "still.jpg"], work)
+    run(["exiftool", "-q", "-overwrite_original", "-Artist=Ostrovane", "-XMP:Title=Test card",
+         "-ICC_Profile<=profile.icc", "still.jpg"], work)
+    run(["cwebp", "-quiet", "-metadata", "all", "still.jpg", "-o", "cwebp-metadata-all.webp"], work)
+
+
 def chunk(identifier, payload):
     return identifier + struct.pack("<I", len(payload)) + payload + (b"\0" if len(payload) % 2 else b"")
 
@@ -144,6 +156,7 @@ def main():
         make_stills(work)
         make_animations(work)
         add_metadata(work)
+        add_metadata_elsewhere(work)
         make_cursors(work)
         made = sorted(str(path) for path in work.iterdir() if path.suffix in (".webp", ".ani"))
         check, found = notes_of(dump, made)
