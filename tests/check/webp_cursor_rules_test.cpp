@@ -1,10 +1,12 @@
 // Every rule of WebP and the animated cursor against a file a real tool
 // wrote, changed in one place (a field, or a chunk moved, added or removed):
-// it gets exactly the note of that rule, on the chunk it concerns. A change
+// it gets exactly the note of that rule, on the chunk it concerns, whether
+// the checks are fed from the tree or from the streamed walk. A change
 // the format allows gets none.
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,37 @@ std::vector<std::string> NotesOf(const std::string& bytes) {
   return lines;
 }
 
+// The streamed walk hands its nodes out in batches and keeps none: the
+// checks see them go by, as the JSON listing feeds them.
+class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListener {
+ public:
+  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
+    Origin = origin;
+    return Stream;
+  }
+  void Nodes(std::span<const TListedNode> nodes) override {
+    Checks.Take(nodes);
+    for (const TListedNode& node : nodes) Names.push_back(NodeName(node.Kind, node.Type));
+  }
+
+  TStreamedTree Stream{*this};
+  TFileChecks Checks;
+  std::vector<std::string> Names;
+};
+
+std::vector<std::string> StreamedNotesOf(const std::string& bytes) {
+  const TTempFile file(bytes);
+  TStreamedChecks target;
+  StreamRiffFile(file.Path(), target);
+  TWalkNotes notes = target.Stream.Notes();
+  TWalkedFile walked(target.Origin);
+  target.Checks.Finish(walked, notes);
+  std::vector<std::string> lines;
+  for (const TNote& note : notes.List())
+    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
+  return lines;
+}
+
 struct TRuleCase {
   std::string Rule;  // the note's kind, and what was changed
   std::string Fixture;
@@ -126,6 +159,7 @@ TEST_P(Rules, OneChangeToARealFileGivesExactlyTheNoteOfItsRule) {
   ASSERT_EQ(NotesOf(file.Bytes()), std::vector<std::string>{}) << "the real file as it is";
   GetParam().Change(file);
   EXPECT_EQ(NotesOf(file.Bytes()), GetParam().Notes);
+  EXPECT_EQ(StreamedNotesOf(file.Bytes()), GetParam().Notes) << "from the streamed walk";
 }
 
 // The real files: a lossy still with alpha (VP8X ALPH VP8), a lossless
