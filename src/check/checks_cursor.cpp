@@ -76,8 +76,7 @@ class TCursorChecks : public TFormChecks {
     if (header.Sequenced() == Sequence.Seen()) return;
     findings.Fact(Header.Node, Header.Pos + kFlagsAt, TNoteKind::CursorFlags,
                   header.Sequenced() ? "anih's flags say the steps follow a sequence but the file holds no seq chunk"
-                                     : "the file holds a seq chunk but anih's flags do not say the steps follow one: "
-                                       "readers show the frames in order");
+                                     : "the file holds a seq chunk but anih's flags do not say the steps follow one");
   }
 
   void StepNote(std::uint32_t steps, std::string text, TFindings& findings) {

@@ -183,8 +183,7 @@ void TWebpChecks::CheckFlags(const TWebpExtended& header, TFindings& findings) {
   if (header.Has(kWebpAnimationFlag)) CheckFlag(true, Anim.Seen(), "an animation", "ANIM chunk", findings);
   if (!header.Has(kWebpAnimationFlag) && FirstFrame.Seen())
     findings.Hint(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags,
-                  "the file holds ANMF frames but VP8X's flags do not say it has an animation: readers show "
-                  "the still image, not the frames");
+                  "the file holds ANMF frames but VP8X's flags do not say it has an animation");
 }
 
 // An animation's frames carry their own alpha; only a still image's is

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"frames without the animation flag",
                    Form("WEBP", Vp8x(0, 16, 16) + Anmf(0, 0, 16, 16)),
                    {"VP8X @20 webp-flags hint: the file holds ANMF frames but VP8X's flags do not say it has an "
-                    "animation: readers show the still image, not the frames"}},
+                    "animation"}},
         TCheckCase{"alpha flagged and not there",
                    Form("WEBP", Vp8x(0x10, 16, 16) + Vp8(16, 16)),
                    {"VP8X @20 webp-flags: VP8X's flags say the image has alpha but the file holds no ALPH chunk"}},

@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kAnimated,
                   [](TRealFile& f) { f.Data("VP8X")[0] &= ~0x02; },
                   {"VP8X @20 webp-flags hint: the file holds ANMF frames but VP8X's flags do not say it has an "
-                   "animation: readers show the still image, not the frames"}},
+                   "animation"}},
         TRuleCase{"webp-flags: extended chunks without VP8X",
                   kAlpha,
                   [](TRealFile& f) { f.Remove("VP8X"); },
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kCursor,
                   [](TRealFile& f) { f.Data("anih")[32] = 1; },
                   {"anih @108 cursor-flags: the file holds a seq chunk but anih's flags do not say the steps follow "
-                   "one: readers show the frames in order"}},
+                   "one"}},
         TRuleCase{
             "cursor-flags: a sequence flagged and removed",
             kCursor,
