@@ -1,16 +1,21 @@
-// Animated cursors: the header's frame and step counts against the icons
-// of the frame list and the entries of the sequence and the rates.
+// Animated cursors: the header's size, frame and step counts and flags
+// against the icons of the frame list and the entries of the sequence and
+// the rates, and each icon's own header.
 #include <algorithm>
+#include <vector>
 
 #include "check/form_checks.h"
+#include "decode/cursor_header.h"
 
 namespace ostrovane {
 
 namespace {
 
-constexpr std::size_t kFrames = 4;
-constexpr std::size_t kSteps = 8;
-constexpr std::int64_t kEntry = 4;
+constexpr std::int64_t kFramesAt = 4;
+constexpr std::int64_t kStepsAt = 8;
+constexpr std::int64_t kFlagsAt = 32;
+// The icons whose headers are read: as many as the index entries of an AVI.
+constexpr std::size_t kIconsChecked = 4096;
 
 class TCursorChecks : public TFormChecks {
  public:
@@ -22,35 +27,66 @@ class TCursorChecks : public TFormChecks {
       if (FrameList == kNoNode && IsList(node, "fram")) FrameList = node.Id;
       return node.Id == FrameList;
     }
-    if (lineage.Parent(node).Id == FrameList) ++Icons;
+    // The frames are the list's icon chunks, as the list's decoder counts them.
+    if (lineage.Parent(node).Id != FrameList || !IsChunk(node, "icon")) return false;
+    if (IconChunks.size() < kIconsChecked) IconChunks.push_back({{node.Id, node.Pos, node.Size}, Icons});
+    ++Icons;
     return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override {
     if (!Header.Seen()) return;
-    const TCheckBytes header = reader.Read(Header.Pos, std::min<std::int64_t>(Header.DataSize(), 12));
-    const auto frames = header.U32(kFrames);
-    const auto steps = header.U32(kSteps);
-    if (!frames || !steps) return;
+    const auto header = ParseAniHeader(
+        reader.Read(Header.Pos, std::min<std::int64_t>(Header.DataSize(), kAniHeaderBytes)).Span(), reader.MSBFirst());
+    if (!CheckHeaderSize(header, findings)) return;
+    if (header->IconFrames()) CheckIcons(reader, findings);
     // Frames and steps are counted only where the walk met every chunk.
     if (!findings.WalkEnded()) return;
-    if (FrameList != kNoNode && *frames != Icons)
-      findings.Fact(Header.Node, Header.Pos + kFrames, TNoteKind::CursorFrameCount,
-                    "anih says " + Count(*frames, "frame", "frames") + " but the frame list (fram) holds " +
+    if (FrameList != kNoNode && header->Frames != Icons)
+      findings.Fact(Header.Node, Header.Pos + kFramesAt, TNoteKind::CursorFrameCount,
+                    "anih says " + Count(header->Frames, "frame", "frames") + " but the frame list (fram) holds " +
                         Count(Icons, "icon", "icons"));
-    CheckSteps(*steps, *frames, findings);
-    if (Sequence.Seen()) CheckSequence(*frames, reader, findings);
+    CheckFlags(*header, findings);
+    CheckSteps(header->Steps, header->Frames, findings);
+    if (Sequence.Seen()) CheckSequence(header->Frames, reader, findings);
   }
 
  private:
+  struct TIconChunk {
+    TSeenChunk Chunk;
+    std::uint64_t Frame = 0;  // its place in the frame list, from 0
+  };
+
+  // Whether the header is whole, for the checks that read it.
+  bool CheckHeaderSize(const std::optional<TAniHeader>& header, TFindings& findings) {
+    if (!header) {
+      findings.Fact(Header.Node, Header.Pos, TNoteKind::CursorHeaderSize,
+                    "anih holds " + Count(static_cast<std::uint64_t>(Header.DataSize()), "byte", "bytes") +
+                        ", fewer than the 36 of its header");
+      return false;
+    }
+    if (header->HeaderSize != kAniHeaderBytes)
+      findings.Fact(
+          Header.Node, Header.Pos, TNoteKind::CursorHeaderSize,
+          "anih gives its header size as " + Count(header->HeaderSize, "byte", "bytes") + ", where the header is 36");
+    return true;
+  }
+
+  void CheckFlags(const TAniHeader& header, TFindings& findings) {
+    if (header.Sequenced() == Sequence.Seen()) return;
+    findings.Fact(Header.Node, Header.Pos + kFlagsAt, TNoteKind::CursorFlags,
+                  header.Sequenced() ? "anih's flags say the steps follow a sequence but the file holds no seq chunk"
+                                     : "the file holds a seq chunk but anih's flags do not say the steps follow one");
+  }
+
   void StepNote(std::uint32_t steps, std::string text, TFindings& findings) {
-    findings.Fact(Header.Node, Header.Pos + kSteps, TNoteKind::CursorStepCount,
+    findings.Fact(Header.Node, Header.Pos + kStepsAt, TNoteKind::CursorStepCount,
                   "anih says " + Count(steps, "step", "steps") + " but " + std::move(text));
   }
 
   void CheckSteps(std::uint32_t steps, std::uint32_t frames, TFindings& findings) {
-    const std::int64_t sequenced = Sequence.DataSize() / kEntry;
-    const std::int64_t rated = Rates.DataSize() / kEntry;
+    const std::size_t sequenced = AniEntries(static_cast<std::size_t>(Sequence.DataSize()));
+    const std::size_t rated = AniEntries(static_cast<std::size_t>(Rates.DataSize()));
     if (Sequence.Seen() && sequenced != steps)
       StepNote(steps, "its sequence (seq) holds " + Count(sequenced, "entry", "entries"), findings);
     if (Rates.Seen() && rated != steps)
@@ -63,12 +99,11 @@ class TCursorChecks : public TFormChecks {
 
   void CheckSequence(std::uint32_t frames, TCheckReader& reader, TFindings& findings) {
     const TCheckBytes sequence = reader.Read(Sequence.Pos, Sequence.DataSize());
-    const std::size_t entries = sequence.Size() / kEntry;
     TFirstFault missing;
-    for (std::size_t step = 0; step < entries; ++step) {
-      const std::uint32_t frame = *sequence.U32(step * kEntry);
+    for (std::size_t step = 0; step < AniEntries(sequence.Size()); ++step) {
+      const std::uint32_t frame = AniEntry(sequence.Span(), step, reader.MSBFirst());
       if (frame >= frames)
-        missing.Add(Sequence.Pos + static_cast<std::int64_t>(step * kEntry), [&] {
+        missing.Add(Sequence.Pos + static_cast<std::int64_t>(step * kAniEntryBytes), [&] {
           return "step " + std::to_string(step) + " shows frame " + std::to_string(frame) +
                  ", but frames count from 0 and anih says there " +
                  (frames == 1 ? "is 1 frame" : "are " + std::to_string(frames) + " frames");
@@ -79,11 +114,32 @@ class TCursorChecks : public TFormChecks {
                     missing.Said("steps", "show a frame that is not there"));
   }
 
+  // With the icon flag every frame is an icon or cursor file of its own.
+  void CheckIcons(TCheckReader& reader, TFindings& findings) {
+    for (const TIconChunk& icon : IconChunks) {
+      const TCheckBytes bytes =
+          reader.Read(icon.Chunk.Pos, std::min<std::int64_t>(icon.Chunk.DataSize(), kIconDirectoryBytes));
+      // An icon too short for its directory is the decoder's to say: where its bytes stop.
+      const auto directory = ParseIconDirectory(bytes.Span());
+      if (!directory) continue;
+      const std::string frame = "frame " + std::to_string(icon.Frame);
+      if (!directory->IsIconOrCursor())
+        findings.Fact(icon.Chunk.Node, icon.Chunk.Pos, TNoteKind::CursorIconHeader,
+                      frame + " does not start as an icon or cursor (reserved " + std::to_string(directory->Reserved) +
+                          ", type " + std::to_string(directory->Type) +
+                          "), though anih's flags say its frames are icons");
+      else if (directory->Images == 0)
+        findings.Fact(icon.Chunk.Node, icon.Chunk.Pos + 4, TNoteKind::CursorIconHeader,
+                      frame + "'s icon header holds no image");
+    }
+  }
+
   TSeenChunk Header;
   TSeenChunk Sequence;
   TSeenChunk Rates;
   NodeId FrameList = kNoNode;
   std::uint64_t Icons = 0;
+  std::vector<TIconChunk> IconChunks;
 };
 
 }  // namespace

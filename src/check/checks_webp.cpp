@@ -1,13 +1,14 @@
 // WebP: the extended header's flags and canvas against the chunks that
-// follow it, the animation's frames against the canvas, and the chunks'
-// order. The VP8 and VP8L headers are little-endian bitstreams whatever
-// the file's byte order.
+// follow it, the animation's frames against the canvas and their own
+// bitstreams, the bitstreams' and the alpha chunk's headers, and the
+// chunks' order. Metadata and unknown chunks may stand anywhere.
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "check/form_checks.h"
-#include "decode/field_reader.h"
+#include "decode/display_text.h"
+#include "decode/webp_headers.h"
 
 namespace ostrovane {
 
@@ -15,34 +16,42 @@ namespace {
 
 // The frames whose places are read: as many as the index entries of an AVI.
 constexpr std::size_t kFramesChecked = 4096;
+// The chunks of one frame's data looked at: its alpha, its bitstream, and
+// a few unknown ones beside them.
+constexpr std::size_t kFrameChunksChecked = 8;
+constexpr std::int64_t kHeaderBytes = 8;
 
-constexpr std::uint32_t kAnimationFlag = 0x02;
-constexpr std::uint32_t kXmpFlag = 0x04;
-constexpr std::uint32_t kExifFlag = 0x08;
-constexpr std::uint32_t kAlphaFlag = 0x10;
-constexpr std::uint32_t kIccFlag = 0x20;
-
-// A chunk of the form and its place among the form's chunks.
+// A chunk of the form, its place among the form's chunks, and a second one
+// of its kind.
 struct TPlaced {
   explicit TPlaced(std::string_view id) : Id(id) {}
 
   std::string_view Id;
   TSeenChunk Chunk;
   std::size_t Place = 0;
+  TSeenChunk Second;
 
   bool Seen() const { return Chunk.Seen(); }
-  void SeeFirst(const TListedNode& node, std::size_t place) {
-    if (Seen()) return;
+  void See(const TListedNode& node, std::size_t place) {
+    if (Seen()) return Second.SeeFirst(node);
     Chunk.SeeFirst(node);
     Place = place;
   }
 };
 
-struct TPictureSize {
-  std::uint32_t Width = 0;
-  std::uint32_t Height = 0;
-  bool Alpha = false;  // a lossless bitstream that says it uses alpha
-  bool operator==(const TPictureSize& other) const { return Width == other.Width && Height == other.Height; }
+// A chunk's identifier and where its data are, inside a frame's data.
+struct TInnerChunk {
+  std::string Id;
+  std::int64_t Pos = 0;
+  std::int64_t Size = 0;
+};
+
+// What a bitstream's header says of the picture, and what is wrong with it.
+struct TBitstream {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> Size;
+  bool Lossless = false;
+  bool AlphaUsed = false;
+  std::string Fault;  // "" for a header a reader can start from
 };
 
 // An identifier as a sentence names it: "XMP", not "XMP ".
@@ -52,19 +61,34 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// The picture size the VP8 or VP8L bitstream at the chunk's start gives.
-std::optional<TPictureSize> BitstreamSize(TCheckReader& reader, const TSeenChunk& chunk, bool lossless) {
-  const TCheckBytes bytes = reader.Read(chunk.Pos, std::min<std::int64_t>(chunk.DataSize(), 10));
-  const std::string_view head = bytes.Text(0, 10);
-  if (lossless) {
-    if (head.size() < 5 || head[0] != 0x2F) return std::nullopt;
-    const auto bits = static_cast<std::uint32_t>(LittleEndian(head.substr(1, 4)));
-    return TPictureSize{(bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1, (bits >> 28 & 1) != 0};
+bool IsBitstream(std::string_view id) { return id == "VP8 " || id == "VP8L"; }
+
+TBitstream ReadVp8(std::span<const unsigned char> bytes) {
+  TBitstream found;
+  const auto header = ParseVp8Header(bytes);
+  if (!header) return found;
+  if (!header->KeyFrame)
+    found.Fault = "its VP8 bitstream starts with an interframe, not the key frame an image is";
+  else if (header->HasKeyFrameHeader && !header->StartCodeFound)
+    found.Fault = "its VP8 key frame lacks the start code 9D 01 2A";
+  if (header->SizeKnown()) found.Size = {header->Width, header->Height};
+  return found;
+}
+
+TBitstream ReadVp8Lossless(std::span<const unsigned char> bytes) {
+  TBitstream found;
+  found.Lossless = true;
+  const auto header = ParseVp8LosslessHeader(bytes);
+  if (!header) return found;
+  if (header->Signature != kVp8LosslessSignature)
+    found.Fault = "its VP8L bitstream starts with " + Hex(header->Signature, 2) + ", not the signature 0x2F";
+  else if (header->Version != 0)
+    found.Fault = "its VP8L bitstream is of version " + std::to_string(header->Version) + ", where only 0 is known";
+  if (header->SizeKnown()) {
+    found.Size = {header->Width, header->Height};
+    found.AlphaUsed = header->AlphaUsed;
   }
-  const bool keyFrame = !head.empty() && !(head[0] & 1);
-  if (head.size() < 10 || !keyFrame || head.substr(3, 3) != "\x9D\x01\x2A") return std::nullopt;
-  return TPictureSize{static_cast<std::uint32_t>(LittleEndian(head.substr(6, 2)) & 0x3FFF),
-                      static_cast<std::uint32_t>(LittleEndian(head.substr(8, 2)) & 0x3FFF), false};
+  return found;
 }
 
 class TWebpChecks : public TFormChecks {
@@ -74,39 +98,66 @@ class TWebpChecks : public TFormChecks {
     if (node.Depth != 1) return false;
     const std::size_t place = Places++;
     for (TPlaced* chunk : Known)
-      if (IsChunk(node, chunk->Id)) chunk->SeeFirst(node, place);
+      if (IsChunk(node, chunk->Id)) chunk->See(node, place);
+    if (IsChunk(node, "VP8 ") || IsChunk(node, "VP8L")) {
+      ++Images;
+      if (Images == 2) SecondImage.SeeFirst(node);
+    }
     if (!IsChunk(node, "ANMF")) return false;
     if (Frames.size() < kFramesChecked) Frames.push_back({node.Id, node.Pos, node.Size});
-    LastFramePlace = place;
     return false;
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override;
 
  private:
-  bool Animated() const { return Anim.Seen() || FirstFrame.Seen(); }
+  // The still image's bitstream: the first VP8 or VP8L of the form.
+  const TPlaced& Still() const {
+    if (!Lossless.Seen()) return Lossy;
+    return Lossy.Seen() && Lossy.Place < Lossless.Place ? Lossy : Lossless;
+  }
+  TBitstream ReadBitstream(TCheckReader& reader, std::string_view id, std::int64_t pos, std::int64_t size);
   void CheckWithoutHeader(TFindings& findings);
-  void CheckFlags(std::uint32_t flags, TCheckReader& reader, TFindings& findings);
+  void CheckFlags(const TWebpExtended& header, TFindings& findings);
   void CheckFlag(bool flagged, bool present, std::string_view feature, std::string_view chunks, TFindings& findings);
-  void CheckCanvas(std::uint32_t width, std::uint32_t height, TCheckReader& reader, TFindings& findings);
-  void CheckFrames(std::uint32_t width, std::uint32_t height, TCheckReader& reader, TFindings& findings);
+  void CheckStillAlpha(const TWebpExtended& header, const std::optional<TBitstream>& still, TFindings& findings);
+  void CheckReserved(const TWebpExtended& header, TFindings& findings);
+  void CheckCanvas(const TWebpExtended& header, const std::optional<TBitstream>& still, TFindings& findings);
+  void CheckImages(bool animated, TFindings& findings);
+  void CheckStill(TCheckReader& reader, const std::optional<TBitstream>& still, TFindings& findings);
+  void CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, std::string_view whose, TCheckReader& reader,
+                        TFindings& findings);
+  void CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings);
+  void CheckFrame(std::size_t number, const TSeenChunk& frame, const TWebpExtended& canvas, TCheckReader& reader,
+                  TFindings& findings);
+  void CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header, TCheckReader& reader,
+                      TFindings& findings);
+  void CheckDuplicates(TFindings& findings);
   void CheckOrder(TFindings& findings);
-  void OrderHint(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
+  void OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
 
   std::size_t Places = 0;
   TPlaced Header{"VP8X"}, Icc{"ICCP"}, Anim{"ANIM"}, Alpha{"ALPH"}, Lossy{"VP8 "}, Lossless{"VP8L"}, Exif{"EXIF"},
       Xmp{"XMP "}, FirstFrame{"ANMF"};
-  std::size_t LastFramePlace = 0;
   TPlaced* const Known[9] = {&Header, &Icc, &Anim, &Alpha, &Lossy, &Lossless, &Exif, &Xmp, &FirstFrame};
+  std::uint64_t Images = 0;  // VP8 and VP8L chunks of the form
+  TSeenChunk SecondImage;
   std::vector<TSeenChunk> Frames;
 };
+
+TBitstream TWebpChecks::ReadBitstream(TCheckReader& reader, std::string_view id, std::int64_t pos, std::int64_t size) {
+  const bool lossless = id == "VP8L";
+  const std::int64_t length = static_cast<std::int64_t>(lossless ? kVp8LosslessHeaderBytes : kVp8HeaderBytes);
+  const TCheckBytes bytes = reader.Read(pos, std::min(size, length));
+  return lossless ? ReadVp8Lossless(bytes.Span()) : ReadVp8(bytes.Span());
+}
 
 // Without VP8X a file is a bare bitstream: readers pass over the chunks
 // that only the extended format declares.
 void TWebpChecks::CheckWithoutHeader(TFindings& findings) {
   for (const TPlaced* chunk : {&Icc, &Anim, &Alpha, &FirstFrame, &Exif, &Xmp}) {
     if (!chunk->Seen()) continue;
-    findings.Fact(chunk->Chunk.Node, chunk->Chunk.Pos - 8, TNoteKind::WebpFlags,
+    findings.Fact(chunk->Chunk.Node, chunk->Chunk.Pos - kHeaderBytes, TNoteKind::WebpFlags,
                   "the file holds " + std::string(Named(chunk->Id)) +
                       " but no VP8X header, which alone declares it: readers pass it over");
   }
@@ -123,83 +174,224 @@ void TWebpChecks::CheckFlag(bool flagged, bool present, std::string_view feature
   findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags, text);
 }
 
-void TWebpChecks::CheckFlags(std::uint32_t flags, TCheckReader& reader, TFindings& findings) {
-  CheckFlag(flags & kIccFlag, Icc.Seen(), "an ICC profile", "ICCP chunk", findings);
-  CheckFlag(flags & kExifFlag, Exif.Seen(), "Exif metadata", "EXIF chunk", findings);
-  CheckFlag(flags & kXmpFlag, Xmp.Seen(), "XMP metadata", "XMP chunk", findings);
-  CheckFlag(flags & kAnimationFlag, Anim.Seen(), "an animation", "ANIM chunk", findings);
-  if (!(flags & kAnimationFlag) && !Anim.Seen())
-    CheckFlag(false, FirstFrame.Seen(), "an animation", "ANMF frames", findings);
-  // An animation's frames carry their own alpha; only a still image's is
-  // in the form's chunks.
-  if (Animated()) return;
-  if (Alpha.Seen()) return CheckFlag(flags & kAlphaFlag, true, "alpha", "ALPH chunk", findings);
-  if (!(flags & kAlphaFlag)) return;
-  const auto lossless = Lossless.Seen() ? BitstreamSize(reader, Lossless.Chunk, true) : std::nullopt;
-  if (lossless && lossless->Alpha) return;
-  CheckFlag(true, false, "alpha", Lossless.Seen() ? "ALPH chunk and its VP8L bitstream uses none" : "ALPH chunk",
-            findings);
+void TWebpChecks::CheckFlags(const TWebpExtended& header, TFindings& findings) {
+  CheckFlag(header.Has(kWebpIccFlag), Icc.Seen(), "an ICC profile", "ICCP chunk", findings);
+  CheckFlag(header.Has(kWebpExifFlag), Exif.Seen(), "Exif metadata", "EXIF chunk", findings);
+  CheckFlag(header.Has(kWebpXmpFlag), Xmp.Seen(), "XMP metadata", "XMP chunk", findings);
+  // An ANIM without the flag is passed over, as readers do; only the flag
+  // without it is a fault.
+  if (header.Has(kWebpAnimationFlag)) CheckFlag(true, Anim.Seen(), "an animation", "ANIM chunk", findings);
+  if (!header.Has(kWebpAnimationFlag) && FirstFrame.Seen())
+    findings.Hint(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags,
+                  "the file holds ANMF frames but VP8X's flags do not say it has an animation");
 }
 
-void TWebpChecks::CheckCanvas(std::uint32_t width, std::uint32_t height, TCheckReader& reader, TFindings& findings) {
-  const TPlaced& image = Lossy.Seen() ? Lossy : Lossless;
-  if (!image.Seen() || Animated()) return;
-  const auto picture = BitstreamSize(reader, image.Chunk, &image == &Lossless);
-  if (!picture || (picture->Width == width && picture->Height == height)) return;
+// An animation's frames carry their own alpha; only a still image's is
+// in the form's chunks, or in its lossless bitstream.
+void TWebpChecks::CheckStillAlpha(const TWebpExtended& header, const std::optional<TBitstream>& still,
+                                  TFindings& findings) {
+  if (Alpha.Seen()) return CheckFlag(header.Has(kWebpAlphaFlag), true, "alpha", "ALPH chunk", findings);
+  if (!header.Has(kWebpAlphaFlag)) return;
+  if (still && still->AlphaUsed) return;
+  CheckFlag(true, false, "alpha",
+            still && still->Lossless ? "ALPH chunk and its VP8L bitstream uses none" : "ALPH chunk", findings);
+}
+
+void TWebpChecks::CheckReserved(const TWebpExtended& header, TFindings& findings) {
+  if (!(header.Flags & kWebpReservedFlags) && header.Reserved == 0) return;
+  findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpReservedBits,
+                "VP8X's reserved bits are not 0 (flags " + Hex(header.Flags, 2) + ", then " + Hex(header.Reserved, 6) +
+                    "); readers pass them over");
+}
+
+void TWebpChecks::CheckCanvas(const TWebpExtended& header, const std::optional<TBitstream>& still,
+                              TFindings& findings) {
+  const std::uint64_t pixels = std::uint64_t{header.CanvasWidth} * header.CanvasHeight;
+  if (pixels > UINT32_MAX)
+    findings.Fact(Header.Chunk.Node, Header.Chunk.Pos + 4, TNoteKind::WebpCanvas,
+                  "VP8X gives a canvas of " + SizeText(header.CanvasWidth, header.CanvasHeight) + ", " +
+                      std::to_string(pixels) + " pixels, more than the 4294967295 a canvas may have");
+  if (!still || !still->Size) return;
+  const auto [width, height] = *still->Size;
+  if (width == header.CanvasWidth && height == header.CanvasHeight) return;
   findings.Fact(Header.Chunk.Node, Header.Chunk.Pos + 4, TNoteKind::WebpCanvas,
-                "VP8X gives a canvas of " + SizeText(width, height) + " but the " +
-                    (&image == &Lossless ? "VP8L" : "VP8") + " image is " + SizeText(picture->Width, picture->Height));
+                "VP8X gives a canvas of " + SizeText(header.CanvasWidth, header.CanvasHeight) + " but the " +
+                    (still->Lossless ? "VP8L" : "VP8") + " image is " + SizeText(width, height));
 }
 
-void TWebpChecks::CheckFrames(std::uint32_t width, std::uint32_t height, TCheckReader& reader, TFindings& findings) {
-  for (const TSeenChunk& frame : Frames) {
-    const TCheckBytes place = reader.Read(frame.Pos, std::min<std::int64_t>(frame.DataSize(), 12));
-    const auto x = place.U24(0), y = place.U24(3), w = place.U24(6), h = place.U24(9);
-    if (!x || !y || !w || !h) continue;
-    const std::uint64_t right = std::uint64_t{*x} * 2 + *w + 1;
-    const std::uint64_t bottom = std::uint64_t{*y} * 2 + *h + 1;
-    if (right <= width && bottom <= height) continue;
+// A still image is one bitstream; an animation's are all inside its frames.
+void TWebpChecks::CheckImages(bool animated, TFindings& findings) {
+  if (animated) {
+    for (const TPlaced* chunk : {&Alpha, &Lossy, &Lossless}) {
+      if (!chunk->Seen()) continue;
+      findings.Fact(chunk->Chunk.Node, chunk->Chunk.Pos - kHeaderBytes, TNoteKind::WebpImageCount,
+                    std::string(Named(chunk->Id)) +
+                        " stands in the form of an animation, whose images are all inside its ANMF frames");
+    }
+    return;
+  }
+  if (Images < 2) return;
+  findings.Fact(SecondImage.Node, SecondImage.Pos - kHeaderBytes, TNoteKind::WebpImageCount,
+                "the form holds " + std::to_string(Images) + " bitstreams (VP8, VP8L), where a still image is one");
+}
+
+void TWebpChecks::CheckStill(TCheckReader& reader, const std::optional<TBitstream>& still, TFindings& findings) {
+  const TPlaced& image = Still();
+  if (still && !still->Fault.empty())
+    findings.Fact(image.Chunk.Node, image.Chunk.Pos, TNoteKind::WebpBitstreamHeader,
+                  "the image cannot be decoded: " + still->Fault);
+  if (!Alpha.Seen()) return;
+  CheckAlphaHeader(Alpha.Chunk, Alpha.Chunk.Pos, "the alpha chunk", reader, findings);
+  if (still && still->Lossless)
+    findings.Hint(Alpha.Chunk.Node, Alpha.Chunk.Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
+                  "ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH over");
+}
+
+// An alpha chunk's header byte, at pos: inside a frame's data, the frame is
+// the node the note goes on.
+void TWebpChecks::CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, std::string_view whose,
+                                   TCheckReader& reader, TFindings& findings) {
+  const auto header = ParseWebpAlphaHeader(reader.Read(pos, 1).Span());
+  if (!header) return;
+  const std::string what(whose);
+  if (header->Reserved)
+    findings.Fact(chunk.Node, pos, TNoteKind::WebpReservedBits,
+                  "the reserved bits of " + what + "'s header are not 0 (" + std::to_string(header->Reserved) +
+                      "); readers pass them over");
+  if (header->Compression > 1)
+    findings.Fact(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
+                  what + " gives compression method " + std::to_string(header->Compression) +
+                      ", where only 0 (none) and 1 (lossless) are known: its alpha cannot be decoded");
+  if (header->Preprocessing > 1)
+    findings.Hint(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
+                  what + " gives pre-processing " + std::to_string(header->Preprocessing) +
+                      ", where only 0 (none) and 1 (level reduction) are known; readers need not use it");
+}
+
+void TWebpChecks::CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings) {
+  for (std::size_t number = 0; number < Frames.size(); ++number)
+    CheckFrame(number, Frames[number], header, reader, findings);
+}
+
+void TWebpChecks::CheckFrame(std::size_t number, const TSeenChunk& frame, const TWebpExtended& canvas,
+                             TCheckReader& reader, TFindings& findings) {
+  const TCheckBytes bytes = reader.Read(frame.Pos, std::min<std::int64_t>(frame.DataSize(), kWebpFrameHeaderBytes));
+  const auto header = ParseWebpFrameHeader(bytes.Span(), reader.MSBFirst());
+  if (!header) return;
+  const std::string name = "frame " + std::to_string(number);
+  const std::uint64_t right = std::uint64_t{header->X} + header->Width;
+  const std::uint64_t bottom = std::uint64_t{header->Y} + header->Height;
+  if (right > canvas.CanvasWidth || bottom > canvas.CanvasHeight)
     findings.Fact(frame.Node, frame.Pos, TNoteKind::WebpFrameOutside,
-                  "the frame of " + SizeText(*w + 1, *h + 1) + " at " + std::to_string(*x * 2) + "," +
-                      std::to_string(*y * 2) + " reaches past the canvas of " + SizeText(width, height));
+                  name + ", of " + SizeText(header->Width, header->Height) + " at " + std::to_string(header->X) + "," +
+                      std::to_string(header->Y) + ", reaches past the canvas of " +
+                      SizeText(canvas.CanvasWidth, canvas.CanvasHeight));
+  if (header->Reserved())
+    findings.Fact(frame.Node, frame.Pos + 15, TNoteKind::WebpReservedBits,
+                  "the reserved bits of " + name + "'s flags are not 0 (flags " + Hex(header->Flags, 2) +
+                      "); readers pass them over");
+  CheckFrameData(number, frame, *header, reader, findings);
+}
+
+// A frame's data: an optional alpha chunk, then one bitstream, with
+// unknown chunks beside them.
+void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header,
+                                 TCheckReader& reader, TFindings& findings) {
+  const std::string name = "frame " + std::to_string(number);
+  const std::int64_t end = frame.Pos + frame.DataSize();
+  std::vector<TInnerChunk> chunks;
+  for (std::int64_t pos = frame.Pos + static_cast<std::int64_t>(kWebpFrameHeaderBytes);
+       pos + kHeaderBytes <= end && chunks.size() < kFrameChunksChecked;) {
+    const auto found = reader.HeaderAt(pos);
+    if (!found) break;
+    chunks.push_back({found->Id, pos + kHeaderBytes, std::min<std::int64_t>(found->Size, end - pos - kHeaderBytes)});
+    pos += kHeaderBytes + found->Size + (found->Size & 1);
+  }
+  const auto bitstream =
+      std::find_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return IsBitstream(chunk.Id); });
+  const auto alpha =
+      std::find_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return chunk.Id == "ALPH"; });
+  const auto bitstreams =
+      std::count_if(chunks.begin(), chunks.end(), [](const TInnerChunk& chunk) { return IsBitstream(chunk.Id); });
+  if (bitstreams != 1)
+    findings.Fact(
+        frame.Node, frame.Pos + static_cast<std::int64_t>(kWebpFrameHeaderBytes), TNoteKind::WebpFrameData,
+        name + "'s data hold " + std::to_string(bitstreams) + " bitstreams (VP8, VP8L), where a frame is one image");
+  if (alpha != chunks.end() && bitstream != chunks.end() && alpha > bitstream)
+    findings.Fact(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpFrameData,
+                  name + "'s ALPH comes after its bitstream; readers take the alpha only before it");
+  if (alpha != chunks.end()) CheckAlphaHeader(frame, alpha->Pos, name + "'s alpha chunk", reader, findings);
+  if (bitstream == chunks.end()) return;
+  const TBitstream image = ReadBitstream(reader, bitstream->Id, bitstream->Pos, bitstream->Size);
+  if (!image.Fault.empty())
+    findings.Fact(frame.Node, bitstream->Pos, TNoteKind::WebpBitstreamHeader,
+                  name + " cannot be decoded: " + image.Fault);
+  if (alpha != chunks.end() && image.Lossless)
+    findings.Hint(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
+                  name +
+                      "'s ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH "
+                      "over");
+  if (image.Size && (image.Size->first != header.Width || image.Size->second != header.Height))
+    findings.Fact(frame.Node, frame.Pos + 6, TNoteKind::WebpFrameSize,
+                  name + " is " + SizeText(header.Width, header.Height) + " but its " +
+                      (image.Lossless ? "VP8L" : "VP8") + " image is " +
+                      SizeText(image.Size->first, image.Size->second));
+}
+
+void TWebpChecks::CheckDuplicates(TFindings& findings) {
+  for (const TPlaced* chunk : {&Header, &Icc, &Anim, &Exif, &Xmp}) {
+    if (!chunk->Second.Seen()) continue;
+    findings.Hint(chunk->Second.Node, chunk->Second.Pos - kHeaderBytes, TNoteKind::WebpDuplicateChunk,
+                  "a second " + std::string(Named(chunk->Id)) +
+                      " chunk, where the file has room for one: readers take the first");
   }
 }
 
-void TWebpChecks::OrderHint(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings) {
-  if (chunk.Seen() && outOfPlace) findings.Hint(chunk.Chunk.Node, chunk.Chunk.Pos - 8, TNoteKind::WebpChunkOrder, text);
+void TWebpChecks::OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings) {
+  if (chunk.Seen() && outOfPlace)
+    findings.Fact(chunk.Chunk.Node, chunk.Chunk.Pos - kHeaderBytes, TNoteKind::WebpChunkOrder, std::move(text));
 }
 
 void TWebpChecks::CheckOrder(TFindings& findings) {
   std::size_t firstImage = Places;
-  std::size_t lastImage = 0;
-  bool image = false;
-  for (const TPlaced* chunk : {&Alpha, &Lossy, &Lossless, &FirstFrame}) {
-    if (!chunk->Seen()) continue;
-    image = true;
-    firstImage = std::min(firstImage, chunk->Place);
-    lastImage = std::max(lastImage, chunk == &FirstFrame ? LastFramePlace : chunk->Place);
-  }
-  OrderHint(Header, Header.Place != 0, "VP8X is not the form's first chunk, where readers look for it", findings);
-  OrderHint(Icc, image && Icc.Place > firstImage, "ICCP comes after the image; readers expect the profile before it",
-            findings);
-  OrderHint(Anim, FirstFrame.Seen() && Anim.Place > FirstFrame.Place,
-            "ANIM comes after the first ANMF frame; readers expect it before the frames", findings);
-  OrderHint(Exif, image && Exif.Place < lastImage, "EXIF comes before the image; readers expect it after the image",
-            findings);
-  OrderHint(Xmp, image && Xmp.Place < lastImage, "XMP comes before the image; readers expect it after the image",
-            findings);
+  for (const TPlaced* chunk : {&Alpha, &Lossy, &Lossless, &FirstFrame})
+    if (chunk->Seen()) firstImage = std::min(firstImage, chunk->Place);
+  OrderFact(Header, Header.Place != 0, "VP8X is not the form's first chunk, where readers look for it", findings);
+  OrderFact(Icc, Icc.Place > firstImage, "ICCP comes after the image, where it must come before it", findings);
+  OrderFact(Anim, FirstFrame.Seen() && Anim.Place > FirstFrame.Place,
+            "ANIM comes after the first ANMF frame, where it must come before the frames", findings);
+  const TPlaced& still = Still();
+  OrderFact(Alpha, still.Seen() && Alpha.Place > still.Place,
+            "ALPH comes after the image's bitstream; readers take the alpha only before it", findings);
 }
 
 void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
-  if (!Header.Seen()) return CheckWithoutHeader(findings);
-  const TCheckBytes header = reader.Read(Header.Chunk.Pos, std::min<std::int64_t>(Header.Chunk.DataSize(), 10));
-  const auto flags = header.U8(0);
-  const auto width = header.U24(4);
-  const auto height = header.U24(7);
-  if (!flags || !width || !height) return;
-  CheckFlags(*flags, reader, findings);
-  CheckCanvas(*width + 1, *height + 1, reader, findings);
-  CheckFrames(*width + 1, *height + 1, reader, findings);
+  CheckDuplicates(findings);
+  const TPlaced& image = Still();
+  const std::optional<TBitstream> still =
+      image.Seen() ? std::optional(ReadBitstream(reader, image.Id, image.Chunk.Pos, image.Chunk.DataSize()))
+                   : std::nullopt;
+  if (!Header.Seen()) {
+    CheckWithoutHeader(findings);
+    CheckImages(false, findings);
+    return CheckStill(reader, still, findings);
+  }
+  const TCheckBytes bytes =
+      reader.Read(Header.Chunk.Pos, std::min<std::int64_t>(Header.Chunk.DataSize(), kWebpExtendedBytes));
+  const auto header = ParseWebpExtended(bytes.Span(), reader.MSBFirst());
+  if (!header) return;
+  const bool animated = header->Has(kWebpAnimationFlag);
+  CheckFlags(*header, findings);
+  CheckReserved(*header, findings);
+  CheckImages(animated, findings);
+  if (animated) {
+    CheckCanvas(*header, std::nullopt, findings);
+    CheckFrames(*header, reader, findings);
+  } else {
+    CheckStillAlpha(*header, still, findings);
+    CheckCanvas(*header, still, findings);
+    CheckStill(reader, still, findings);
+  }
   CheckOrder(findings);
 }
 

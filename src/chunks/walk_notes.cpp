@@ -43,6 +43,14 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";
     case TNoteKind::WebpChunkOrder: return "webp-chunk-order";
+    case TNoteKind::WebpReservedBits: return "webp-reserved-bits";
+    case TNoteKind::WebpDuplicateChunk: return "webp-duplicate-chunk";
+    case TNoteKind::WebpImageCount: return "webp-image-count";
+    case TNoteKind::WebpFrameData: return "webp-frame-data";
+    case TNoteKind::WebpFrameSize: return "webp-frame-size";
+    case TNoteKind::WebpBitstreamHeader: return "webp-bitstream-header";
+    case TNoteKind::WebpAlphaHeader: return "webp-alpha-header";
+    case TNoteKind::WebpAlphaWithLossless: return "webp-alpha-with-lossless";
     case TNoteKind::SoundFontRecords: return "soundfont-records";
     case TNoteKind::SoundFontTerminal: return "soundfont-terminal";
     case TNoteKind::SoundFontIndexOrder: return "soundfont-index-order";
@@ -51,6 +59,9 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::CursorFrameCount: return "cursor-frame-count";
     case TNoteKind::CursorStepCount: return "cursor-step-count";
     case TNoteKind::CursorSequenceFrame: return "cursor-sequence-frame";
+    case TNoteKind::CursorHeaderSize: return "cursor-header-size";
+    case TNoteKind::CursorFlags: return "cursor-flags";
+    case TNoteKind::CursorIconHeader: return "cursor-icon-header";
   }
   return "unknown";
 }

@@ -34,35 +34,46 @@ enum class TNoteKind : std::uint8_t {
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
   // together.
-  WaveMissingChunk,      // a WAVE form without fmt or without data
-  WaveDataBeforeFormat,  // data before fmt: a reader that streams meets the sound before its format
-  WaveFormatEmpty,       // no channels, no sample rate, or no bits for PCM
-  WaveBlockAlign,        // block align against channels and bits
-  WaveByteRate,          // byte rate against sample rate and block align
-  WavePartialFrame,      // data not a whole number of frames
-  WaveFactFrames,        // fact's sample count against the data's frames
-  WaveCuePastEnd,        // a cue point past the last frame
-  WaveLoopPastEnd,       // a sampler loop past the last frame
-  WaveValidBits,         // an extensible format's valid bits above its container size
-  WaveChannelMask,       // a channel mask with more speakers than channels
-  AviStreamCount,        // avih's stream count against the stream lists
-  AviTotalFrames,        // avih's (or dmlh's) frames against the video stream and the index
-  AviStreamLength,       // a stream's length against its index entries
-  AviIndexTarget,        // idx1 entries pointing where no such chunk starts
-  AviIndexStream,        // idx1 entries naming a stream the file does not have
-  AviSuggestedBuffer,    // a suggested buffer smaller than the stream's largest chunk
-  WebpFlags,             // VP8X's flags against the chunks present
-  WebpCanvas,            // the canvas against a still image's frame size
-  WebpFrameOutside,      // an animation frame reaching past the canvas
-  WebpChunkOrder,        // chunks out of the order the format gives them
-  SoundFontRecords,      // a preset data chunk that is not whole records
-  SoundFontTerminal,     // a list without its terminal record (EOP, EOI, EOS)
-  SoundFontIndexOrder,   // bag, generator or modulator indices that go backwards
-  SoundFontIndexRange,   // ... or past the list they point into
-  SoundFontSampleRange,  // sample starts, ends or loops past the sample data
-  CursorFrameCount,      // anih's frames against the icons of fram
-  CursorStepCount,       // anih's steps against seq, rate or the frames
-  CursorSequenceFrame,   // a seq entry naming a frame that is not there
+  WaveMissingChunk,       // a WAVE form without fmt or without data
+  WaveDataBeforeFormat,   // data before fmt: a reader that streams meets the sound before its format
+  WaveFormatEmpty,        // no channels, no sample rate, or no bits for PCM
+  WaveBlockAlign,         // block align against channels and bits
+  WaveByteRate,           // byte rate against sample rate and block align
+  WavePartialFrame,       // data not a whole number of frames
+  WaveFactFrames,         // fact's sample count against the data's frames
+  WaveCuePastEnd,         // a cue point past the last frame
+  WaveLoopPastEnd,        // a sampler loop past the last frame
+  WaveValidBits,          // an extensible format's valid bits above its container size
+  WaveChannelMask,        // a channel mask with more speakers than channels
+  AviStreamCount,         // avih's stream count against the stream lists
+  AviTotalFrames,         // avih's (or dmlh's) frames against the video stream and the index
+  AviStreamLength,        // a stream's length against its index entries
+  AviIndexTarget,         // idx1 entries pointing where no such chunk starts
+  AviIndexStream,         // idx1 entries naming a stream the file does not have
+  AviSuggestedBuffer,     // a suggested buffer smaller than the stream's largest chunk
+  WebpFlags,              // VP8X's flags against the chunks present
+  WebpCanvas,             // the canvas against a still image's frame size
+  WebpFrameOutside,       // an animation frame reaching past the canvas
+  WebpChunkOrder,         // chunks out of the order the format gives them
+  WebpReservedBits,       // reserved bits of VP8X, ANMF or ALPH that are not 0
+  WebpDuplicateChunk,     // a second VP8X, ICCP, ANIM, EXIF or XMP
+  WebpImageCount,         // a still image of more than one bitstream, or one beside an animation's frames
+  WebpFrameData,          // an animation frame without exactly one bitstream, alpha first
+  WebpFrameSize,          // an animation frame's size against its bitstream's
+  WebpBitstreamHeader,    // a VP8 or VP8L header a reader cannot start from
+  WebpAlphaHeader,        // an alpha chunk's compression or pre-processing unknown
+  WebpAlphaWithLossless,  // alpha data beside a lossless bitstream, which carries its own
+  SoundFontRecords,       // a preset data chunk that is not whole records
+  SoundFontTerminal,      // a list without its terminal record (EOP, EOI, EOS)
+  SoundFontIndexOrder,    // bag, generator or modulator indices that go backwards
+  SoundFontIndexRange,    // ... or past the list they point into
+  SoundFontSampleRange,   // sample starts, ends or loops past the sample data
+  CursorFrameCount,       // anih's frames against the icons of fram
+  CursorStepCount,        // anih's steps against seq, rate or the frames
+  CursorSequenceFrame,    // a seq entry naming a frame that is not there
+  CursorHeaderSize,       // anih's header size against its 36 bytes
+  CursorFlags,            // anih's sequence flag against the seq chunk
+  CursorIconHeader,       // a frame of an icon cursor that is not an icon or cursor
 };
 
 // The kind as a word, for machine-readable output.

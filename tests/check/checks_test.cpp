@@ -328,7 +328,7 @@ const std::string kIccp = Chunk("ICCP", std::string(16, 'p'));
 const std::string kExif = Chunk("EXIF", "II*\0\x08\0\0\0"s);
 const std::string kXmp = Chunk("XMP ", "<x:xmpmeta/>");
 const std::string kAnim = Chunk("ANIM", U32(0) + U16(0));
-const std::string kAlph = Chunk("ALPH", "\x01alpha");
+const std::string kAlph = Chunk("ALPH", "\x01"s + "alpha");
 
 INSTANTIATE_TEST_SUITE_P(
     Webp, Checks,
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "chunk"}},
         TCheckCase{"frames without the animation flag",
                    Form("WEBP", Vp8x(0, 16, 16) + Anmf(0, 0, 16, 16)),
-                   {"VP8X @20 webp-flags: the file holds ANMF frames but VP8X's flags do not say it has an "
+                   {"VP8X @20 webp-flags hint: the file holds ANMF frames but VP8X's flags do not say it has an "
                     "animation"}},
         TCheckCase{"alpha flagged and not there",
                    Form("WEBP", Vp8x(0x10, 16, 16) + Vp8(16, 16)),
@@ -369,23 +369,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {"VP8X @24 webp-canvas: VP8X gives a canvas of 16x16 but the VP8 image is 20x16"}},
         TCheckCase{"a frame past the canvas",
                    Form("WEBP", Vp8x(0x02, 16, 16) + kAnim + Anmf(0, 0, 16, 16) + Anmf(8, 0, 16, 8)),
-                   {"ANMF @96 webp-frame-outside: the frame of 16x8 at 8,0 reaches past the canvas of 16x16"}},
+                   {"ANMF @96 webp-frame-outside: frame 1, of 16x8 at 8,0, reaches past the canvas of 16x16"}},
         TCheckCase{"VP8X after another chunk",
                    Form("WEBP", Chunk("JUNK", "ab") + Vp8x(0, 16, 16) + Vp8(16, 16)),
-                   {"VP8X @22 webp-chunk-order hint: VP8X is not the form's first chunk, where readers look for "
-                    "it"}},
+                   {"VP8X @22 webp-chunk-order: VP8X is not the form's first chunk, where readers look for it"}},
         TCheckCase{"a profile after the image",
                    Form("WEBP", Vp8x(0x20, 16, 16) + Vp8(16, 16) + kIccp),
-                   {"ICCP @50 webp-chunk-order hint: ICCP comes after the image; readers expect the profile before "
-                    "it"}},
+                   {"ICCP @50 webp-chunk-order: ICCP comes after the image, where it must come before it"}},
         TCheckCase{"ANIM after the first frame",
                    Form("WEBP", Vp8x(0x02, 16, 16) + Anmf(0, 0, 16, 16) + kAnim),
-                   {"ANIM @74 webp-chunk-order hint: ANIM comes after the first ANMF frame; readers expect it "
-                    "before the frames"}},
-        TCheckCase{"Exif metadata before the image",
-                   Form("WEBP", Vp8x(0x08, 16, 16) + kExif + Vp8(16, 16)),
-                   {"EXIF @30 webp-chunk-order hint: EXIF comes before the image; readers expect it after the "
-                    "image"}}),
+                   {"ANIM @74 webp-chunk-order: ANIM comes after the first ANMF frame, where it must come before "
+                    "the frames"}},
+        // Metadata may stand anywhere.
+        TCheckCase{"Exif metadata before the image", Form("WEBP", Vp8x(0x08, 16, 16) + kExif + Vp8(16, 16)), {}}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // --- SoundFont: one preset of one instrument of one sample.
@@ -461,7 +457,9 @@ struct TCursor {
 };
 
 std::string Cursor(const TCursor& cursor) {
-  std::string anih = U32(36) + U32(cursor.Frames) + U32(cursor.Steps) + std::string(16, '\0') + U32(10) + U32(3);
+  // Icon frames, and the sequence flag where there is a sequence.
+  const std::uint32_t flags = cursor.HasSequence ? 3 : 1;
+  std::string anih = U32(36) + U32(cursor.Frames) + U32(cursor.Steps) + std::string(16, '\0') + U32(10) + U32(flags);
   std::string sequence;
   for (const std::uint32_t frame : cursor.Sequence) sequence += U32(frame);
   std::string chunks = Chunk("anih", anih) + Chunk("rate", std::string(4 * cursor.Rates, '\x08'));

@@ -456,7 +456,7 @@ class CursorFiles(unittest.TestCase):
                 width, height = tool("identify", "-format", "%w %h", path).split()
                 self.assertTrue(icon["summary"].startswith(f"Icon {width}x{height}"), icon["summary"])
         steps = struct.unpack("<5I", data[only(nodes, "seq ")["pos"]:][:20])
-        self.assertEqual([fields(only(nodes, "seq "))[f"Step {i + 1}"] for i in range(5)],
+        self.assertEqual([fields(only(nodes, "seq "))[f"Step {i}"] for i in range(5)],
                          [f"frame {step}" for step in steps])
 
 
