@@ -609,7 +609,8 @@ std::vector<TDecodeCase> Cases() {
        PresetHeader("Piano", 0, 0) + PresetHeader("EOP", 0, 0) + "x",
        "1 preset",
        {{"Preset 0:0", "Piano"}},
-       "The size is not a whole number of 38-byte records."},
+       // The odd size is the checks' to say (soundfont-records), once.
+       ""},
       {"generator records counted",
        "sfbk",
        "pdta",
