@@ -563,7 +563,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
   note(link, TNoteKind::SoundFontSampleLink, "link so");
   note(rom, TNoteKind::SoundFontRomSample, "are in the ROM");
   AnyCompressed = compressed;
-  if (Version && !(Version->Major == 2 || (Version->Major == 3 && compressed)))
+  if (Version && Version->Major != (compressed ? 3 : 2))
     findings.Hint(
         Info[kIfil].Node, Info[kIfil].Pos, TNoteKind::SoundFontVersionMajor,
         "ifil says version " + Version->Text() + ": " +
