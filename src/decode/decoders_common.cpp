@@ -103,7 +103,6 @@ std::string InfoFieldName(std::string_view form, std::string_view id) {
   return name.empty() ? ShownText(id, TCharset::Ansi) : std::string(name) + " (" + std::string(id) + ")";
 }
 
-// A version as two numbers: "2.01" for major 2, minor 1.
 // A SoundFont's versions are numbers among its INFO texts.
 bool IsVersionChunk(std::string_view form, std::string_view id) {
   return form == "sfbk" && (id == "ifil" || id == "iver");

@@ -39,10 +39,12 @@ std::string Shown(std::string_view name) { return ShownText(name, TCharset::Ansi
 // Vorbis data, the bytes of smpl it stands in.
 std::string SampleValue(const TSampleHeader& sample) {
   std::string value = Shown(sample.Name);
+  // The link as stored: writers that leave every link 0 are common, so it
+  // is shown, not followed.
   switch (sample.Channel()) {
-    case kRightSample: value += ", right of sample " + std::to_string(sample.SampleLink); break;
-    case kLeftSample: value += ", left of sample " + std::to_string(sample.SampleLink); break;
-    case kLinkedSample: value += ", linked to sample " + std::to_string(sample.SampleLink); break;
+    case kRightSample: value += ", right, sample link " + std::to_string(sample.SampleLink); break;
+    case kLeftSample: value += ", left, sample link " + std::to_string(sample.SampleLink); break;
+    case kLinkedSample: value += ", linked, sample link " + std::to_string(sample.SampleLink); break;
     default: break;
   }
   if (sample.Compressed())

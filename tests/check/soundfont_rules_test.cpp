@@ -56,11 +56,12 @@ struct TBank {
     throw std::runtime_error("no chunk " + id);
   }
   void Remove(const std::string& id) {
-    for (TBankList& list : Lists)
-      std::erase_if(list.Chunks, [&](const TBankChunk& chunk) { return chunk.Id == id; });
+    for (TBankList& list : Lists) std::erase_if(list.Chunks, [&](const TBankChunk& chunk) { return chunk.Id == id; });
   }
   // Overwrites bytes of a chunk's data.
-  void Set(const std::string& id, std::size_t at, const std::string& bytes) { Data(id).replace(at, bytes.size(), bytes); }
+  void Set(const std::string& id, std::size_t at, const std::string& bytes) {
+    Data(id).replace(at, bytes.size(), bytes);
+  }
   std::string Bytes() const {
     std::string lists;
     for (const TBankList& list : Lists) {
@@ -210,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"LIST:INFO @20 soundfont-missing-info hint: INFO has no INAM: readers assume a bank without a "
                    "name"}},
         TRuleCase{"soundfont_duplicate",
-                  [](TBank& b) { b.ListOf("INFO").Chunks.push_back({"ICMT", "again"s + '\0'}); },
+                  [](TBank& b) {
+                    b.ListOf("INFO").Chunks.push_back({"ICMT", "again"s + '\0'});
+                  },
                   {"ICMT @128 soundfont-duplicate: a second ICMT: a bank holds one, and readers take the first"}},
         TRuleCase{"soundfont_order",
                   [](TBank& b) { std::swap(b.Lists[1], b.Lists[2]); },
