@@ -147,8 +147,11 @@ class TSoundFontChecks : public TFormChecks {
   void SeeOnce(TSeenChunk& seen, const TListedNode& node, std::string_view what);
   void SeeInOrder(std::size_t rank, std::size_t& highest, std::string_view last, const TListedNode& node,
                   std::string_view order);
-  void NoteWhat(NodeId node, std::int64_t offset, TNoteKind kind, std::string text, bool hint = false) {
-    Said.push_back({node, offset, kind, hint, std::move(text)});
+  // Kept for Finish, as many as the findings keep: a bank of a million
+  // duplicates costs a count, not a million notes.
+  void NoteWhat(NodeId node, std::int64_t offset, TNoteKind kind, std::string text) {
+    if (++Met[kind == TNoteKind::SoundFontOrder] <= TFindings::kPerKind)
+      Said.push_back({node, offset, kind, false, std::move(text)});
   }
 
   void CheckPresence(TFindings& findings) const;
@@ -176,8 +179,9 @@ class TSoundFontChecks : public TFormChecks {
   std::string LastList, LastRecords, LastSamples;
   std::optional<TSoundFontVersion> Version;
   bool AnyCompressed = false;
-  // Found while the nodes go by, added when the checks finish.
+  // Found while the nodes go by, added when the checks finish: duplicates and order.
   std::vector<TNote> Said;
+  std::array<std::size_t, 2> Met{};
 };
 
 bool TSoundFontChecks::BankList(const TListedNode& node) {
@@ -242,9 +246,11 @@ void TSoundFontChecks::SeeInOrder(std::size_t rank, std::size_t& highest, std::s
 }
 
 void TSoundFontChecks::Finish(TCheckReader& reader, TFindings& findings) {
-  for (const TNote& note : Said)
-    note.Hint ? findings.Hint(note.Node, note.Offset, note.Kind, note.Text)
-              : findings.Fact(note.Node, note.Offset, note.Kind, note.Text);
+  for (const TNote& note : Said) findings.Fact(note.Node, note.Offset, note.Kind, note.Text);
+  // The rest only counted, as the findings count what they do not keep.
+  for (const bool order : {false, true})
+    for (std::size_t more = TFindings::kPerKind; more < Met[order]; ++more)
+      findings.Fact(Root, RootPos, order ? TNoteKind::SoundFontOrder : TNoteKind::SoundFontDuplicate, {});
   CheckPresence(findings);
   CheckVersions(reader, findings);
   if (!CheckRecordCounts(findings)) return;
@@ -388,14 +394,19 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
     if (!header || !next) break;
     const std::uint16_t firstBag = U16At(*header, level.BagIndexAt, msbFirst);
     const std::uint16_t endBag = U16At(*next, level.BagIndexAt, msbFirst);
-    const std::string_view name = level.Headers == TList::Phdr ? ParsePresetHeader(*header, msbFirst).Name
-                                                               : ParseInstrumentHeader(*header, msbFirst).Name;
+    // Named as the decoders' fields name them: a preset by its bank and
+    // number, an instrument by its record.
+    const bool presets = level.Headers == TList::Phdr;
+    const TPresetHeader preset = presets ? ParsePresetHeader(*header, msbFirst) : TPresetHeader{};
+    const std::string_view name = presets ? preset.Name : ParseInstrumentHeader(*header, msbFirst).Name;
+    const std::string number =
+        presets ? std::to_string(preset.Bank) + ":" + std::to_string(preset.Preset) : std::to_string(item);
     for (std::uint64_t bag = firstBag; bag < endBag; ++bag) {
       const auto first = bagAt(bag);
       const auto end = bagAt(bag + 1);
       if (!first || !end) return;
       const auto zone = [&] {
-        return std::string(level.Item) + " " + std::to_string(item) + " (" + Quoted(name) + ") zone " +
+        return std::string(level.Item) + " " + number + " (" + Quoted(name) + ") zone " +
                std::to_string(bag - firstBag);
       };
       bool ended = false;
@@ -464,7 +475,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
   TRecords partners(reader, chunk, TList::Shdr);
   const std::uint64_t samples = Items(TList::Shdr);
   const std::int64_t bytes = Samples.DataSize();
-  const std::int64_t points = bytes / 2;
+  const auto points = static_cast<std::int64_t>(SoundFontSamplePoints(bytes, false));
   TFirstFault range, loop, gap, rate, pitch, type, link, rom;
   bool compressed = false;
   for (std::uint64_t record = 0; record < samples; ++record) {
@@ -573,7 +584,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
 // sm24 holds the low byte of each of smpl's points: one byte a point.
 void TSoundFontChecks::CheckLowBytes(TFindings& findings) const {
   if (!LowBytes.Seen() || !Samples.Seen() || Compressed()) return;
-  const std::int64_t points = Samples.DataSize() / 2;
+  const auto points = static_cast<std::int64_t>(SoundFontSamplePoints(Samples.DataSize(), false));
   const std::int64_t size = LowBytes.DataSize();
   if (size == points || (points % 2 == 1 && size == points + 1)) return;
   findings.Fact(LowBytes.Node, LowBytes.Pos - 4, TNoteKind::SoundFontLowBytes,

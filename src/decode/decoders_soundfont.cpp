@@ -101,9 +101,8 @@ void DecodeSoundFontRecords(TFieldReader& reader) {
 }
 
 void DecodeSoundFontSamples(TFieldReader& reader) {
-  const std::uint64_t size = static_cast<std::uint64_t>(std::max(reader.Context().ChunkSize, 0));
   const bool low = reader.Context().Id == "sm24";
-  const std::uint64_t points = low ? size : size / 2;
+  const std::uint64_t points = SoundFontSamplePoints(reader.Context().ChunkSize, low);
   reader.AddWorkedOut("Sample points", reader.Context().Pos, std::to_string(points));
   reader.Summary(Counted(points, "sample point", "sample points") + (low ? ", low bytes of 24 bits" : " of 16 bits"));
 }

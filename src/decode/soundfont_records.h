@@ -37,6 +37,12 @@ std::uint64_t SoundFontRecords(const TSoundFontListKind& kind, std::int64_t size
 // The items the records stand for: all but the terminal record.
 std::uint64_t SoundFontItems(const TSoundFontListKind& kind, std::int64_t size);
 
+// The 16-bit sample points of smpl's data, or the low bytes of sm24's.
+inline std::uint64_t SoundFontSamplePoints(std::int64_t size, bool lowBytes) {
+  const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  return lowBytes ? bytes : bytes / 2;
+}
+
 // phdr.
 struct TPresetHeader {
   std::string_view Name;  // 20 bytes as stored, up to the first NUL

@@ -244,18 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"soundfont_generator_range",
                   [](TBank& b) { b.Set("pgen", 2, "\x46\x45"s); },
                   {"pgen @" + std::to_string(kPgen) +
-                   " soundfont-generator-range: preset 0 (\"tiny\") zone 1 has keyRange 70 to 69: a range runs "
+                   " soundfont-generator-range: preset 0:0 (\"tiny\") zone 1 has keyRange 70 to 69: a range runs "
                    "upwards within 0 to 127"}},
         TRuleCase{"soundfont_global_zone",
                   [](TBank& b) { b.Set("pgen", 4, U16(48)); },
                   {"pgen @" + std::to_string(kPgen) +
-                   " soundfont-global-zone hint: preset 0 (\"tiny\") zone 1 does not end in instrument: only a first "
+                   " soundfont-global-zone hint: preset 0:0 (\"tiny\") zone 1 does not end in instrument: only a first "
                    "zone may be global, readers ignore this one"}},
-        TRuleCase{"soundfont_preset_generator",
-                  [](TBank& b) { b.Set("pgen", 0, U16(58)); },
-                  {"pgen @" + std::to_string(kPgen) +
-                   " soundfont-preset-generator hint: preset 0 (\"tiny\") zone 1 has overridingRootKey, which only an "
-                   "instrument's zone takes: readers ignore it"}},
+        TRuleCase{
+            "soundfont_preset_generator",
+            [](TBank& b) { b.Set("pgen", 0, U16(58)); },
+            {"pgen @" + std::to_string(kPgen) +
+             " soundfont-preset-generator hint: preset 0:0 (\"tiny\") zone 1 has overridingRootKey, which only an "
+             "instrument's zone takes: readers ignore it"}},
         TRuleCase{"soundfont_sample_range",
                   [](TBank& b) { b.Set("shdr", kEnd, U32(1200)); },
                   {"shdr @" + std::to_string(kShdr + kEnd) +
