@@ -12,6 +12,7 @@
 
 #include "check/check_file.h"
 #include "chunks/open_file.h"
+#include "decode/decode_chunk.h"
 #include "riff_builder.h"
 
 namespace ostrovane::testing {
@@ -349,6 +350,33 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ifil @32 soundfont-version-major hint: ifil says version 2.01: a bank of compressed samples is "
                    "version 3"}}),
     [](const auto& info) { return info.param.Rule; });
+
+// A sample is the same number wherever it is named: the checks' notes and
+// the decoders' fields count records, and links, from 0 as the file does.
+TEST(SoundFontNumbering, ChecksAndFieldsCountSamplesAlike) {
+  TBank bank = TinyBank();
+  std::string second = bank.Data("shdr").substr(0, 46);
+  second.replace(0, 5, "echo"s + '\0');
+  second.replace(42, 4, U16(7) + U16(2));
+  bank.Data("shdr").insert(46, second);
+  const TTempFile file(bank.Bytes(), ".sf2");
+  TOpenIntoTree target;
+  OpenRiffFile(file.Path(), target);
+  TWalkedFile walked(target.Origin);
+  CheckTree(target.Tree, walked);
+  ASSERT_EQ(target.Tree.Notes().List().size(), 1u);
+  EXPECT_EQ(target.Tree.Notes().List()[0].Text.rfind("sample 1 (\"echo\") links its left side to sample 7", 0), 0u);
+  for (NodeId node = 0; node < target.Tree.Count(); ++node) {
+    if (target.Tree.Name(node) != "shdr") continue;
+    const TDecodedChunk decoded = DecodeChunk(target.Tree, node, walked);
+    std::vector<std::string> samples;
+    for (const TField& field : decoded.Fields) samples.push_back(field.Name + ": " + field.Value);
+    EXPECT_EQ(samples,
+              (std::vector<std::string>{"Sample 0, 22050 Hz: tone", "Sample 1, 22050 Hz: echo, right, sample link 7"}));
+    return;
+  }
+  FAIL() << "no shdr";
+}
 
 }  // namespace
 }  // namespace ostrovane::testing
