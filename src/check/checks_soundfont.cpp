@@ -435,7 +435,8 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
               return said() + " " + std::to_string(generator.Low()) + " to " + std::to_string(generator.High()) +
                      ": a range runs upwards within 0 to 127";
             });
-        if (level.Headers == TList::Phdr && IsSampleGenerator(generator.Operator))
+        if (level.Headers == TList::Phdr &&
+            (IsSampleGenerator(generator.Operator) || generator.Operator == kSampleIdGenerator))
           presetOnly.Add(at, [&] { return said() + ", which only an instrument's zone takes: readers ignore it"; });
         if (generator.Operator == level.Terminal) {
           ended = true;
@@ -584,6 +585,10 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
 // sm24 holds the low byte of each of smpl's points: one byte a point.
 void TSoundFontChecks::CheckLowBytes(TFindings& findings) const {
   if (!LowBytes.Seen() || !Samples.Seen() || Compressed()) return;
+  if (Version && Version->Before(2, 4))
+    findings.Hint(
+        LowBytes.Node, LowBytes.Pos - 8, TNoteKind::SoundFontLowBytesVersion,
+        "sm24 in a bank of version " + Version->Text() + ": readers take the low bytes only from version 2.04 on");
   const auto points = static_cast<std::int64_t>(SoundFontSamplePoints(Samples.DataSize(), false));
   const std::int64_t size = LowBytes.DataSize();
   if (size == points || (points % 2 == 1 && size == points + 1)) return;

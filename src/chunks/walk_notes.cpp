@@ -67,6 +67,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::SoundFontSampleLink: return "soundfont-sample-link";
     case TNoteKind::SoundFontRomSample: return "soundfont-rom-sample";
     case TNoteKind::SoundFontLowBytes: return "soundfont-low-bytes";
+    case TNoteKind::SoundFontLowBytesVersion: return "soundfont-low-bytes-version";
     case TNoteKind::CursorFrameCount: return "cursor-frame-count";
     case TNoteKind::CursorStepCount: return "cursor-step-count";
     case TNoteKind::CursorSequenceFrame: return "cursor-sequence-frame";

@@ -79,6 +79,7 @@ enum class TNoteKind : std::uint8_t {
   SoundFontSampleLink,       // a stereo sample's link to no sample, or to one not its other side
   SoundFontRomSample,        // a ROM sample in a bank that names no ROM (irom)
   SoundFontLowBytes,         // sm24's size against smpl's sample points
+  SoundFontLowBytesVersion,  // sm24 in a bank of a version before 2.04, which ignores it
   CursorFrameCount,          // anih's frames against the icons of fram
   CursorStepCount,           // anih's steps against seq, rate or the frames
   CursorSequenceFrame,       // a seq entry naming a frame that is not there

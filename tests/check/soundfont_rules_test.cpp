@@ -305,12 +305,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"shdr @" + std::to_string(kShdr + kType) +
                    " soundfont-rom-sample: sample 0 (\"tone\") is in a sound ROM, but INFO names no ROM (irom)"}},
         TRuleCase{"soundfont_low_bytes",
-                  [](TBank& b) { b.ListOf("sdta").Chunks.push_back({"sm24", std::string(100, '\0')}); },
+                  [](TBank& b) {
+                    b.Set("ifil", 2, U16(4));
+                    b.ListOf("sdta").Chunks.push_back({"sm24", std::string(100, '\0')});
+                  },
                   {"sm24 @2450 soundfont-low-bytes: sm24 holds 100 bytes for the 1149 sample points of smpl: one low "
                    "byte a point, or readers ignore them"}},
         TRuleCase{"low_bytes_for_every_point",
+                  [](TBank& b) {
+                    b.Set("ifil", 2, U16(4));
+                    b.ListOf("sdta").Chunks.push_back({"sm24", std::string(1150, '\0')});
+                  },
+                  {}},
+        TRuleCase{"soundfont_low_bytes_version",
                   [](TBank& b) { b.ListOf("sdta").Chunks.push_back({"sm24", std::string(1150, '\0')}); },
-                  {}}),
+                  {"sm24 @2446 soundfont-low-bytes-version hint: sm24 in a bank of version 2.01: readers take the "
+                   "low bytes only from version 2.04 on"}}),
     [](const auto& info) { return info.param.Rule; });
 
 // Compressed samples (Ogg Vorbis, version 3): start and end count bytes of
