@@ -271,11 +271,11 @@ void TSoundFontChecks::CheckPresence(TFindings& findings) const {
   if (!findings.WalkEnded()) return;
   for (std::size_t list = 0; list < kBankLists; ++list)
     if (!Lists[list].Seen())
-      findings.Fact(Root, RootPos, TNoteKind::SoundFontMissingChunk,
+      findings.Fact(Root, RootPos, TNoteKind::SoundFontMissing,
                     "the bank has no LIST " + std::string(kBankListTypes[list]) + ": it holds INFO, sdta and pdta");
   if (Lists[kInfo].Seen()) {
     if (!Info[kIfil].Seen())
-      findings.Fact(Lists[kInfo].Node, Lists[kInfo].Pos, TNoteKind::SoundFontMissingChunk,
+      findings.Fact(Lists[kInfo].Node, Lists[kInfo].Pos, TNoteKind::SoundFontMissing,
                     "INFO has no ifil: a bank says its version there");
     for (const TInfoChunk chunk : {kIsng, kInam})
       if (!Info[chunk].Seen())
@@ -286,7 +286,7 @@ void TSoundFontChecks::CheckPresence(TFindings& findings) const {
   if (!Lists[kPdta].Seen()) return;
   for (std::size_t list = 0; list < kSoundFontLists; ++list)
     if (!Records[list].Seen())
-      findings.Fact(Lists[kPdta].Node, Lists[kPdta].Pos, TNoteKind::SoundFontMissingChunk,
+      findings.Fact(Lists[kPdta].Node, Lists[kPdta].Pos, TNoteKind::SoundFontMissing,
                     "pdta has no " + Id(static_cast<TList>(list)) + ": the preset data hold all nine lists");
 }
 
@@ -456,16 +456,16 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
     }
   }
   if (order.Count > 0)
-    findings.Fact(node, order.Offset, TNoteKind::SoundFontGeneratorOrder, order.Said("generators", "stand so"));
+    findings.Fact(node, order.Offset, TNoteKind::SoundFontGenOrder, order.Said("generators", "stand so"));
   if (index.Count > 0)
-    findings.Fact(node, index.Offset, TNoteKind::SoundFontGeneratorIndex,
+    findings.Fact(node, index.Offset, TNoteKind::SoundFontGenIndex,
                   index.Said("generators", "point past " + Id(level.Target)));
   if (range.Count > 0)
-    findings.Fact(node, range.Offset, TNoteKind::SoundFontGeneratorRange, range.Said("ranges", "are wrong so"));
+    findings.Fact(node, range.Offset, TNoteKind::SoundFontGenRange, range.Said("ranges", "are wrong so"));
   if (global.Count > 0)
     findings.Hint(node, global.Offset, TNoteKind::SoundFontGlobalZone, global.Said("zones", "lack it"));
   if (presetOnly.Count > 0)
-    findings.Hint(node, presetOnly.Offset, TNoteKind::SoundFontPresetGenerator,
+    findings.Hint(node, presetOnly.Offset, TNoteKind::SoundFontPresetGen,
                   presetOnly.Said("generators", "stand in preset zones so"));
 }
 
@@ -577,7 +577,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
   AnyCompressed = compressed;
   if (Version && Version->Major != (compressed ? 3 : 2))
     findings.Hint(
-        Info[kIfil].Node, Info[kIfil].Pos, TNoteKind::SoundFontVersionMajor,
+        Info[kIfil].Node, Info[kIfil].Pos, TNoteKind::SoundFontMajor,
         "ifil says version " + Version->Text() + ": " +
             (compressed ? "a bank of compressed samples is version 3" : "a bank of 16-bit samples is version 2"));
 }
@@ -587,7 +587,7 @@ void TSoundFontChecks::CheckLowBytes(TFindings& findings) const {
   if (!LowBytes.Seen() || !Samples.Seen() || Compressed()) return;
   if (Version && Version->Before(2, 4))
     findings.Hint(
-        LowBytes.Node, LowBytes.Pos - 8, TNoteKind::SoundFontLowBytesVersion,
+        LowBytes.Node, LowBytes.Pos - 8, TNoteKind::SoundFontOldLowBytes,
         "sm24 in a bank of version " + Version->Text() + ": readers take the low bytes only from version 2.04 on");
   const auto points = static_cast<std::int64_t>(SoundFontSamplePoints(Samples.DataSize(), false));
   const std::int64_t size = LowBytes.DataSize();

@@ -33,56 +33,56 @@ enum class TNoteKind : std::uint8_t {
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
   // together.
-  WaveMissingChunk,          // a WAVE form without fmt or without data
-  WaveDataBeforeFormat,      // data before fmt: a reader that streams meets the sound before its format
-  WaveFormatEmpty,           // no channels, no sample rate, or no bits for PCM
-  WaveBlockAlign,            // block align against channels and bits
-  WaveByteRate,              // byte rate against sample rate and block align
-  WavePartialFrame,          // data not a whole number of frames
-  WaveFactFrames,            // fact's sample count against the data's frames
-  WaveCuePastEnd,            // a cue point past the last frame
-  WaveLoopPastEnd,           // a sampler loop past the last frame
-  WaveValidBits,             // an extensible format's valid bits above its container size
-  WaveChannelMask,           // a channel mask with more speakers than channels
-  AviStreamCount,            // avih's stream count against the stream lists
-  AviTotalFrames,            // avih's (or dmlh's) frames against the video stream and the index
-  AviStreamLength,           // a stream's length against its index entries
-  AviIndexTarget,            // idx1 entries pointing where no such chunk starts
-  AviIndexStream,            // idx1 entries naming a stream the file does not have
-  AviSuggestedBuffer,        // a suggested buffer smaller than the stream's largest chunk
-  WebpFlags,                 // VP8X's flags against the chunks present
-  WebpCanvas,                // the canvas against a still image's frame size
-  WebpFrameOutside,          // an animation frame reaching past the canvas
-  WebpChunkOrder,            // chunks out of the order the format gives them
-  SoundFontRecords,          // a preset data chunk that is not whole records
-  SoundFontTerminal,         // a list with fewer records than its items and terminal record need
-  SoundFontIndexOrder,       // bag, generator or modulator indices that go backwards
-  SoundFontIndexRange,       // ... or past the list they point into
-  SoundFontSampleRange,      // sample starts, ends or loops past the sample data
-  SoundFontMissingChunk,     // a list, ifil or a preset data list the bank must hold, missing
-  SoundFontMissingInfo,      // no isng or no INAM: readers fall back on defaults
-  SoundFontDuplicate,        // a second chunk of a kind the bank holds once
-  SoundFontOrder,            // lists or preset data lists out of the bank's order
-  SoundFontVersion,          // ifil or iver not 4 bytes
-  SoundFontVersionMajor,     // an ifil major version other than 2, or 3 with compressed samples
-  SoundFontIndexEnd,         // a terminal record's index short of its list's terminal record
-  SoundFontGeneratorOrder,   // keyRange, velRange, instrument or sampleID out of their place in a zone
-  SoundFontGeneratorIndex,   // an instrument or sampleID generator naming no such record
-  SoundFontGeneratorRange,   // a key or velocity range outside 0..127 or upside down
-  SoundFontGlobalZone,       // a zone after the first without instrument or sampleID, ignored
-  SoundFontPresetGenerator,  // a generator of instruments only in a preset zone, ignored
-  SoundFontLoop,             // a loop that starts after it ends
-  SoundFontSampleGap,        // a sample followed at once by the next one's points
-  SoundFontSampleRate,       // a sample rate of zero
-  SoundFontSamplePitch,      // an original pitch of 128 to 254
-  SoundFontSampleType,       // a sample type that is not mono, right, left or linked
-  SoundFontSampleLink,       // a stereo sample's link to no sample, or to one not its other side
-  SoundFontRomSample,        // a ROM sample in a bank that names no ROM (irom)
-  SoundFontLowBytes,         // sm24's size against smpl's sample points
-  SoundFontLowBytesVersion,  // sm24 in a bank of a version before 2.04, which ignores it
-  CursorFrameCount,          // anih's frames against the icons of fram
-  CursorStepCount,           // anih's steps against seq, rate or the frames
-  CursorSequenceFrame,       // a seq entry naming a frame that is not there
+  WaveMissingChunk,      // a WAVE form without fmt or without data
+  WaveDataBeforeFormat,  // data before fmt: a reader that streams meets the sound before its format
+  WaveFormatEmpty,       // no channels, no sample rate, or no bits for PCM
+  WaveBlockAlign,        // block align against channels and bits
+  WaveByteRate,          // byte rate against sample rate and block align
+  WavePartialFrame,      // data not a whole number of frames
+  WaveFactFrames,        // fact's sample count against the data's frames
+  WaveCuePastEnd,        // a cue point past the last frame
+  WaveLoopPastEnd,       // a sampler loop past the last frame
+  WaveValidBits,         // an extensible format's valid bits above its container size
+  WaveChannelMask,       // a channel mask with more speakers than channels
+  AviStreamCount,        // avih's stream count against the stream lists
+  AviTotalFrames,        // avih's (or dmlh's) frames against the video stream and the index
+  AviStreamLength,       // a stream's length against its index entries
+  AviIndexTarget,        // idx1 entries pointing where no such chunk starts
+  AviIndexStream,        // idx1 entries naming a stream the file does not have
+  AviSuggestedBuffer,    // a suggested buffer smaller than the stream's largest chunk
+  WebpFlags,             // VP8X's flags against the chunks present
+  WebpCanvas,            // the canvas against a still image's frame size
+  WebpFrameOutside,      // an animation frame reaching past the canvas
+  WebpChunkOrder,        // chunks out of the order the format gives them
+  SoundFontRecords,      // a preset data chunk that is not whole records
+  SoundFontTerminal,     // a list with fewer records than its items and terminal record need
+  SoundFontIndexOrder,   // bag, generator or modulator indices that go backwards
+  SoundFontIndexRange,   // ... or past the list they point into
+  SoundFontSampleRange,  // sample starts, ends or loops past the sample data
+  SoundFontMissing,      // a list, ifil or a preset data list the bank must hold, missing
+  SoundFontMissingInfo,  // no isng or no INAM: readers fall back on defaults
+  SoundFontDuplicate,    // a second chunk of a kind the bank holds once
+  SoundFontOrder,        // lists or preset data lists out of the bank's order
+  SoundFontVersion,      // ifil or iver not 4 bytes
+  SoundFontMajor,        // an ifil major version other than 2, or 3 with compressed samples
+  SoundFontIndexEnd,     // a terminal record's index short of its list's terminal record
+  SoundFontGenOrder,     // keyRange, velRange, instrument or sampleID out of their place in a zone
+  SoundFontGenIndex,     // an instrument or sampleID generator naming no such record
+  SoundFontGenRange,     // a key or velocity range outside 0..127 or upside down
+  SoundFontGlobalZone,   // a zone after the first without instrument or sampleID, ignored
+  SoundFontPresetGen,    // a generator of instruments only in a preset zone, ignored
+  SoundFontLoop,         // a loop that starts after it ends
+  SoundFontSampleGap,    // fewer than 8 points between a sample and the next one
+  SoundFontSampleRate,   // a sample rate of zero
+  SoundFontSamplePitch,  // an original pitch of 128 to 254
+  SoundFontSampleType,   // a sample type that is not mono, right, left or linked
+  SoundFontSampleLink,   // a stereo sample's link to no sample, or to one not its other side
+  SoundFontRomSample,    // a ROM sample in a bank that names no ROM (irom)
+  SoundFontLowBytes,     // sm24's size against smpl's sample points
+  SoundFontOldLowBytes,  // sm24 in a bank of a version before 2.04, which ignores it
+  CursorFrameCount,      // anih's frames against the icons of fram
+  CursorStepCount,       // anih's steps against seq, rate or the frames
+  CursorSequenceFrame,   // a seq entry naming a frame that is not there
 };
 
 // The kind as a word, for machine-readable output.
