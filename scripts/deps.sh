@@ -12,7 +12,8 @@ test_packages=("${run_packages[@]}" libgtest-dev xvfb xauth clang libclang-rt-14
   python3 sox webp desktop-file-utils dpkg-dev file strace
   xdotool imagemagick librsvg2-bin man-db python3-pyatspi at-spi2-core dbus-daemon
   shared-mime-info python3-gi gir1.2-glib-2.0 appstream x11-utils
-  ffmpeg libimage-exiftool-perl sndfile-programs gigtools icoutils)
+  ffmpeg libimage-exiftool-perl sndfile-programs gigtools icoutils
+  timgm6mb-soundfont fluid-soundfont-gm opl3-soundfont musescore-general-soundfont-small)
 
 # The benchmark times showriff (xawtv-tools) beside ostrovane-dump; strace, which it also uses, counts opens in the tests.
 bench_packages=("${test_packages[@]}" xawtv-tools)

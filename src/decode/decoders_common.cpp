@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "decode/decoders.h"
+#include "decode/soundfont_records.h"
 #include "platform/utf8.h"
 
 namespace ostrovane {
@@ -102,11 +103,13 @@ std::string InfoFieldName(std::string_view form, std::string_view id) {
   return name.empty() ? ShownText(id, TCharset::Ansi) : std::string(name) + " (" + std::string(id) + ")";
 }
 
-// A version as two numbers: "2.01" for major 2, minor 1.
-std::string VersionText(std::uint16_t major, std::uint16_t minor) {
-  std::string text = std::to_string(major) + ".";
-  if (minor < 10) text += "0";
-  return text + std::to_string(minor);
+// A SoundFont's versions are numbers among its INFO texts.
+bool IsVersionChunk(std::string_view form, std::string_view id) {
+  return form == "sfbk" && (id == "ifil" || id == "iver");
+}
+
+std::span<const unsigned char> AsBytes(std::string_view bytes) {
+  return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -138,19 +141,26 @@ void DecodeForm(TFieldReader& reader) {
 void DecodeInfoList(TFieldReader& reader) {
   const std::string& form = reader.Context().FormType;
   std::size_t items = 0;
+  std::size_t texts = 0;
   std::string title;
+  std::string bankVersion;
   while (MayList(reader, items, reader.Remaining() >= 8, "items")) {
     const std::size_t header = reader.Cursor();
     const std::string id(reader.PeekBytes(header, 4));
     const std::uint32_t size = *reader.PeekU32(header + 4);
     const std::size_t start = header + 8;
     const std::string_view bytes = reader.PeekBytes(start, size);
-    if ((id == "ifil" || id == "iver") && size == 4 && bytes.size() == 4) {
-      reader.AddField(InfoFieldName(form, id), start, 4,
-                      VersionText(*reader.PeekU16(start), *reader.PeekU16(start + 2)));
+    const auto version = IsVersionChunk(form, id) && size == 4
+                             ? ParseSoundFontVersion(AsBytes(bytes), reader.Context().MSBFirst)
+                             : std::nullopt;
+    if (version) {
+      reader.AddField(InfoFieldName(form, id), start, 4, version->Text());
+      // A version is a number, not one of the texts the summary counts.
+      if (id == "ifil") bankVersion = version->Text();
     } else {
       reader.AddField(InfoFieldName(form, id), start, bytes.size(), ShownText(bytes, TCharset::Utf8OrAnsi));
       if (id == "INAM") title = ShownText(bytes, TCharset::Utf8OrAnsi, kSummaryTextCharacters);
+      ++texts;
     }
     ++items;
     if (bytes.size() < size) {
@@ -159,7 +169,8 @@ void DecodeInfoList(TFieldReader& reader) {
     }
     reader.MoveTo(start + size + (size & 1));
   }
-  std::string summary = Counted(items, "text", "texts");
+  std::string summary = Counted(texts, "text", "texts");
+  if (!bankVersion.empty()) summary = "SoundFont " + bankVersion + ", " + summary;
   if (!title.empty()) summary += (form == "sfbk" ? ", bank name: " : ", title: ") + title;
   reader.Summary(summary);
 }

@@ -409,8 +409,9 @@ std::string SoundFont(const TSoundFont& font) {
                            Chunk("pgen", generators) + Chunk("inst", Name("Inst") + U16(0) + Name("EOI") + U16(1)) +
                            Chunk("ibag", U16(0) + U16(0) + U16(1) + U16(0)) + Chunk("imod", std::string(10, '\0')) +
                            Chunk("igen", U16(53) + U16(0) + U16(0) + U16(0)) + Chunk("shdr", shdr);
-  return Form("sfbk", List("INFO", Chunk("ifil", U16(2) + U16(1))) +
-                          List("sdta", Chunk("smpl", std::string(2 * (100 + 46), '\0'))) + List("pdta", pdta));
+  return Form("sfbk",
+              List("INFO", Chunk("ifil", U16(2) + U16(1)) + Chunk("isng", "EMU8000\0"s) + Chunk("INAM", "Bk\0\0"s)) +
+                  List("sdta", Chunk("smpl", std::string(2 * (100 + 46), '\0'))) + List("pdta", pdta));
 }
 
 TSoundFont WithFont(auto change) {
@@ -425,24 +426,24 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"a sound SoundFont", SoundFont({}), {}},
         TCheckCase{"preset headers that are not whole records",
                    SoundFont(WithFont([](TSoundFont& f) { f.PhdrTail = "ab"; })),
-                   {"phdr @364 soundfont-records: phdr holds 78 bytes, 2 records of 38 bytes and 2 bytes more"}},
-        TCheckCase{"no terminal preset",
+                   {"phdr @392 soundfont-records: phdr holds 78 bytes, 2 records of 38 bytes and 2 bytes more"}},
+        // The terminal record's name is only a custom: the last record is the terminal one.
+        TCheckCase{"a terminal preset named otherwise",
                    SoundFont(WithFont([](TSoundFont& f) { f.PresetTerminal = "Organ"; })),
-                   {"phdr @406 soundfont-terminal: the last record of phdr is named \"Organ\", not EOP: the list's "
-                    "terminal record is missing"}},
+                   {}},
         TCheckCase{"generator indices that go backwards",
                    SoundFont(WithFont([](TSoundFont& f) {
                      f.FirstZoneGenerator = 1;
                      f.SecondZoneGenerator = 0;
                    })),
-                   {"pbag @456 soundfont-index-order: pbag record 1 has generator index 0, below the 1 of the "
+                   {"pbag @484 soundfont-index-order: pbag record 1 has generator index 0, below the 1 of the "
                     "record before"}},
         TCheckCase{"a bag index past its list",
                    SoundFont(WithFont([](TSoundFont& f) { f.TerminalBag = 5; })),
-                   {"phdr @430 soundfont-index-range: phdr record 1 has bag index 5, past the 2 records of pbag"}},
+                   {"phdr @458 soundfont-index-range: phdr record 1 has bag index 5, past the 2 records of pbag"}},
         TCheckCase{"a sample that ends past the sample data",
                    SoundFont(WithFont([](TSoundFont& f) { f.SampleEnd = 200; })),
-                   {"shdr @628 soundfont-sample-range: sample 0 (\"Tone\") ends at point 200, past the 146 sample "
+                   {"shdr @656 soundfont-sample-range: sample 0 (\"Tone\") ends at point 200, past the 146 sample "
                     "points of smpl"}}),
     [](const auto& info) { return std::to_string(info.index); });
 

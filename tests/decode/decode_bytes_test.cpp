@@ -85,6 +85,10 @@ std::string ExifData() {
 std::string CuePoint(std::uint32_t id, std::uint32_t offset) {
   return U32(id) + U32(0) + "data" + U32(0) + U32(0) + U32(offset);
 }
+std::string SampleHeader(const std::string& name, unsigned start, unsigned end, unsigned type, unsigned link) {
+  return Padded(name, 20) + U32(start) + U32(end) + U32(start) + U32(end) + U32(44100) + U16(60) + U16(link) +
+         U16(type);
+}
 std::string PresetHeader(const std::string& name, unsigned preset, unsigned bank) {
   return Padded(name, 20) + U16(preset) + U16(bank) + U16(0) + U32(0) + U32(0) + U32(0);
 }
@@ -608,7 +612,28 @@ std::vector<TDecodeCase> Cases() {
        PresetHeader("Piano", 0, 0) + PresetHeader("EOP", 0, 0) + "x",
        "1 preset",
        {{"Preset 0:0", "Piano"}},
-       "The size is not a whole number of 38-byte records."},
+       // The odd size is the checks' to say (soundfont-records), once.
+       ""},
+      {"soundfont info list: its version is no text",
+       "sfbk",
+       "",
+       "INFO",
+       Chunk("ifil", U16(2) + U16(1)) + Chunk("isng", "EMU8000") + Chunk("INAM", "Grand"),
+       "SoundFont 2.01, 2 texts, bank name: Grand",
+       {{"SoundFont version (ifil)", "2.01"}},
+       "",
+       false,
+       true},
+      {"sample headers: a stereo pair and compressed data by their bytes",
+       "sfbk",
+       "pdta",
+       "shdr",
+       SampleHeader("Cello L", 0, 900, 4, 1) + SampleHeader("Cello R", 900, 1700, 2, 0) +
+           SampleHeader("Flute", 1700, 2400, 0x11, 0) + SampleHeader("EOS", 0, 0, 0, 0),
+       "3 samples",
+       {{"Sample 0, 44100 Hz", "Cello L, left, sample link 1"},
+        {"Sample 1, 44100 Hz", "Cello R, right, sample link 0"},
+        {"Sample 2, 44100 Hz", "Flute, compressed (Ogg Vorbis), bytes 1700 to 2400 of smpl"}}},
       {"generator records counted",
        "sfbk",
        "pdta",
