@@ -50,6 +50,15 @@ enum class TNoteKind : std::uint8_t {
   AviIndexTarget,        // idx1 entries pointing where no such chunk starts
   AviIndexStream,        // idx1 entries naming a stream the file does not have
   AviSuggestedBuffer,    // a suggested buffer smaller than the stream's largest chunk
+  AviRequiredChunk,      // no hdrl, avih, movi, or a stream list without strh or strf
+  AviChunkOrder,         // avih not first in hdrl, strh and strf not first in their strl
+  AviIndexSize,          // idx1 not a whole number of entries
+  AviChunkName,          // an index entry naming data its stream's type does not hold
+  AviRateScale,          // a stream's scale or rate of 0
+  AviStreamFormat,       // strf too short for its stream's type, or a bitmap header's size wrong
+  AviSampleSize,         // an audio stream's sample size against its format's block align
+  AviStreamIndex,        // indx's type, entry size, entries in use or chunk identifier
+  AviVideoProperties,    // vprp's fields per frame against the fields it describes
   WebpFlags,             // VP8X's flags against the chunks present
   WebpCanvas,            // the canvas against a still image's frame size
   WebpFrameOutside,      // an animation frame reaching past the canvas

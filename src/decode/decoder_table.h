@@ -22,6 +22,7 @@ enum TNeeds : unsigned {
   kNeedsStreamType = 2,  // AVI: the stream header's type before a strf
   kNeedsChildren = 4,    // a list's chunks, from the tree
   kNeedsBytes = 8,       // nothing is said of a chunk without data: it is not decoded
+  kNeedsStreamFormat = 16,  // AVI: the wave format of the strf after an audio stream's header
 };
 
 inline constexpr std::string_view kAny = "*";
