@@ -108,7 +108,7 @@ class TAviChecks : public TFormChecks {
   bool FormChild(const TListedNode& node) {
     if (Hdrl == kNoNode && IsList(node, "hdrl")) {
       Hdrl = node.Id;
-      HdrlPos = node.Pos - 12;
+      HdrlPos = node.Pos - 8;
     }
     if (IsList(node, "movi")) Movi.SeeFirst(node);
     if (IsChunk(node, "idx1")) Index.SeeFirst(node);
@@ -123,7 +123,7 @@ class TAviChecks : public TFormChecks {
     if (IsList(node, "strl")) {
       if (StreamLists < kStreams) {
         Streams[StreamLists].List = node.Id;
-        Streams[StreamLists].ListPos = node.Pos - 12;
+        Streams[StreamLists].ListPos = node.Pos - 8;
       }
       ++StreamLists;
       StreamList = node.Id;
@@ -193,6 +193,9 @@ class TAviChecks : public TFormChecks {
   TSeenChunk Index;
   std::array<TStreamList, kStreams> Streams;
   std::array<std::optional<TStreamHeader>, kStreams> Headers;
+  // An audio stream's sample size where it disagrees with its format: the
+  // header's length is not counted in it, so that one wrong field is said once.
+  std::array<bool, kStreams> SampleSizeWrong{};
 };
 
 std::optional<TStreamHeader> TAviChecks::ReadStreamHeader(TCheckReader& reader, std::size_t number) {
@@ -377,6 +380,7 @@ void TAviChecks::CheckLengths(const TIndexCounts& index, TFindings& findings) {
     const TStreamHeader& header = *Headers[number];
     const TSeenChunk& strh = Streams[number].Header;
     const std::string name = StreamName(number, header);
+    if (SampleSizeWrong[number]) continue;
     // A stream of samples of a fixed size counts samples; any other, chunks.
     if (header.SampleSize == 0) {
       if (index.Entries[number] == header.Length) continue;
@@ -540,8 +544,12 @@ void TAviChecks::CheckAudioFormat(std::size_t number, TCheckReader& reader, TFin
   }
   CheckWaveFormat(strf, *format, findings);
   const std::uint32_t sampleSize = Headers[number]->SampleSize;
-  // 0 is a stream of chunks of any size, as compressed audio has.
+  // 0 is a stream of chunks of any size, as compressed audio has; a block
+  // align that the format's own rules find wrong is said by them.
+  const std::uint32_t frame = std::uint32_t{format->Channels} * ((format->BitsPerSample + 7u) / 8u);
+  if (format->IsLinear() && frame != 0 && format->BlockAlign != frame) return;
   if (sampleSize == 0 || sampleSize == format->BlockAlign) return;
+  SampleSizeWrong[number] = true;
   const TSeenChunk& strh = Streams[number].Header;
   findings.Hint(strh.Node, strh.Pos + kStreamSampleSizeField, TNoteKind::AviSampleSize,
                 "the header of " + StreamName(number, *Headers[number]) + " gives a sample size of " +
@@ -629,7 +637,9 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   const bool wholeFile = whole && !moreParts;
   if (main)
     CheckFrames(reader, *main, wholeFile || (whole && OpenDmlHeader.Seen()) ? &*counts : nullptr, moreParts, findings);
-  if (wholeFile) CheckLengths(*counts, findings);
+  // Entries of streams the file lacks are a stream's chunks misnumbered:
+  // their note says so, and the streams' lengths are not held against them.
+  if (wholeFile && counts->UnknownStream == 0) CheckLengths(*counts, findings);
   if (Index.Seen()) {
     CheckIndexSize(findings);
     CheckIndexTargets(reader, findings);

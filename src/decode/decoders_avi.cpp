@@ -124,13 +124,13 @@ void DecodeAviHeader(TFieldReader& reader) {
 
 namespace {
 
-// "23.5179 blocks per second": what the rate counts, with the samples of a
-// block where the format gives them.
+// "23.5179 blocks of 2041 samples per second": what the rate counts, with
+// the samples of a block where the format gives them.
 std::string StreamRate(const TAviStreamHeader& header, std::string_view unit, const std::optional<TWaveFormat>& format) {
-  std::string text = PerSecond(header.Rate, header.Scale, unit);
+  std::string units(unit);
   if (unit == "blocks" && format && format->SamplesPerBlock)
-    text += " of " + Counted(*format->SamplesPerBlock, "sample", "samples");
-  return text;
+    units += " of " + Counted(*format->SamplesPerBlock, "sample", "samples");
+  return PerSecond(header.Rate, header.Scale, units);
 }
 
 std::string StreamSummary(const TAviStreamHeader& header, std::string_view unit,
