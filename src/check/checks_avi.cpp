@@ -434,8 +434,15 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
   std::optional<std::size_t> first;
   std::string firstId;
   TOldIndexEntry firstEntry;
+  TFirstFault flags;
   for (std::size_t i = 0; i < checked; ++i) {
     const TOldIndexEntry entry = ParseOldIndexEntry(entries.Span().data() + i * kIndexEntry, reader.MSBFirst());
+    // The list flag marks the entries of rec lists, and only those.
+    if (((entry.Flags & kIndexList) != 0) != (entry.Id == "rec "))
+      flags.Add(Index.Pos + static_cast<std::int64_t>(i * kIndexEntry) + 4, [&] {
+        return "entry " + std::to_string(i + 1) + " names " + FourCCText(entry.Id) +
+               ((entry.Flags & kIndexList) != 0 ? " but is flagged as a rec list" : " but is not flagged as a list");
+      });
     if (PointsAtItsChunk(reader, entry)) continue;
     if (astray++ == 0) {
       first = i;
@@ -443,6 +450,8 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
       firstId = std::string(entry.Id);
     }
   }
+  if (flags.Count > 0)
+    findings.Fact(Index.Node, flags.Offset, TNoteKind::AviIndexFlags, flags.Said("entries", "are flagged so"));
   if (!first) return;
   const std::string of = static_cast<std::uint64_t>(checked) == OldIndexEntries(Index.DataSize())
                              ? Count(checked, "entry", "entries")
@@ -577,11 +586,17 @@ void TAviChecks::CheckStreamIndex(std::size_t number, TCheckReader& reader, TFin
   if (header->Type != kIndexOfIndexes && header->Type != kIndexOfChunks)
     return fact(kIndexTypeField, "indx gives index type " + std::to_string(header->Type) +
                                      ", neither an index of indexes (0) nor one of chunks (1)");
-  const std::uint16_t longs = header->Type == kIndexOfIndexes ? kSuperIndexLongs : kChunkIndexLongs;
+  if (header->SubType != 0 && header->SubType != kIndexTwoFields)
+    return fact(kIndexSubTypeField, "indx gives index sub-type " + std::to_string(header->SubType) +
+                                        ", neither 0 nor an index of fields (1)");
+  const bool fields = header->SubType == kIndexTwoFields;
+  const std::uint16_t longs = header->Type == kIndexOfIndexes ? kSuperIndexLongs
+                              : fields                        ? kFieldIndexLongs
+                                                              : kChunkIndexLongs;
   if (header->LongsPerEntry != longs)
     return fact(kIndexLongsField, "indx gives entries of " + std::to_string(header->LongsPerEntry) +
                                       " longs, where an index of " +
-                                      (header->Type == kIndexOfIndexes ? "indexes" : "chunks") + " has entries of " +
+                                      (header->Type == kIndexOfIndexes ? "indexes" : fields ? "fields" : "chunks") + " has entries of " +
                                       std::to_string(longs));
   const std::uint64_t room = (static_cast<std::uint64_t>(indx.DataSize()) - kIndexHeaderBytes) / (longs * 4u);
   if (header->EntriesInUse > room)

@@ -59,6 +59,7 @@ enum class TNoteKind : std::uint8_t {
   AviSampleSize,         // an audio stream's sample size against its format's block align
   AviStreamIndex,        // indx's type, entry size, entries in use or chunk identifier
   AviVideoProperties,    // vprp's fields per frame against the fields it describes
+  AviIndexFlags,         // an idx1 entry's list flag against the chunk it names
   WebpFlags,             // VP8X's flags against the chunks present
   WebpCanvas,            // the canvas against a still image's frame size
   WebpFrameOutside,      // an animation frame reaching past the canvas

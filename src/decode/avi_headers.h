@@ -112,10 +112,14 @@ inline constexpr std::int64_t kIndexLongsField = 0;
 inline constexpr std::int64_t kIndexTypeField = 3;
 inline constexpr std::int64_t kIndexEntriesField = 4;
 inline constexpr std::int64_t kIndexChunkIdField = 8;
+inline constexpr std::int64_t kIndexSubTypeField = 2;
+// An index's sub-type: an index of the two fields of each frame apart.
+inline constexpr std::uint8_t kIndexTwoFields = 1;
 // The longs of each entry of an index of indexes: offset (2), size, duration.
 inline constexpr std::uint16_t kSuperIndexLongs = 4;
-// ... and of an index of chunks: offset, size.
+// ... and of an index of chunks: offset, size; and the second field's offset.
 inline constexpr std::uint16_t kChunkIndexLongs = 2;
+inline constexpr std::uint16_t kFieldIndexLongs = 3;
 
 struct TOldIndexEntry {
   std::string_view Id;  // four bytes as stored, in the bytes read
