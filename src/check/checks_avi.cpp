@@ -419,11 +419,11 @@ bool TAviChecks::PointsAtItsChunk(TCheckReader& reader, const TOldIndexEntry& en
 void TAviChecks::CheckIndexSize(TFindings& findings) {
   const std::int64_t rest = Index.DataSize() % kIndexEntry;
   if (rest == 0) return;
-  findings.Fact(Index.Node, Index.Pos + Index.DataSize() - rest, TNoteKind::AviIndexSize,
-                "idx1 holds " + Count(static_cast<std::uint64_t>(Index.DataSize()), "byte", "bytes") +
-                    ", not a whole number of 16-byte entries: " +
-                    Count(OldIndexEntries(Index.DataSize()), "entry", "entries") + " and " +
-                    Count(static_cast<std::uint64_t>(rest), "byte", "bytes"));
+  findings.Fact(
+      Index.Node, Index.Pos + Index.DataSize() - rest, TNoteKind::AviIndexSize,
+      "idx1 holds " + Count(static_cast<std::uint64_t>(Index.DataSize()), "byte", "bytes") +
+          ", not a whole number of 16-byte entries: " + Count(OldIndexEntries(Index.DataSize()), "entry", "entries") +
+          " and " + Count(static_cast<std::uint64_t>(rest), "byte", "bytes"));
 }
 
 void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
@@ -458,9 +458,9 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
                              : "the first " + Count(checked, "entry", "entries");
   findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*first * kIndexEntry) + 8, TNoteKind::AviIndexTarget,
                 std::to_string(astray) + " of " + of + " point where no chunk with their identifier and size starts, " +
-                    "counted from the movi list or from the file's start; the first, entry " + std::to_string(*first + 1) +
-                    ", names " + FourCCText(firstId) + " of " + Count(firstEntry.Size, "byte", "bytes") + " at " +
-                    std::to_string(firstEntry.Offset));
+                    "counted from the movi list or from the file's start; the first, entry " +
+                    std::to_string(*first + 1) + ", names " + FourCCText(firstId) + " of " +
+                    Count(firstEntry.Size, "byte", "bytes") + " at " + std::to_string(firstEntry.Offset));
 }
 
 void TAviChecks::CheckUnknownStreams(const TIndexCounts& index, TFindings& findings) {
@@ -478,8 +478,8 @@ void TAviChecks::CheckMisnamed(const TIndexCounts& index, TFindings& findings) {
   findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*index.FirstMisnamed * kIndexEntry),
                 TNoteKind::AviChunkName,
                 Count(index.Misnamed, "entry names", "entries name") + " data of a kind their stream does not hold; " +
-                    "the first, entry " + std::to_string(*index.FirstMisnamed + 1) + ", names " + index.FirstMisnamedId +
-                    " for " + StreamName(number, *Headers[number]));
+                    "the first, entry " + std::to_string(*index.FirstMisnamed + 1) + ", names " +
+                    index.FirstMisnamedId + " for " + StreamName(number, *Headers[number]));
 }
 
 void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
@@ -533,8 +533,8 @@ void TAviChecks::CheckVideoFormat(const TStreamList& stream, TCheckReader& reade
   }
   if (header->HeaderSize >= kBitmapHeaderBytes && header->HeaderSize <= strf.DataSize()) return;
   findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
-                "the bitmap header gives its size as " + std::to_string(header->HeaderSize) + " where its chunk holds " +
-                    std::to_string(strf.DataSize()) + " bytes and the header itself " +
+                "the bitmap header gives its size as " + std::to_string(header->HeaderSize) +
+                    " where its chunk holds " + std::to_string(strf.DataSize()) + " bytes and the header itself " +
                     std::to_string(kBitmapHeaderBytes));
 }
 
@@ -596,18 +596,19 @@ void TAviChecks::CheckStreamIndex(std::size_t number, TCheckReader& reader, TFin
   if (header->LongsPerEntry != longs)
     return fact(kIndexLongsField, "indx gives entries of " + std::to_string(header->LongsPerEntry) +
                                       " longs, where an index of " +
-                                      (header->Type == kIndexOfIndexes ? "indexes" : fields ? "fields" : "chunks") + " has entries of " +
-                                      std::to_string(longs));
+                                      (header->Type == kIndexOfIndexes ? "indexes"
+                                       : fields                        ? "fields"
+                                                                       : "chunks") +
+                                      " has entries of " + std::to_string(longs));
   const std::uint64_t room = (static_cast<std::uint64_t>(indx.DataSize()) - kIndexHeaderBytes) / (longs * 4u);
   if (header->EntriesInUse > room)
     fact(kIndexEntriesField, "indx says " + Count(header->EntriesInUse, "entry is", "entries are") +
                                  " in use but holds room for " + std::to_string(room));
   const std::string_view id = header->ChunkId;
   const auto named = StreamNumberOf(id);
-  if (named == number && ChunkTypeFitsStream(id, Headers[number] ? Headers[number]->Type : ""))
-    return;
-  fact(kIndexChunkIdField, "indx of stream " + std::to_string(number) + " indexes " + FourCCText(id) +
-                               ", which is not that stream's data");
+  if (named == number && ChunkTypeFitsStream(id, Headers[number] ? Headers[number]->Type : "")) return;
+  fact(kIndexChunkIdField,
+       "indx of stream " + std::to_string(number) + " indexes " + FourCCText(id) + ", which is not that stream's data");
 }
 
 // vprp describes as many fields as it says each frame has.
@@ -622,17 +623,18 @@ void TAviChecks::CheckVideoProperties(TCheckReader& reader, TFindings& findings)
     const std::uint64_t room = (static_cast<std::uint64_t>(vprp.DataSize()) - kVideoPropertiesBytes) / kVideoFieldBytes;
     if (properties->FieldsPerFrame <= room) continue;
     findings.Fact(vprp.Node, vprp.Pos + kVideoFieldsField, TNoteKind::AviVideoProperties,
-                  "vprp says " + Count(properties->FieldsPerFrame, "field", "fields") +
-                      " a frame but describes " + std::to_string(room));
+                  "vprp says " + Count(properties->FieldsPerFrame, "field", "fields") + " a frame but describes " +
+                      std::to_string(room));
   }
 }
 
 void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) Headers[number] = ReadStreamHeader(reader, number);
   const TCheckBytes mainBytes =
-      MainHeader.Seen() ? reader.Read(MainHeader.Pos, std::min<std::int64_t>(MainHeader.DataSize(),
-                                                                             static_cast<std::int64_t>(kAviMainHeaderBytes)))
-                        : TCheckBytes({}, reader.MSBFirst());
+      MainHeader.Seen()
+          ? reader.Read(MainHeader.Pos,
+                        std::min<std::int64_t>(MainHeader.DataSize(), static_cast<std::int64_t>(kAviMainHeaderBytes)))
+          : TCheckBytes({}, reader.MSBFirst());
   const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
   const bool walked = findings.WalkEnded() && FormEnd <= reader.FileSize();

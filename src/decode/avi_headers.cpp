@@ -151,8 +151,8 @@ bool ChunkTypeFitsStream(std::string_view id, std::string_view streamType) {
   const std::string_view kind = id.substr(2, 2);
   if (streamType == "vids") return kind == "dc" || kind == "db" || kind == "pc";
   if (streamType == "auds") return kind == "wb";
-  if (streamType == "txts") return kind == "tx";
-  // Other types name their data as their writers chose.
+  // Other types name their data as their writers chose: text as "tx" or,
+  // in ffmpeg's files, "sb".
   return true;
 }
 

@@ -150,8 +150,9 @@ inline std::uint64_t OldIndexEntries(std::int64_t dataSize) {
 std::optional<std::size_t> StreamNumberOf(std::string_view id);
 // Whether the two characters of a movi chunk's identifier after the stream
 // number name a kind of data that a stream of the type holds: "dc" and
-// "db" video, "wb" audio, "pc" a palette change, "tx" text; any type may
-// carry its OpenDML index of chunks (ix##, named by the number first).
+// "db" video, "wb" audio, "pc" a video stream's palette change; other
+// types' data go by any name, and any type may carry its OpenDML index of
+// chunks (ix##, named by the number last).
 bool ChunkTypeFitsStream(std::string_view id, std::string_view streamType);
 // "video", "audio", "text", "MIDI", or "" for a type without a name.
 std::string_view StreamKind(std::string_view type);

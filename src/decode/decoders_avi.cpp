@@ -126,7 +126,8 @@ namespace {
 
 // "23.5179 blocks of 2041 samples per second": what the rate counts, with
 // the samples of a block where the format gives them.
-std::string StreamRate(const TAviStreamHeader& header, std::string_view unit, const std::optional<TWaveFormat>& format) {
+std::string StreamRate(const TAviStreamHeader& header, std::string_view unit,
+                       const std::optional<TWaveFormat>& format) {
   std::string units(unit);
   if (unit == "blocks" && format && format->SamplesPerBlock)
     units += " of " + Counted(*format->SamplesPerBlock, "sample", "samples");
@@ -190,7 +191,8 @@ void DecodeStreamFormat(TFieldReader& reader) {
   else if (type == "auds")
     ReadWaveFormat(reader);
   else if (!type.empty())
-    reader.Summary("Format of a " + (StreamKind(type).empty() ? FourCCText(type) : std::string(StreamKind(type))) + " stream");
+    reader.Summary("Format of a " + (StreamKind(type).empty() ? FourCCText(type) : std::string(StreamKind(type))) +
+                   " stream");
 }
 
 void DecodeOpenDmlHeader(TFieldReader& reader) {
@@ -212,7 +214,9 @@ void DecodeVideoProperties(TFieldReader& reader) {
   reader.U32("Horizontal total", "pixels");
   reader.U32("Vertical total", "lines");
   const auto aspect = reader.Hex32("Frame aspect ratio");
-  const auto ratio = [](std::uint32_t value) { return std::to_string(value >> 16) + ":" + std::to_string(value & 0xFFFF); };
+  const auto ratio = [](std::uint32_t value) {
+    return std::to_string(value >> 16) + ":" + std::to_string(value & 0xFFFF);
+  };
   if (aspect) reader.Explain(ratio(*aspect));
   reader.U32("Width", "pixels");
   reader.U32("Height", "lines");
@@ -242,7 +246,8 @@ void DecodeOldIndex(TFieldReader& reader) {
   std::size_t others = 0;
   const std::size_t entries = reader.Remaining() / kOldIndexEntryBytes;
   for (std::size_t i = 0; i < entries; ++i) {
-    const TOldIndexEntry entry = ParseOldIndexEntry(reader.Bytes().data() + i * kOldIndexEntryBytes, reader.Context().MSBFirst);
+    const TOldIndexEntry entry =
+        ParseOldIndexEntry(reader.Bytes().data() + i * kOldIndexEntryBytes, reader.Context().MSBFirst);
     const std::string_view id = entry.Id;
     const bool key = (entry.Flags & kIndexKeyFrame) != 0;
     auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const TKind& k) { return k.Id == id; });
@@ -273,7 +278,8 @@ void DecodeOpenDmlIndex(TFieldReader& reader) {
   reader.U16("Longs per entry");
   reader.U8("Index sub-type");
   const auto type = reader.U8("Index type");
-  if (type) reader.Explain(*type == kIndexOfIndexes ? "index of indexes" : *type == kIndexOfChunks ? "index of chunks" : "");
+  if (type)
+    reader.Explain(*type == kIndexOfIndexes ? "index of indexes" : *type == kIndexOfChunks ? "index of chunks" : "");
   reader.U32("Entries in use");
   reader.FourCC("Chunk");
   if (type && *type == kIndexOfChunks) {

@@ -66,8 +66,8 @@ struct TRuleCase {
 void PrintTo(const TRuleCase& row, std::ostream* out) { *out << row.Name; }
 
 std::string Line(const TNote& note, const TChunkTree& tree) {
-  return (note.Node == kNoNode ? std::string("file") : tree.Name(note.Node)) + " @" + std::to_string(note.Offset) + " " +
-         NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") + note.Text;
+  return (note.Node == kNoNode ? std::string("file") : tree.Name(note.Node)) + " @" + std::to_string(note.Offset) +
+         " " + NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") + note.Text;
 }
 
 std::vector<std::string> NotesOf(const std::string& bytes) {
