@@ -36,6 +36,20 @@ MADE = {
                "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ar", "48000"],
     "audio-only-mp3": [*TONE, "-c:a", "libmp3lame"],
     "audio-only-5.1": [*TONE, "-af", "aformat=channel_layouts=5.1", "-c:a", "pcm_s16le"],
+    # More index entries than one read of the index holds.
+    "many-entries": ["-f", "lavfi", "-i", "testsrc=size=16x16:rate=1000:duration=5", "-f", "lavfi", "-i",
+                     "sine=sample_rate=8000:duration=5", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_u8"],
+}
+
+# What the summaries must say of some of them: the unit of an ADPCM
+# stream's rate and length is a block of the samples its format gives, and
+# an index's count is that of all its entries, not of the entries read.
+SUMMARIES = {
+    "mjpeg-ima": lambda lines, sizes: any("blocks of 2041 samples per second" in line and "Audio stream" in line
+                                          for line in lines),
+    "many-entries": lambda lines, sizes: any(line.strip().startswith(f"idx1 {sizes['idx1']} bytes — "
+                                                                     f"{sizes['idx1'] // 16} index entries,")
+                                             for line in lines),
 }
 
 # Over 1 GiB of raw frames: the first part ends near 1 GiB and the rest
@@ -57,6 +71,16 @@ def check(dump, path):
     return result.returncode, result.stdout + result.stderr
 
 
+def summaries_hold(dump, name, path):
+    lines = subprocess.run([dump, "--summaries", str(path)], capture_output=True, text=True).stdout.splitlines()
+    sizes = {}
+    for line in lines:
+        words = line.split()
+        if len(words) >= 3 and words[2] == "bytes":
+            sizes.setdefault(words[0], int(words[1]))
+    return SUMMARIES[name](lines, sizes)
+
+
 def main():
     dump = sys.argv[1]
     failed = []
@@ -68,6 +92,8 @@ def main():
             code, said = check(dump, path)
             if code != 0 or said:
                 failed.append(f"{name}: exit {code}\n{said}")
+            if name in SUMMARIES and not summaries_hold(dump, name, path):
+                failed.append(f"{name}: the summaries say otherwise")
         for name, options in BIG.items():
             path = work / f"{name}.avi"
             subprocess.run([*FFMPEG, *options, str(path)], check=True)
