@@ -176,6 +176,7 @@ class TAviChecks : public TFormChecks {
   void CheckStreamIndexes(TCheckReader& reader, TFindings& findings);
   void CheckStreamIndex(std::size_t number, TCheckReader& reader, TFindings& findings);
   void CheckVideoProperties(TCheckReader& reader, TFindings& findings);
+  void CheckReserved(const TAviMainHeader& main, const TCheckBytes& mainBytes, TFindings& findings);
 
   const NodeId Root;
   const std::int64_t FormType;
@@ -435,6 +436,7 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
   std::string firstId;
   TOldIndexEntry firstEntry;
   TFirstFault flags;
+  TFirstFault reserved;
   for (std::size_t i = 0; i < checked; ++i) {
     const TOldIndexEntry entry = ParseOldIndexEntry(entries.Span().data() + i * kIndexEntry, reader.MSBFirst());
     // The list flag marks the entries of rec lists, and only those.
@@ -442,6 +444,11 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
       flags.Add(Index.Pos + static_cast<std::int64_t>(i * kIndexEntry) + 4, [&] {
         return "entry " + std::to_string(i + 1) + " names " + FourCCText(entry.Id) +
                ((entry.Flags & kIndexList) != 0 ? " but is flagged as a rec list" : " but is not flagged as a list");
+      });
+    if ((entry.Flags & ~kIndexFlagsNamed) != 0)
+      reserved.Add(Index.Pos + static_cast<std::int64_t>(i * kIndexEntry) + 4, [&] {
+        return "entry " + std::to_string(i + 1) + " sets flags " + Hex(entry.Flags & ~kIndexFlagsNamed, 8) +
+               " that no flag names";
       });
     if (PointsAtItsChunk(reader, entry)) continue;
     if (astray++ == 0) {
@@ -452,6 +459,8 @@ void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
   }
   if (flags.Count > 0)
     findings.Fact(Index.Node, flags.Offset, TNoteKind::AviIndexFlags, flags.Said("entries", "are flagged so"));
+  if (reserved.Count > 0)
+    findings.Hint(Index.Node, reserved.Offset, TNoteKind::AviReservedBits, reserved.Said("entries", "set such flags"));
   if (!first) return;
   const std::string of = static_cast<std::uint64_t>(checked) == OldIndexEntries(Index.DataSize())
                              ? Count(checked, "entry", "entries")
@@ -628,12 +637,32 @@ void TAviChecks::CheckVideoProperties(TCheckReader& reader, TFindings& findings)
   }
 }
 
+// Flags no flag names and numbers kept for later are zero as writers leave
+// them; a reader of a later revision may read them otherwise.
+void TAviChecks::CheckReserved(const TAviMainHeader& main, const TCheckBytes& mainBytes, TFindings& findings) {
+  if ((main.Flags & ~kAviFlagsNamed) != 0)
+    findings.Hint(MainHeader.Node, MainHeader.Pos + kMainFlagsField, TNoteKind::AviReservedBits,
+                  "avih's flags set " + Hex(main.Flags & ~kAviFlagsNamed, 8) + ", which no flag names");
+  const std::string_view reserved = mainBytes.Text(kAviMainHeaderBytes, kAviMainHeaderReserved);
+  if (reserved.find_first_not_of('\0') != std::string_view::npos)
+    findings.Hint(MainHeader.Node, MainHeader.Pos + static_cast<std::int64_t>(kAviMainHeaderBytes),
+                  TNoteKind::AviReservedBits, "avih's four reserved numbers are not 0");
+  for (std::size_t number = 0; number < kStreams; ++number) {
+    if (!Headers[number] || (Headers[number]->Flags & ~kStreamFlagsNamed) == 0) continue;
+    const TSeenChunk& strh = Streams[number].Header;
+    findings.Hint(strh.Node, strh.Pos + kStreamFlagsField, TNoteKind::AviReservedBits,
+                  "the header of " + StreamName(number, *Headers[number]) + " sets flags " +
+                      Hex(Headers[number]->Flags & ~kStreamFlagsNamed, 8) + ", which no flag names");
+  }
+}
+
 void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) Headers[number] = ReadStreamHeader(reader, number);
   const TCheckBytes mainBytes =
       MainHeader.Seen()
           ? reader.Read(MainHeader.Pos,
-                        std::min<std::int64_t>(MainHeader.DataSize(), static_cast<std::int64_t>(kAviMainHeaderBytes)))
+                        std::min<std::int64_t>(MainHeader.DataSize(),
+                                               static_cast<std::int64_t>(kAviMainHeaderBytes + kAviMainHeaderReserved)))
           : TCheckBytes({}, reader.MSBFirst());
   const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
@@ -641,6 +670,7 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   if (walked) CheckPresence(findings);
   if (main && findings.WalkEnded()) CheckStreamCount(*main, findings);
   CheckVideoProperties(reader, findings);
+  if (main) CheckReserved(*main, mainBytes, findings);
   CheckRates(findings);
   CheckFormats(reader, findings);
   CheckStreamIndexes(reader, findings);

@@ -48,6 +48,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::AviStreamIndex: return "avi-stream-index";
     case TNoteKind::AviVideoProperties: return "avi-video-properties";
     case TNoteKind::AviIndexFlags: return "avi-index-flags";
+    case TNoteKind::AviReservedBits: return "avi-reserved-bits";
     case TNoteKind::WebpFlags: return "webp-flags";
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";

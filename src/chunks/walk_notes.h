@@ -60,6 +60,7 @@ enum class TNoteKind : std::uint8_t {
   AviStreamIndex,        // indx's type, entry size, entries in use or chunk identifier
   AviVideoProperties,    // vprp's fields per frame against the fields it describes
   AviIndexFlags,         // an idx1 entry's list flag against the chunk it names
+  AviReservedBits,       // flags no flag names, or avih's reserved numbers, set
   WebpFlags,             // VP8X's flags against the chunks present
   WebpCanvas,            // the canvas against a still image's frame size
   WebpFrameOutside,      // an animation frame reaching past the canvas

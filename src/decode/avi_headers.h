@@ -23,14 +23,25 @@ inline constexpr std::size_t kVideoFieldBytes = 32;
 inline constexpr std::size_t kIndexHeaderBytes = 24;
 inline constexpr std::size_t kOldIndexEntryBytes = 16;
 
-// Flags of the main header.
+// Flags of the main header: has an index, must use it, interleaved, trust
+// the chunks' types, was a capture file, copyrighted.
 inline constexpr std::uint32_t kAviHasIndex = 0x10;
+inline constexpr std::uint32_t kAviFlagsNamed = 0x10 | 0x20 | 0x100 | 0x800 | 0x10000 | 0x20000;
+// A stream's flags: disabled, palette changes.
+inline constexpr std::uint32_t kStreamFlagsNamed = 0x1 | 0x10000;
+inline constexpr std::int64_t kStreamFlagsField = 8;
+// The main header's four reserved numbers after its 40 bytes of fields.
+inline constexpr std::size_t kAviMainHeaderReserved = 16;
 // Flags of an old index entry: the entry names a rec list; a key frame; the
 // bits a codec keeps for itself.
 inline constexpr std::uint32_t kIndexList = 0x1;
 inline constexpr std::uint32_t kIndexKeyFrame = 0x10;
 inline constexpr std::uint32_t kIndexNoTime = 0x100;
 inline constexpr std::uint32_t kIndexCompressorBits = 0x0FFF0000;
+// ... and a two-character code, the parts of a frame split over chunks
+// (first, last, middle).
+inline constexpr std::uint32_t kIndexFlagsNamed =
+    kIndexList | 0x2 | kIndexKeyFrame | 0x60 | kIndexNoTime | kIndexCompressorBits;
 
 // Index types of an OpenDML index.
 inline constexpr std::uint8_t kIndexOfIndexes = 0;
