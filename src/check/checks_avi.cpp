@@ -554,10 +554,14 @@ void TAviChecks::CheckAudioFormat(std::size_t number, TCheckReader& reader, TFin
   const TCheckBytes bytes =
       reader.Read(strf.Pos, std::min<std::int64_t>(strf.DataSize(), static_cast<std::int64_t>(kWaveFormatBytes)));
   const auto format = ParseWaveFormat(bytes.Span(), reader.MSBFirst());
+  // The oldest formats stop before the bits a sample, after 14 bytes: too
+  // few to check, not too few to read.
+  constexpr std::int64_t kOldestFormat = 14;
   if (!format) {
-    findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
-                  "the format of an audio stream holds " + Count(strf.DataSize(), "byte", "bytes") +
-                      ", too few for a wave format's 16");
+    if (strf.DataSize() < kOldestFormat)
+      findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
+                    "the format of an audio stream holds " + Count(strf.DataSize(), "byte", "bytes") +
+                        ", too few for a wave format's " + std::to_string(kOldestFormat));
     return;
   }
   CheckWaveFormat(strf, *format, findings);
