@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "check/form_checks.h"
+#include "decode/avi_headers.h"
 #include "decode/decoded_chunk.h"
 #include "decode/display_text.h"
+#include "decode/wave_format.h"
 
 namespace ostrovane {
 
@@ -17,15 +19,21 @@ namespace {
 
 // Stream numbers are two decimal digits of a chunk's identifier.
 constexpr std::size_t kStreams = 100;
-constexpr std::int64_t kIndexEntry = 16;
+constexpr std::int64_t kIndexEntry = kOldIndexEntryBytes;
 // The entries whose targets are read: those of one decoder's read.
 constexpr std::size_t kTargetsChecked = kDecodeReadLimit / kIndexEntry;
 
-struct TStreamHeader {
-  std::string Type;
-  std::uint32_t Length = 0;
-  std::uint32_t SuggestedBuffer = 0;
-  std::uint32_t SampleSize = 0;
+using TStreamHeader = TAviStreamHeader;
+
+// The chunks of one stream list, and whether they came in their order:
+// the header first, the format right after it.
+struct TStreamList {
+  NodeId List = kNoNode;
+  std::int64_t ListPos = 0;
+  TSeenChunk Header, Format, Index, Properties;
+  std::size_t Chunks = 0;
+  bool HeaderFirst = false;
+  bool FormatNext = false;
 };
 
 // Entries of one identifier in a row, as the index is read.
@@ -34,6 +42,7 @@ struct TIdentifierRun {
   std::uint32_t Id = kNone;       // the four bytes as a number in memory's order
   std::size_t Stream = kStreams;  // none: the entries count towards no stream
   bool Unknown = false;           // a stream the file does not have
+  bool Misnamed = false;          // data of a kind its stream does not hold
   std::uint64_t Entries = 0;
   std::uint64_t Bytes = 0;
   std::uint32_t Largest = 0;
@@ -56,9 +65,15 @@ struct TIndexCounts {
   std::uint64_t UnknownStream = 0;
   std::optional<std::uint64_t> FirstUnknown;
   std::string FirstUnknownId;
+  // Entries whose kind of data does not fit their stream's type.
+  std::uint64_t Misnamed = 0;
+  std::optional<std::uint64_t> FirstMisnamed;
+  std::string FirstMisnamedId;
+  std::size_t FirstMisnamedStream = 0;
 
   void Merge(const TIdentifierRun& run) {
     if (run.Unknown) UnknownStream += run.Entries;
+    if (run.Misnamed) Misnamed += run.Entries;
     if (run.Stream >= kStreams) return;
     Entries[run.Stream] += run.Entries;
     Bytes[run.Stream] += run.Bytes;
@@ -66,23 +81,16 @@ struct TIndexCounts {
   }
 };
 
-struct TIndexEntry {
-  std::string Id;
-  std::uint32_t Offset = 0;
-  std::uint32_t Size = 0;
-};
-
+// Streams are numbered from 0, as the chunks' identifiers number them.
 std::string StreamName(std::size_t number, const TStreamHeader& header) {
-  std::string kind = header.Type == "vids"   ? "video"
-                     : header.Type == "auds" ? "audio"
-                     : header.Type == "txts" ? "text"
-                                             : FourCCText(header.Type);
-  return "stream " + std::to_string(number) + " (" + kind + ")";
+  const std::string_view kind = StreamKind(header.Type);
+  return "stream " + std::to_string(number) + " (" + (kind.empty() ? FourCCText(header.Type) : std::string(kind)) + ")";
 }
 
 class TAviChecks : public TFormChecks {
  public:
-  explicit TAviChecks(const TListedNode& root) : FormEnd(root.Pos + std::max(root.Size, 0)) {}
+  explicit TAviChecks(const TListedNode& root)
+      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     switch (node.Depth) {
@@ -98,14 +106,25 @@ class TAviChecks : public TFormChecks {
  private:
   // The movi list is not entered: its chunks are known from the index.
   bool FormChild(const TListedNode& node) {
-    if (Hdrl == kNoNode && IsList(node, "hdrl")) Hdrl = node.Id;
+    if (Hdrl == kNoNode && IsList(node, "hdrl")) {
+      Hdrl = node.Id;
+      HdrlPos = node.Pos - 8;
+    }
     if (IsList(node, "movi")) Movi.SeeFirst(node);
     if (IsChunk(node, "idx1")) Index.SeeFirst(node);
     return node.Id == Hdrl;
   }
   bool HeaderListChild(const TListedNode& node) {
-    if (IsChunk(node, "avih")) MainHeader.SeeFirst(node);
+    if (IsChunk(node, "avih")) {
+      MainHeader.SeeFirst(node);
+      MainHeaderFirst = MainHeaderFirst || HeaderListChunks == 0;
+    }
+    ++HeaderListChunks;
     if (IsList(node, "strl")) {
+      if (StreamLists < kStreams) {
+        Streams[StreamLists].List = node.Id;
+        Streams[StreamLists].ListPos = node.Pos - 8;
+      }
       ++StreamLists;
       StreamList = node.Id;
       return true;
@@ -114,9 +133,21 @@ class TAviChecks : public TFormChecks {
     return node.Id == Odml;
   }
   void StreamListChild(const TListedNode& node, const TListedNode& parent) {
-    if (parent.Id == StreamList && StreamLists <= kStreams && IsChunk(node, "strh"))
-      StreamHeaders[StreamLists - 1].SeeFirst(node);
+    if (parent.Id == StreamList && StreamLists <= kStreams) SeeStreamChunk(node, Streams[StreamLists - 1]);
     if (parent.Id == Odml && IsChunk(node, "dmlh")) OpenDmlHeader.SeeFirst(node);
+  }
+  static void SeeStreamChunk(const TListedNode& node, TStreamList& stream) {
+    const std::size_t place = stream.Chunks++;
+    if (IsChunk(node, "strh") && !stream.Header.Seen()) {
+      stream.Header.SeeFirst(node);
+      stream.HeaderFirst = place == 0;
+    }
+    if (IsChunk(node, "strf") && !stream.Format.Seen()) {
+      stream.Format.SeeFirst(node);
+      stream.FormatNext = stream.Header.Seen() && place == 1 && stream.HeaderFirst;
+    }
+    if (IsChunk(node, "indx")) stream.Index.SeeFirst(node);
+    if (IsChunk(node, "vprp")) stream.Properties.SeeFirst(node);
   }
 
   std::optional<TStreamHeader> ReadStreamHeader(TCheckReader& reader, std::size_t number);
@@ -125,37 +156,55 @@ class TAviChecks : public TFormChecks {
   template <bool MSBFirst>
   void CountEntries(std::span<const unsigned char> entries, std::uint64_t first, TIndexCounts& counts) const;
   TIdentifierRun StartRun(const unsigned char* entry, std::uint64_t place, TIndexCounts& counts) const;
-  bool PointsAtItsChunk(TCheckReader& reader, const TIndexEntry& entry);
-  void CheckStreamCount(const TCheckBytes& main, TFindings& findings);
+  bool PointsAtItsChunk(TCheckReader& reader, const TOldIndexEntry& entry);
+  void CheckPresence(TFindings& findings);
+  void CheckStreamCount(const TAviMainHeader& main, TFindings& findings);
   // index: the index's counts where they cover what the headers count.
-  void CheckFrames(TCheckReader& reader, const TCheckBytes& main, const TIndexCounts* index, TFindings& findings);
+  void CheckFrames(TCheckReader& reader, const TAviMainHeader& main, const TIndexCounts* index, bool moreParts,
+                   TFindings& findings);
+  void CheckOpenDmlFrames(TCheckReader& reader, std::size_t video, TFindings& findings);
   void CheckLengths(const TIndexCounts& index, TFindings& findings);
+  void CheckIndexSize(TFindings& findings);
   void CheckIndexTargets(TCheckReader& reader, TFindings& findings);
   void CheckUnknownStreams(const TIndexCounts& index, TFindings& findings);
+  void CheckMisnamed(const TIndexCounts& index, TFindings& findings);
   void CheckBuffers(const TIndexCounts& index, TFindings& findings);
+  void CheckRates(TFindings& findings);
+  void CheckFormats(TCheckReader& reader, TFindings& findings);
+  void CheckVideoFormat(const TStreamList& stream, TCheckReader& reader, TFindings& findings);
+  void CheckAudioFormat(std::size_t number, TCheckReader& reader, TFindings& findings);
+  void CheckStreamIndexes(TCheckReader& reader, TFindings& findings);
+  void CheckStreamIndex(std::size_t number, TCheckReader& reader, TFindings& findings);
+  void CheckVideoProperties(TCheckReader& reader, TFindings& findings);
+  void CheckReserved(const TAviMainHeader& main, const TCheckBytes& mainBytes, TFindings& findings);
 
+  const NodeId Root;
+  const std::int64_t FormType;
   const std::int64_t FormEnd;
   NodeId Hdrl = kNoNode;
+  std::int64_t HdrlPos = 0;
   NodeId Odml = kNoNode;
   NodeId StreamList = kNoNode;
   std::size_t StreamLists = 0;
+  std::size_t HeaderListChunks = 0;
+  bool MainHeaderFirst = false;
   TSeenChunk MainHeader;
   TSeenChunk OpenDmlHeader;
   TSeenChunk Movi;
   TSeenChunk Index;
-  std::array<TSeenChunk, kStreams> StreamHeaders;
+  std::array<TStreamList, kStreams> Streams;
   std::array<std::optional<TStreamHeader>, kStreams> Headers;
+  // An audio stream's sample size where it disagrees with its format: the
+  // header's length is not counted in it, so that one wrong field is said once.
+  std::array<bool, kStreams> SampleSizeWrong{};
 };
 
 std::optional<TStreamHeader> TAviChecks::ReadStreamHeader(TCheckReader& reader, std::size_t number) {
-  const TSeenChunk& seen = StreamHeaders[number];
+  const TSeenChunk& seen = Streams[number].Header;
   if (!seen.Seen()) return std::nullopt;
-  const TCheckBytes bytes = reader.Read(seen.Pos, std::min<std::int64_t>(seen.DataSize(), 48));
-  const auto length = bytes.U32(32);
-  const auto buffer = bytes.U32(36);
-  const auto sampleSize = bytes.U32(44);
-  if (!length || !buffer || !sampleSize) return std::nullopt;
-  return TStreamHeader{std::string(bytes.Text(0, 4)), *length, *buffer, *sampleSize};
+  const TCheckBytes bytes =
+      reader.Read(seen.Pos, std::min<std::int64_t>(seen.DataSize(), static_cast<std::int64_t>(kAviStreamHeaderBytes)));
+  return ParseAviStreamHeader(bytes.Span(), reader.MSBFirst());
 }
 
 // An OpenDML file goes on in AVIX forms after this one, which its index
@@ -222,80 +271,128 @@ void TAviChecks::CountEntries(std::span<const unsigned char> entries, std::uint6
 TIdentifierRun TAviChecks::StartRun(const unsigned char* entry, std::uint64_t place, TIndexCounts& counts) const {
   TIdentifierRun run;
   std::memcpy(&run.Id, entry, 4);
-  const unsigned tens = entry[0] - unsigned{'0'};
-  const unsigned ones = entry[1] - unsigned{'0'};
-  if (tens > 9 || ones > 9) return run;
-  const std::size_t number = tens * 10 + ones;
-  if (number >= StreamLists) {
+  const std::string_view id(reinterpret_cast<const char*>(entry), 4);
+  const auto number = StreamNumberOf(id);
+  if (!number || id.substr(0, 2) == "ix") return run;
+  if (*number >= StreamLists) {
     run.Unknown = true;
     if (!counts.FirstUnknown) {
       counts.FirstUnknown = place;
-      counts.FirstUnknownId = FourCCText({reinterpret_cast<const char*>(entry), 4});
+      counts.FirstUnknownId = FourCCText(id);
     }
     return run;
   }
+  if (*number < kStreams && Headers[*number] && !ChunkTypeFitsStream(id, Headers[*number]->Type)) {
+    run.Misnamed = true;
+    if (!counts.FirstMisnamed) {
+      counts.FirstMisnamed = place;
+      counts.FirstMisnamedId = FourCCText(id);
+      counts.FirstMisnamedStream = *number;
+    }
+  }
   // A palette change is no frame and no sample.
-  if (entry[2] != 'p' || entry[3] != 'c') run.Stream = number;
+  if (entry[2] != 'p' || entry[3] != 'c') run.Stream = *number;
   return run;
 }
 
-void TAviChecks::CheckStreamCount(const TCheckBytes& main, TFindings& findings) {
-  const auto streams = main.U32(24);
-  if (!streams || *streams == StreamLists) return;
-  findings.Fact(MainHeader.Node, MainHeader.Pos + 24, TNoteKind::AviStreamCount,
-                "avih says " + Count(*streams, "stream", "streams") + " but the header list (hdrl) holds " +
+// The header list begins with avih; each stream list holds its header,
+// then its format; the form holds the header list and the movi list.
+void TAviChecks::CheckPresence(TFindings& findings) {
+  if (!Movi.Seen())
+    findings.Fact(Root, FormType, TNoteKind::AviRequiredChunk, "the AVI form holds no movi list: it has no data");
+  if (Hdrl == kNoNode)
+    return findings.Fact(Root, FormType, TNoteKind::AviRequiredChunk,
+                         "the AVI form holds no header list (hdrl), which says what its streams are");
+  if (!MainHeader.Seen())
+    findings.Fact(Hdrl, HdrlPos, TNoteKind::AviRequiredChunk, "the header list (hdrl) holds no main header (avih)");
+  else if (!MainHeaderFirst)
+    findings.Fact(MainHeader.Node, MainHeader.Pos - 8, TNoteKind::AviChunkOrder,
+                  "avih is not the first chunk of the header list (hdrl)");
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
+    const TStreamList& stream = Streams[number];
+    const std::string which = "the list of stream " + std::to_string(number) + " (strl)";
+    if (!stream.Header.Seen() || !stream.Format.Seen()) {
+      findings.Fact(stream.List, stream.ListPos, TNoteKind::AviRequiredChunk,
+                    which + " holds no " + (stream.Header.Seen() ? "format (strf)" : "header (strh)"));
+      continue;
+    }
+    if (!stream.HeaderFirst || !stream.FormatNext)
+      findings.Fact(stream.Format.Node, stream.Format.Pos - 8, TNoteKind::AviChunkOrder,
+                    which + " does not begin with its header (strh) and then its format (strf)");
+  }
+}
+
+void TAviChecks::CheckStreamCount(const TAviMainHeader& main, TFindings& findings) {
+  if (main.Streams == StreamLists) return;
+  findings.Fact(MainHeader.Node, MainHeader.Pos + kMainStreamsField, TNoteKind::AviStreamCount,
+                "avih says " + Count(main.Streams, "stream", "streams") + " but the header list (hdrl) holds " +
                     Count(StreamLists, "stream list", "stream lists") + " (strl)");
 }
 
-void TAviChecks::CheckFrames(TCheckReader& reader, const TCheckBytes& main, const TIndexCounts* index,
-                             TFindings& findings) {
+// Some writers total in dmlh the chunks of every stream counted in chunks
+// (those without a fixed sample size), not only the video's frames.
+void TAviChecks::CheckOpenDmlFrames(TCheckReader& reader, std::size_t video, TFindings& findings) {
+  const TCheckBytes bytes = reader.Read(OpenDmlHeader.Pos, std::min<std::int64_t>(OpenDmlHeader.DataSize(), 4));
+  const auto all = ParseOpenDmlFrames(bytes.Span(), reader.MSBFirst());
+  const std::uint32_t length = Headers[video]->Length;
+  if (!all || *all == length) return;
+  std::uint64_t chunks = 0;
+  for (const auto& header : Headers)
+    if (header && header->SampleSize == 0) chunks += header->Length;
+  if (*all == chunks) return;
+  findings.Fact(OpenDmlHeader.Node, OpenDmlHeader.Pos, TNoteKind::AviTotalFrames,
+                "dmlh says " + Count(*all, "frame", "frames") + " in all but the header of " +
+                    StreamName(video, *Headers[video]) + " gives its length as " + std::to_string(length));
+}
+
+void TAviChecks::CheckFrames(TCheckReader& reader, const TAviMainHeader& main, const TIndexCounts* index,
+                             bool moreParts, TFindings& findings) {
   std::size_t video = 0;
   while (video < kStreams && !(Headers[video] && Headers[video]->Type == "vids")) ++video;
-  const auto total = main.U32(16);
-  if (video == kStreams || !total) return;
+  if (video == kStreams) return;
+  const std::uint32_t total = main.TotalFrames;
   const std::uint32_t length = Headers[video]->Length;
   const std::string name = StreamName(video, *Headers[video]);
   const auto indexSays = [&](std::string_view of) {
     return " the index (idx1) has " + Count(index->Entries[video], "entry", "entries") + " for " + std::string(of);
   };
   // In an OpenDML file, avih counts the frames of the first part, which its
-  // index covers, and dmlh those of all parts.
+  // index covers, and dmlh those of all parts. A writer may count in avih
+  // the frame that opens the next part, as it closes the first.
   if (OpenDmlHeader.Seen()) {
-    const auto all = reader.Read(OpenDmlHeader.Pos, std::min<std::int64_t>(OpenDmlHeader.DataSize(), 4)).U32(0);
-    if (all && *all != length)
-      findings.Fact(OpenDmlHeader.Node, OpenDmlHeader.Pos, TNoteKind::AviTotalFrames,
-                    "dmlh says " + Count(*all, "frame", "frames") + " in all but the header of " + name +
-                        " gives its length as " + std::to_string(length));
-    if (index && index->Entries[video] != *total)
-      findings.Fact(MainHeader.Node, MainHeader.Pos + 16, TNoteKind::AviTotalFrames,
-                    "avih says " + Count(*total, "frame", "frames") + " but" + indexSays(name));
+    CheckOpenDmlFrames(reader, video, findings);
+    const std::uint64_t indexed = index ? index->Entries[video] : total;
+    if (indexed != total && !(moreParts && indexed + 1 == total))
+      findings.Fact(MainHeader.Node, MainHeader.Pos + kMainFramesField, TNoteKind::AviTotalFrames,
+                    "avih says " + Count(total, "frame", "frames") + " but" + indexSays(name));
     return;
   }
-  if (*total == length) return;
-  std::string text = "avih says " + Count(*total, "frame", "frames") + " but the header of " + name +
+  if (total == length) return;
+  std::string text = "avih says " + Count(total, "frame", "frames") + " but the header of " + name +
                      " gives its length as " + std::to_string(length);
   // An index that agrees with either is said by the stream's own note, if at all.
-  if (index && index->Entries[video] != length && index->Entries[video] != *total) text += " and" + indexSays("it");
-  findings.Fact(MainHeader.Node, MainHeader.Pos + 16, TNoteKind::AviTotalFrames, std::move(text));
+  if (index && index->Entries[video] != length && index->Entries[video] != total) text += " and" + indexSays("it");
+  findings.Fact(MainHeader.Node, MainHeader.Pos + kMainFramesField, TNoteKind::AviTotalFrames, std::move(text));
 }
 
 void TAviChecks::CheckLengths(const TIndexCounts& index, TFindings& findings) {
   for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
     if (!Headers[number]) continue;
     const TStreamHeader& header = *Headers[number];
-    const TSeenChunk& strh = StreamHeaders[number];
+    const TSeenChunk& strh = Streams[number].Header;
     const std::string name = StreamName(number, header);
+    if (SampleSizeWrong[number]) continue;
     // A stream of samples of a fixed size counts samples; any other, chunks.
     if (header.SampleSize == 0) {
       if (index.Entries[number] == header.Length) continue;
-      findings.Fact(strh.Node, strh.Pos + 32, TNoteKind::AviStreamLength,
+      findings.Fact(strh.Node, strh.Pos + kStreamLengthField, TNoteKind::AviStreamLength,
                     "the header of " + name + " gives its length as " + std::to_string(header.Length) +
                         " but the index (idx1) has " + Count(index.Entries[number], "entry", "entries") + " for it");
       continue;
     }
     const std::uint64_t samples = index.Bytes[number] / header.SampleSize;
     if (samples == header.Length) continue;
-    findings.Fact(strh.Node, strh.Pos + 32, TNoteKind::AviStreamLength,
+    findings.Fact(strh.Node, strh.Pos + kStreamLengthField, TNoteKind::AviStreamLength,
                   "the header of " + name + " gives its length as " + std::to_string(header.Length) +
                       " samples but its " + Count(index.Entries[number], "index entry", "index entries") +
                       " (idx1) hold " + std::to_string(index.Bytes[number]) + " bytes, " + std::to_string(samples) +
@@ -303,7 +400,7 @@ void TAviChecks::CheckLengths(const TIndexCounts& index, TFindings& findings) {
   }
 }
 
-bool TAviChecks::PointsAtItsChunk(TCheckReader& reader, const TIndexEntry& entry) {
+bool TAviChecks::PointsAtItsChunk(TCheckReader& reader, const TOldIndexEntry& entry) {
   // Writers count the offset from the movi list's type or from the file's
   // start; players take either.
   for (const std::int64_t base : {Movi.Seen() ? Movi.Pos : std::int64_t{-1}, std::int64_t{0}}) {
@@ -320,30 +417,58 @@ bool TAviChecks::PointsAtItsChunk(TCheckReader& reader, const TIndexEntry& entry
   return false;
 }
 
+void TAviChecks::CheckIndexSize(TFindings& findings) {
+  const std::int64_t rest = Index.DataSize() % kIndexEntry;
+  if (rest == 0) return;
+  findings.Fact(
+      Index.Node, Index.Pos + Index.DataSize() - rest, TNoteKind::AviIndexSize,
+      "idx1 holds " + Count(static_cast<std::uint64_t>(Index.DataSize()), "byte", "bytes") +
+          ", not a whole number of 16-byte entries: " + Count(OldIndexEntries(Index.DataSize()), "entry", "entries") +
+          " and " + Count(static_cast<std::uint64_t>(rest), "byte", "bytes"));
+}
+
 void TAviChecks::CheckIndexTargets(TCheckReader& reader, TFindings& findings) {
   const TCheckBytes entries =
       reader.Read(Index.Pos, std::min<std::int64_t>(Index.DataSize(), kTargetsChecked * kIndexEntry));
   const std::size_t checked = entries.Size() / kIndexEntry;
   std::size_t astray = 0;
   std::optional<std::size_t> first;
-  TIndexEntry firstEntry;
+  std::string firstId;
+  TOldIndexEntry firstEntry;
+  TFirstFault flags;
+  TFirstFault reserved;
   for (std::size_t i = 0; i < checked; ++i) {
-    const std::size_t at = i * kIndexEntry;
-    const TIndexEntry entry{std::string(entries.Text(at, 4)), *entries.U32(at + 8), *entries.U32(at + 12)};
+    const TOldIndexEntry entry = ParseOldIndexEntry(entries.Span().data() + i * kIndexEntry, reader.MSBFirst());
+    // The list flag marks the entries of rec lists, and only those.
+    if (((entry.Flags & kIndexList) != 0) != (entry.Id == "rec "))
+      flags.Add(Index.Pos + static_cast<std::int64_t>(i * kIndexEntry) + 4, [&] {
+        return "entry " + std::to_string(i + 1) + " names " + FourCCText(entry.Id) +
+               ((entry.Flags & kIndexList) != 0 ? " but is flagged as a rec list" : " but is not flagged as a list");
+      });
+    if ((entry.Flags & ~kIndexFlagsNamed) != 0)
+      reserved.Add(Index.Pos + static_cast<std::int64_t>(i * kIndexEntry) + 4, [&] {
+        return "entry " + std::to_string(i + 1) + " sets flags " + Hex(entry.Flags & ~kIndexFlagsNamed, 8) +
+               " that no flag names";
+      });
     if (PointsAtItsChunk(reader, entry)) continue;
     if (astray++ == 0) {
       first = i;
       firstEntry = entry;
+      firstId = std::string(entry.Id);
     }
   }
+  if (flags.Count > 0)
+    findings.Fact(Index.Node, flags.Offset, TNoteKind::AviIndexFlags, flags.Said("entries", "are flagged so"));
+  if (reserved.Count > 0)
+    findings.Hint(Index.Node, reserved.Offset, TNoteKind::AviReservedBits, reserved.Said("entries", "set such flags"));
   if (!first) return;
-  const std::string of = static_cast<std::int64_t>(checked) == Index.DataSize() / static_cast<std::int64_t>(kIndexEntry)
+  const std::string of = static_cast<std::uint64_t>(checked) == OldIndexEntries(Index.DataSize())
                              ? Count(checked, "entry", "entries")
                              : "the first " + Count(checked, "entry", "entries");
   findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*first * kIndexEntry) + 8, TNoteKind::AviIndexTarget,
                 std::to_string(astray) + " of " + of + " point where no chunk with their identifier and size starts, " +
                     "counted from the movi list or from the file's start; the first, entry " +
-                    std::to_string(*first + 1) + ", names " + FourCCText(firstEntry.Id) + " of " +
+                    std::to_string(*first + 1) + ", names " + FourCCText(firstId) + " of " +
                     Count(firstEntry.Size, "byte", "bytes") + " at " + std::to_string(firstEntry.Offset));
 }
 
@@ -356,14 +481,24 @@ void TAviChecks::CheckUnknownStreams(const TIndexCounts& index, TFindings& findi
           ", names " + index.FirstUnknownId);
 }
 
+void TAviChecks::CheckMisnamed(const TIndexCounts& index, TFindings& findings) {
+  if (index.Misnamed == 0) return;
+  const std::size_t number = index.FirstMisnamedStream;
+  findings.Fact(Index.Node, Index.Pos + static_cast<std::int64_t>(*index.FirstMisnamed * kIndexEntry),
+                TNoteKind::AviChunkName,
+                Count(index.Misnamed, "entry names", "entries name") + " data of a kind their stream does not hold; " +
+                    "the first, entry " + std::to_string(*index.FirstMisnamed + 1) + ", names " +
+                    index.FirstMisnamedId + " for " + StreamName(number, *Headers[number]));
+}
+
 void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) {
     const std::optional<TStreamHeader>& header = Headers[number];
     const std::uint32_t largest = index.Largest[number];
     // No suggestion at all is no wrong one.
     if (!header || header->SuggestedBuffer == 0 || header->SuggestedBuffer >= largest) continue;
-    const TSeenChunk& strh = StreamHeaders[number];
-    findings.Hint(strh.Node, strh.Pos + 36, TNoteKind::AviSuggestedBuffer,
+    const TSeenChunk& strh = Streams[number].Header;
+    findings.Hint(strh.Node, strh.Pos + kStreamBufferField, TNoteKind::AviSuggestedBuffer,
                   "the header of " + StreamName(number, *header) + " suggests a buffer of " +
                       Count(header->SuggestedBuffer, "byte", "bytes") +
                       " but its largest chunk, by the index (idx1), " + "holds " + std::to_string(largest) +
@@ -371,26 +506,198 @@ void TAviChecks::CheckBuffers(const TIndexCounts& index, TFindings& findings) {
   }
 }
 
+// The rate over the scale is the stream's units a second: a scale of 0
+// makes no rate, and a rate of 0 a stream that never plays.
+void TAviChecks::CheckRates(TFindings& findings) {
+  for (std::size_t number = 0; number < kStreams; ++number) {
+    if (!Headers[number] || (Headers[number]->Scale != 0 && Headers[number]->Rate != 0)) continue;
+    const TSeenChunk& strh = Streams[number].Header;
+    const bool noScale = Headers[number]->Scale == 0;
+    findings.Fact(strh.Node, strh.Pos + (noScale ? kStreamScaleField : kStreamRateField), TNoteKind::AviRateScale,
+                  "the header of " + StreamName(number, *Headers[number]) + " gives " +
+                      (noScale ? "a scale of 0, which divides its rate" : "a rate of 0") +
+                      ": it says nothing of how fast the stream plays");
+  }
+}
+
+void TAviChecks::CheckFormats(TCheckReader& reader, TFindings& findings) {
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
+    if (!Headers[number] || !Streams[number].Format.Seen()) continue;
+    if (Headers[number]->Type == "vids") CheckVideoFormat(Streams[number], reader, findings);
+    if (Headers[number]->Type == "auds") CheckAudioFormat(number, reader, findings);
+  }
+}
+
+// A video stream's format is a bitmap header, which gives its own size.
+void TAviChecks::CheckVideoFormat(const TStreamList& stream, TCheckReader& reader, TFindings& findings) {
+  const TSeenChunk& strf = stream.Format;
+  const TCheckBytes bytes =
+      reader.Read(strf.Pos, std::min<std::int64_t>(strf.DataSize(), static_cast<std::int64_t>(kBitmapHeaderBytes)));
+  const auto header = ParseBitmapHeader(bytes.Span(), reader.MSBFirst());
+  if (!header) {
+    findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
+                  "the format of a video stream holds " + Count(strf.DataSize(), "byte", "bytes") +
+                      ", too few for a bitmap header's " + std::to_string(kBitmapHeaderBytes));
+    return;
+  }
+  if (header->HeaderSize >= kBitmapHeaderBytes && header->HeaderSize <= strf.DataSize()) return;
+  findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
+                "the bitmap header gives its size as " + std::to_string(header->HeaderSize) +
+                    " where its chunk holds " + std::to_string(strf.DataSize()) + " bytes and the header itself " +
+                    std::to_string(kBitmapHeaderBytes));
+}
+
+// An audio stream's format is a wave format, under the rules it has in a
+// WAVE file; the stream's sample size is its block.
+void TAviChecks::CheckAudioFormat(std::size_t number, TCheckReader& reader, TFindings& findings) {
+  const TSeenChunk& strf = Streams[number].Format;
+  const TCheckBytes bytes =
+      reader.Read(strf.Pos, std::min<std::int64_t>(strf.DataSize(), static_cast<std::int64_t>(kWaveFormatBytes)));
+  const auto format = ParseWaveFormat(bytes.Span(), reader.MSBFirst());
+  // The oldest formats stop before the bits a sample, after 14 bytes: too
+  // few to check, not too few to read.
+  constexpr std::int64_t kOldestFormat = 14;
+  if (!format) {
+    if (strf.DataSize() < kOldestFormat)
+      findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
+                    "the format of an audio stream holds " + Count(strf.DataSize(), "byte", "bytes") +
+                        ", too few for a wave format's " + std::to_string(kOldestFormat));
+    return;
+  }
+  CheckWaveFormat(strf, *format, findings);
+  const std::uint32_t sampleSize = Headers[number]->SampleSize;
+  // 0 is a stream of chunks of any size, as compressed audio has; a block
+  // align that the format's own rules find wrong is said by them.
+  const std::uint32_t frame = std::uint32_t{format->Channels} * ((format->BitsPerSample + 7u) / 8u);
+  if (format->IsLinear() && frame != 0 && format->BlockAlign != frame) return;
+  if (sampleSize == 0 || sampleSize == format->BlockAlign) return;
+  SampleSizeWrong[number] = true;
+  const TSeenChunk& strh = Streams[number].Header;
+  findings.Hint(strh.Node, strh.Pos + kStreamSampleSizeField, TNoteKind::AviSampleSize,
+                "the header of " + StreamName(number, *Headers[number]) + " gives a sample size of " +
+                    Count(sampleSize, "byte", "bytes") + " but its format's block align is " +
+                    std::to_string(format->BlockAlign) + ": a player counts its length in the wrong units");
+}
+
+void TAviChecks::CheckStreamIndexes(TCheckReader& reader, TFindings& findings) {
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number)
+    if (Streams[number].Index.Seen()) CheckStreamIndex(number, reader, findings);
+}
+
+// A stream's OpenDML index: an index of indexes of 4-long entries or one
+// of chunks of 2-long entries, its entries in use within the chunk, the
+// chunks it indexes the stream's own.
+void TAviChecks::CheckStreamIndex(std::size_t number, TCheckReader& reader, TFindings& findings) {
+  const TSeenChunk& indx = Streams[number].Index;
+  const TCheckBytes bytes =
+      reader.Read(indx.Pos, std::min<std::int64_t>(indx.DataSize(), static_cast<std::int64_t>(kIndexHeaderBytes)));
+  const auto header = ParseOpenDmlIndexHeader(bytes.Span(), reader.MSBFirst());
+  if (!header) return;
+  const auto fact = [&](std::int64_t field, std::string text) {
+    findings.Fact(indx.Node, indx.Pos + field, TNoteKind::AviStreamIndex, std::move(text));
+  };
+  if (header->Type != kIndexOfIndexes && header->Type != kIndexOfChunks)
+    return fact(kIndexTypeField, "indx gives index type " + std::to_string(header->Type) +
+                                     ", neither an index of indexes (0) nor one of chunks (1)");
+  if (header->SubType != 0 && header->SubType != kIndexTwoFields)
+    return fact(kIndexSubTypeField, "indx gives index sub-type " + std::to_string(header->SubType) +
+                                        ", neither 0 nor an index of fields (1)");
+  const bool fields = header->SubType == kIndexTwoFields;
+  const std::uint16_t longs = header->Type == kIndexOfIndexes ? kSuperIndexLongs
+                              : fields                        ? kFieldIndexLongs
+                                                              : kChunkIndexLongs;
+  if (header->LongsPerEntry != longs)
+    return fact(kIndexLongsField, "indx gives entries of " + std::to_string(header->LongsPerEntry) +
+                                      " longs, where an index of " +
+                                      (header->Type == kIndexOfIndexes ? "indexes"
+                                       : fields                        ? "fields"
+                                                                       : "chunks") +
+                                      " has entries of " + std::to_string(longs));
+  const std::uint64_t room = (static_cast<std::uint64_t>(indx.DataSize()) - kIndexHeaderBytes) / (longs * 4u);
+  if (header->EntriesInUse > room)
+    fact(kIndexEntriesField, "indx says " + Count(header->EntriesInUse, "entry is", "entries are") +
+                                 " in use but holds room for " + std::to_string(room));
+  const std::string_view id = header->ChunkId;
+  const auto named = StreamNumberOf(id);
+  if (named == number && ChunkTypeFitsStream(id, Headers[number] ? Headers[number]->Type : "")) return;
+  fact(kIndexChunkIdField,
+       "indx of stream " + std::to_string(number) + " indexes " + FourCCText(id) + ", which is not that stream's data");
+}
+
+// vprp describes as many fields as it says each frame has.
+void TAviChecks::CheckVideoProperties(TCheckReader& reader, TFindings& findings) {
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
+    const TSeenChunk& vprp = Streams[number].Properties;
+    if (!vprp.Seen()) continue;
+    const TCheckBytes bytes = reader.Read(
+        vprp.Pos, std::min<std::int64_t>(vprp.DataSize(), static_cast<std::int64_t>(kVideoPropertiesBytes)));
+    const auto properties = ParseVideoProperties(bytes.Span(), reader.MSBFirst());
+    if (!properties) continue;
+    const std::uint64_t room = (static_cast<std::uint64_t>(vprp.DataSize()) - kVideoPropertiesBytes) / kVideoFieldBytes;
+    if (properties->FieldsPerFrame <= room) continue;
+    findings.Fact(vprp.Node, vprp.Pos + kVideoFieldsField, TNoteKind::AviVideoProperties,
+                  "vprp says " + Count(properties->FieldsPerFrame, "field", "fields") + " a frame but describes " +
+                      std::to_string(room));
+  }
+}
+
+// Flags no flag names and numbers kept for later are zero as writers leave
+// them; a reader of a later revision may read them otherwise.
+void TAviChecks::CheckReserved(const TAviMainHeader& main, const TCheckBytes& mainBytes, TFindings& findings) {
+  if ((main.Flags & ~kAviFlagsNamed) != 0)
+    findings.Hint(MainHeader.Node, MainHeader.Pos + kMainFlagsField, TNoteKind::AviReservedBits,
+                  "avih's flags set " + Hex(main.Flags & ~kAviFlagsNamed, 8) + ", which no flag names");
+  const std::string_view reserved = mainBytes.Text(kAviMainHeaderBytes, kAviMainHeaderReserved);
+  if (reserved.find_first_not_of('\0') != std::string_view::npos)
+    findings.Hint(MainHeader.Node, MainHeader.Pos + static_cast<std::int64_t>(kAviMainHeaderBytes),
+                  TNoteKind::AviReservedBits, "avih's four reserved numbers are not 0");
+  for (std::size_t number = 0; number < kStreams; ++number) {
+    if (!Headers[number] || (Headers[number]->Flags & ~kStreamFlagsNamed) == 0) continue;
+    const TSeenChunk& strh = Streams[number].Header;
+    findings.Hint(strh.Node, strh.Pos + kStreamFlagsField, TNoteKind::AviReservedBits,
+                  "the header of " + StreamName(number, *Headers[number]) + " sets flags " +
+                      Hex(Headers[number]->Flags & ~kStreamFlagsNamed, 8) + ", which no flag names");
+  }
+}
+
 void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) Headers[number] = ReadStreamHeader(reader, number);
-  const TCheckBytes main = MainHeader.Seen()
-                               ? reader.Read(MainHeader.Pos, std::min<std::int64_t>(MainHeader.DataSize(), 28))
-                               : TCheckBytes({}, reader.MSBFirst());
+  const TCheckBytes mainBytes =
+      MainHeader.Seen()
+          ? reader.Read(MainHeader.Pos,
+                        std::min<std::int64_t>(MainHeader.DataSize(),
+                                               static_cast<std::int64_t>(kAviMainHeaderBytes + kAviMainHeaderReserved)))
+          : TCheckBytes({}, reader.MSBFirst());
+  const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
-  if (MainHeader.Seen() && findings.WalkEnded()) CheckStreamCount(main, findings);
+  const bool walked = findings.WalkEnded() && FormEnd <= reader.FileSize();
+  if (walked) CheckPresence(findings);
+  if (main && findings.WalkEnded()) CheckStreamCount(*main, findings);
+  CheckVideoProperties(reader, findings);
+  if (main) CheckReserved(*main, mainBytes, findings);
+  CheckRates(findings);
+  CheckFormats(reader, findings);
+  CheckStreamIndexes(reader, findings);
   std::optional<TIndexCounts> counts;
   if (Index.Seen()) counts = CountIndex(reader);
   // An index the file cuts short counts less than there is, and one that
   // covers only the first part of an OpenDML file says nothing of a
   // stream's whole length.
   const bool whole = counts && !counts->Cut;
-  const bool wholeFile = whole && !MorePartsFollow(reader);
-  if (MainHeader.Seen())
-    CheckFrames(reader, main, wholeFile || (whole && OpenDmlHeader.Seen()) ? &*counts : nullptr, findings);
-  if (wholeFile) CheckLengths(*counts, findings);
-  if (Index.Seen()) CheckIndexTargets(reader, findings);
+  const bool moreParts = MorePartsFollow(reader);
+  const bool wholeFile = whole && !moreParts;
+  if (main)
+    CheckFrames(reader, *main, wholeFile || (whole && OpenDmlHeader.Seen()) ? &*counts : nullptr, moreParts, findings);
+  // Entries of streams the file lacks are a stream's chunks misnumbered:
+  // their note says so, and the streams' lengths are not held against them.
+  if (wholeFile && counts->UnknownStream == 0) CheckLengths(*counts, findings);
+  if (Index.Seen()) {
+    CheckIndexSize(findings);
+    CheckIndexTargets(reader, findings);
+  }
   if (counts) {
     CheckUnknownStreams(*counts, findings);
+    CheckMisnamed(*counts, findings);
     CheckBuffers(*counts, findings);
   }
 }

@@ -61,6 +61,12 @@ class TWaveChecks : public TFormChecks {
     return false;
   }
 
+  // The rules of the format on its own, for a format in another chunk.
+  void CheckFormatIn(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings) {
+    Format.Chunk = chunk;
+    CheckFields(format, findings);
+  }
+
   void Finish(TCheckReader& reader, TFindings& findings) override {
     CheckPresence(reader, findings);
     if (!Format.Chunk.Seen()) return;
@@ -237,5 +243,9 @@ void TWaveChecks::CheckLoops(std::uint64_t frames, TCheckReader& reader, TFindin
 }  // namespace
 
 std::unique_ptr<TFormChecks> WaveChecks(const TListedNode& root) { return std::make_unique<TWaveChecks>(root); }
+
+void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings) {
+  TWaveChecks(TListedNode{}).CheckFormatIn(chunk, format, findings);
+}
 
 }  // namespace ostrovane

@@ -122,6 +122,11 @@ std::unique_ptr<TFormChecks> WebpChecks(const TListedNode& root);
 std::unique_ptr<TFormChecks> SoundFontChecks(const TListedNode& root);
 std::unique_ptr<TFormChecks> CursorChecks(const TListedNode& root);
 
+struct TWaveFormat;
+// The rules a wave format obeys wherever it stands (a WAVE's fmt, an AVI
+// audio stream's strf), its notes on the chunk that holds it.
+void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings);
+
 // "1 frame", "2 frames".
 std::string Count(std::uint64_t count, std::string_view singular, std::string_view plural);
 

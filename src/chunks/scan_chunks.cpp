@@ -224,13 +224,13 @@ class TWalk {
   }
 
   // Where the notes are full, a chunk whose only fault is its identifier
-  // costs the walk nothing more than a sound one: its two notes are only
-  // counted, as ReadChunk would count them. Not where a pad byte may be
+  // costs the walk nothing more than a sound one: its note is only counted,
+  // as ReadChunk would count it (a chunk of a run fits its place, so it
+  // gets no hint of lost alignment). Not where a pad byte may be
   // missing, which ReadChunk looks into.
   bool TakeUncountedInRun(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
                           std::int32_t previousSize) {
     if (!Notes.Full() || MayFollowMissingPad(header, previousHeader, previousPos, previousSize)) return false;
-    Notes.CountDropped();
     Notes.CountDropped();
     return true;
   }
@@ -341,7 +341,11 @@ class TWalk {
   void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int32_t size,
                  std::int64_t room) {
     if (room < 8) return NoteNoRoom(chunk, header, room);
-    if (!IsPrintableIdentifier(bytes)) NoteUnprintable(chunk, header, bytes, LastHeader);
+    if (!IsPrintableIdentifier(bytes)) {
+      const std::int64_t end = header + 8 + std::int64_t{size};
+      const bool fits = size >= 0 && end <= Stack.back().Limit;
+      NoteUnprintable(chunk, header, bytes, LastHeader, fits);
+    }
     NoteChunkSize(chunk, header, size);
   }
 
@@ -435,11 +439,16 @@ class TWalk {
     });
   }
 
-  void NoteUnprintable(NodeId chunk, std::int64_t header, const unsigned char bytes[4], std::int64_t previousHeader) {
+  // A chunk whose size fits its place is one a writer named oddly (some
+  // write a zero identifier): only one that does not fit suggests the walk
+  // is reading where no header is.
+  void NoteUnprintable(NodeId chunk, std::int64_t header, const unsigned char bytes[4], std::int64_t previousHeader,
+                       bool fits) {
     Note(chunk, header, TNoteKind::Unprintable, false,
          [&] { return "its identifier " + HexBytes(bytes) + " is not printable text"; });
-    Note(chunk, header, TNoteKind::Unprintable, true,
-         [] { return std::string("the walk has probably lost the chunks' alignment here"); });
+    if (!fits)
+      Note(chunk, header, TNoteKind::Unprintable, true,
+           [] { return std::string("the walk has probably lost the chunks' alignment here"); });
     if (MayFollowMissingPad(header, previousHeader, LastChunkPos, LastChunkSize)) NoteMissingPad(chunk, header);
   }
 

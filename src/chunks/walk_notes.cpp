@@ -39,6 +39,17 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::AviIndexTarget: return "avi-index-target";
     case TNoteKind::AviIndexStream: return "avi-index-stream";
     case TNoteKind::AviSuggestedBuffer: return "avi-suggested-buffer";
+    case TNoteKind::AviRequiredChunk: return "avi-required-chunk";
+    case TNoteKind::AviChunkOrder: return "avi-chunk-order";
+    case TNoteKind::AviIndexSize: return "avi-index-size";
+    case TNoteKind::AviChunkName: return "avi-chunk-name";
+    case TNoteKind::AviRateScale: return "avi-rate-scale";
+    case TNoteKind::AviStreamFormat: return "avi-stream-format";
+    case TNoteKind::AviSampleSize: return "avi-sample-size";
+    case TNoteKind::AviStreamIndex: return "avi-stream-index";
+    case TNoteKind::AviVideoProperties: return "avi-video-properties";
+    case TNoteKind::AviIndexFlags: return "avi-index-flags";
+    case TNoteKind::AviReservedBits: return "avi-reserved-bits";
     case TNoteKind::WebpFlags: return "webp-flags";
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";

@@ -51,6 +51,17 @@ enum class TNoteKind : std::uint8_t {
   AviIndexTarget,         // idx1 entries pointing where no such chunk starts
   AviIndexStream,         // idx1 entries naming a stream the file does not have
   AviSuggestedBuffer,     // a suggested buffer smaller than the stream's largest chunk
+  AviRequiredChunk,       // no hdrl, avih, movi, or a stream list without strh or strf
+  AviChunkOrder,          // avih not first in hdrl, strh and strf not first in their strl
+  AviIndexSize,           // idx1 not a whole number of entries
+  AviChunkName,           // an index entry naming data its stream's type does not hold
+  AviRateScale,           // a stream's scale or rate of 0
+  AviStreamFormat,        // strf too short for its stream's type, or a bitmap header's size wrong
+  AviSampleSize,          // an audio stream's sample size against its format's block align
+  AviStreamIndex,         // indx's type, entry size, entries in use or chunk identifier
+  AviVideoProperties,     // vprp's fields per frame against the fields it describes
+  AviIndexFlags,          // an idx1 entry's list flag against the chunk it names
+  AviReservedBits,        // flags no flag names, or avih's reserved numbers, set
   WebpFlags,              // VP8X's flags against the chunks present
   WebpCanvas,             // the canvas against a still image's frame size
   WebpFrameOutside,       // an animation frame reaching past the canvas
@@ -64,31 +75,31 @@ enum class TNoteKind : std::uint8_t {
   WebpAlphaHeader,        // an alpha chunk's compression or pre-processing unknown
   WebpAlphaWithLossless,  // alpha data beside a lossless bitstream, which carries its own
   SoundFontRecords,       // a preset data chunk that is not whole records
-  SoundFontTerminal,     // a list with fewer records than its items and terminal record need
+  SoundFontTerminal,      // a list with fewer records than its items and terminal record need
   SoundFontIndexOrder,    // bag, generator or modulator indices that go backwards
   SoundFontIndexRange,    // ... or past the list they point into
   SoundFontSampleRange,   // sample starts, ends or loops past the sample data
-  SoundFontMissing,      // a list, ifil or a preset data list the bank must hold, missing
-  SoundFontMissingInfo,  // no isng or no INAM: readers fall back on defaults
-  SoundFontDuplicate,    // a second chunk of a kind the bank holds once
-  SoundFontOrder,        // lists or preset data lists out of the bank's order
-  SoundFontVersion,      // ifil or iver not 4 bytes
-  SoundFontMajor,        // an ifil major version other than 2, or 3 with compressed samples
-  SoundFontIndexEnd,     // a terminal record's index short of its list's terminal record
-  SoundFontGenOrder,     // keyRange, velRange, instrument or sampleID out of their place in a zone
-  SoundFontGenIndex,     // an instrument or sampleID generator naming no such record
-  SoundFontGenRange,     // a key or velocity range outside 0..127 or upside down
-  SoundFontGlobalZone,   // a zone after the first without instrument or sampleID, ignored
-  SoundFontPresetGen,    // a generator of instruments only in a preset zone, ignored
-  SoundFontLoop,         // a loop that starts after it ends
-  SoundFontSampleGap,    // fewer than 8 points between a sample and the next one
-  SoundFontSampleRate,   // a sample rate of zero
-  SoundFontSamplePitch,  // an original pitch of 128 to 254
-  SoundFontSampleType,   // a sample type that is not mono, right, left or linked
-  SoundFontSampleLink,   // a stereo sample's link to no sample, or to one not its other side
-  SoundFontRomSample,    // a ROM sample in a bank that names no ROM (irom)
-  SoundFontLowBytes,     // sm24's size against smpl's sample points
-  SoundFontOldLowBytes,  // sm24 in a bank of a version before 2.04, which ignores it
+  SoundFontMissing,       // a list, ifil or a preset data list the bank must hold, missing
+  SoundFontMissingInfo,   // no isng or no INAM: readers fall back on defaults
+  SoundFontDuplicate,     // a second chunk of a kind the bank holds once
+  SoundFontOrder,         // lists or preset data lists out of the bank's order
+  SoundFontVersion,       // ifil or iver not 4 bytes
+  SoundFontMajor,         // an ifil major version other than 2, or 3 with compressed samples
+  SoundFontIndexEnd,      // a terminal record's index short of its list's terminal record
+  SoundFontGenOrder,      // keyRange, velRange, instrument or sampleID out of their place in a zone
+  SoundFontGenIndex,      // an instrument or sampleID generator naming no such record
+  SoundFontGenRange,      // a key or velocity range outside 0..127 or upside down
+  SoundFontGlobalZone,    // a zone after the first without instrument or sampleID, ignored
+  SoundFontPresetGen,     // a generator of instruments only in a preset zone, ignored
+  SoundFontLoop,          // a loop that starts after it ends
+  SoundFontSampleGap,     // fewer than 8 points between a sample and the next one
+  SoundFontSampleRate,    // a sample rate of zero
+  SoundFontSamplePitch,   // an original pitch of 128 to 254
+  SoundFontSampleType,    // a sample type that is not mono, right, left or linked
+  SoundFontSampleLink,    // a stereo sample's link to no sample, or to one not its other side
+  SoundFontRomSample,     // a ROM sample in a bank that names no ROM (irom)
+  SoundFontLowBytes,      // sm24's size against smpl's sample points
+  SoundFontOldLowBytes,   // sm24 in a bank of a version before 2.04, which ignores it
   CursorFrameCount,       // anih's frames against the icons of fram
   CursorStepCount,        // anih's steps against seq, rate or the frames
   CursorSequenceFrame,    // a seq entry naming a frame that is not there

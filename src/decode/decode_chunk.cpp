@@ -68,6 +68,10 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
       context.StreamType.assign(type.begin(), type.end());
     }
   }
+  if (entry.Needs & kNeedsStreamFormat) {
+    if (const NodeId format = Sibling(tree, node, "strf"); format != kNoNode)
+      context.Format = ReadWaveFormat(file, tree, format, context.MSBFirst);
+  }
   if (entry.Needs & kNeedsChildren) AddChildren(tree, node, context);
 }
 

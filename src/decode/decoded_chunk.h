@@ -58,7 +58,8 @@ struct TDecodeContext {
   bool MSBFirst = false;       // RIFX: numbers are big-endian
   std::int64_t Pos = 0;        // file offset of the first decoded byte
   std::int32_t ChunkSize = 0;  // the size field, for a list counting its type
-  // Found when the decoder asks for them (see TDecoderEntry::Needs).
+  // Found when the decoder asks for them (see TDecoderEntry::Needs). For
+  // an AVI stream's header, its strf read as a wave format.
   std::optional<TWaveFormat> Format;
   std::optional<std::uint32_t> FactFrames;  // with the format: the fact chunk's sample frames
   // The file's length, when the file was opened: what a decoder that reads

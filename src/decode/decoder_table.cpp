@@ -39,7 +39,7 @@ constexpr TDecoderEntry kTable[] = {
     {"WAVE", "adtl", "ltxt", kChunk, DecodeLabelledText, kAll, kNeedsNothing},
 
     {"AVI ", "hdrl", "avih", kChunk, DecodeAviHeader, kAll, kNeedsNothing},
-    {"AVI ", "strl", "strh", kChunk, DecodeStreamHeader, kAll, kNeedsNothing},
+    {"AVI ", "strl", "strh", kChunk, DecodeStreamHeader, kAll, kNeedsStreamFormat},
     {"AVI ", "strl", "strf", kChunk, DecodeStreamFormat, kAll, kNeedsStreamType},
     {"AVI ", "strl", "strn", kChunk, DecodePlainText, kTextStart, kNeedsNothing},
     {"AVI ", "strl", "vprp", kChunk, DecodeVideoProperties, kAll, kNeedsNothing},

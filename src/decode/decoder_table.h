@@ -18,10 +18,11 @@ using TDecoder = void (*)(TFieldReader& reader);
 // What a decoder needs beyond the chunk's own bytes; found only when asked.
 enum TNeeds : unsigned {
   kNeedsNothing = 0,
-  kNeedsFormat = 1,      // the wave format of the form's (or the stream's) fmt, and its fact
-  kNeedsStreamType = 2,  // AVI: the stream header's type before a strf
-  kNeedsChildren = 4,    // a list's chunks, from the tree
-  kNeedsBytes = 8,       // nothing is said of a chunk without data: it is not decoded
+  kNeedsFormat = 1,         // the wave format of the form's (or the stream's) fmt, and its fact
+  kNeedsStreamType = 2,     // AVI: the stream header's type before a strf
+  kNeedsChildren = 4,       // a list's chunks, from the tree
+  kNeedsBytes = 8,          // nothing is said of a chunk without data: it is not decoded
+  kNeedsStreamFormat = 16,  // AVI: the wave format of the strf after an audio stream's header
 };
 
 inline constexpr std::string_view kAny = "*";

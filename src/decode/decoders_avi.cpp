@@ -4,19 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "decode/avi_headers.h"
 #include "decode/decoders.h"
 
 namespace ostrovane {
 
 namespace {
-
-std::string StreamKind(std::string_view type) {
-  if (type == "vids") return "video";
-  if (type == "auds") return "audio";
-  if (type == "txts") return "text";
-  if (type == "mids") return "MIDI";
-  return {};
-}
 
 std::string AviFlagNames(std::uint32_t flags) {
   static constexpr std::pair<std::uint32_t, std::string_view> kFlags[] = {
@@ -37,11 +30,13 @@ std::string Size2D(std::int64_t width, std::int64_t height) {
 }
 
 // What a stream's rate and length count: a video stream's frames, an audio
-// stream's samples, or blocks where the audio has no fixed sample size.
-std::string_view StreamUnit(std::string_view type, std::uint32_t sampleSize) {
+// stream's samples, or blocks where the audio has no fixed sample size or
+// its format codes sound in blocks (a sample of an ADPCM stream is a block).
+std::string_view StreamUnit(std::string_view type, std::uint32_t sampleSize, const std::optional<TWaveFormat>& format) {
   if (type == "vids") return "frames";
-  if (type == "auds") return sampleSize ? "samples" : "blocks";
-  return "units";
+  if (type != "auds") return "units";
+  if (format && !format->IsLinear()) return "blocks";
+  return sampleSize ? "samples" : "blocks";
 }
 
 std::string PerSecond(std::uint32_t rate, std::uint32_t scale, std::string_view unit) {
@@ -57,12 +52,13 @@ std::string StreamLength(std::uint32_t length, std::uint32_t rate, std::uint32_t
 }
 
 void ReadBitmapHeader(TFieldReader& reader) {
+  const auto parsed = ParseBitmapHeader(reader.Bytes(), reader.Context().MSBFirst);
   reader.U32("Header size", "bytes");
-  const auto width = reader.I32("Width", "pixels");
+  reader.I32("Width", "pixels");
   const auto height = reader.I32("Height", "pixels");
   if (height && *height < 0) reader.Explain("top-down");
   reader.U16("Planes");
-  const auto bits = reader.U16("Bits per pixel");
+  reader.U16("Bits per pixel");
   const auto number = reader.PeekU32(reader.Cursor());
   const auto compression = reader.FourCC("Compression");
   static constexpr std::string_view kBuiltIn[] = {"uncompressed RGB", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
@@ -76,8 +72,9 @@ void ReadBitmapHeader(TFieldReader& reader) {
   reader.I32("Vertical resolution", "pixels per metre");
   reader.U32("Colours used");
   reader.U32("Important colours");
-  std::string summary = width && height ? Size2D(*width, *height < 0 ? -std::int64_t{*height} : *height) : "Picture";
-  if (bits) summary += ", " + std::to_string(*bits) + " bits";
+  if (!parsed) return reader.Summary("Picture");
+  const std::int64_t rows = parsed->Height < 0 ? -std::int64_t{parsed->Height} : parsed->Height;
+  std::string summary = Size2D(parsed->Width, rows) + ", " + std::to_string(parsed->BitsPerPixel) + " bits";
   if (!codec.empty()) summary += ", " + codec;
   reader.Summary(summary);
 }
@@ -104,29 +101,60 @@ void ReadIndexEntries(TFieldReader& reader, std::uint8_t type, std::uint16_t lon
 }  // namespace
 
 void DecodeAviHeader(TFieldReader& reader) {
+  const auto header = ParseAviMainHeader(reader.Bytes(), reader.Context().MSBFirst);
   const auto micros = reader.U32("Microseconds per frame");
   if (micros && *micros) reader.Explain(Real(1e6 / *micros) + " frames per second");
   reader.U32("Maximum bytes per second");
   reader.U32("Padding granularity", "bytes");
   if (const auto flags = reader.Hex32("Flags")) reader.Explain(AviFlagNames(*flags));
-  const auto frames = reader.U32("Total frames");
+  reader.U32("Total frames");
   reader.U32("Initial frames");
-  const auto streams = reader.U32("Streams");
+  reader.U32("Streams");
   reader.U32("Suggested buffer size", "bytes");
-  const auto width = reader.U32("Width", "pixels");
-  const auto height = reader.U32("Height", "pixels");
+  reader.U32("Width", "pixels");
+  reader.U32("Height", "pixels");
   reader.Skip(16);
-  std::string summary = width && height ? Size2D(*width, *height) : "AVI";
-  if (micros && *micros) summary += ", " + Real(1e6 / *micros) + " frames per second";
-  if (frames) summary += ", " + Counted(*frames, "frame", "frames");
-  if (streams) summary += ", " + Counted(*streams, "stream", "streams");
+  if (!header) return reader.Summary("AVI");
+  std::string summary = Size2D(header->Width, header->Height);
+  if (header->MicrosPerFrame) summary += ", " + Real(1e6 / header->MicrosPerFrame) + " frames per second";
+  summary += ", " + Counted(header->TotalFrames, "frame", "frames");
+  summary += ", " + Counted(header->Streams, "stream", "streams");
   reader.Summary(summary);
 }
 
+namespace {
+
+// "23.5179 blocks of 2041 samples per second": what the rate counts, with
+// the samples of a block where the format gives them.
+std::string StreamRate(const TAviStreamHeader& header, std::string_view unit,
+                       const std::optional<TWaveFormat>& format) {
+  std::string units(unit);
+  if (unit == "blocks" && format && format->SamplesPerBlock)
+    units += " of " + Counted(*format->SamplesPerBlock, "sample", "samples");
+  return PerSecond(header.Rate, header.Scale, units);
+}
+
+std::string StreamSummary(const TAviStreamHeader& header, std::string_view unit,
+                          const std::optional<TWaveFormat>& format) {
+  const std::string_view kind = StreamKind(header.Type);
+  std::string summary = kind.empty() ? "Stream" : std::string(kind) + " stream";
+  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  if (header.Handler.find_first_not_of('\0') != std::string::npos) summary += ", handler " + FourCCText(header.Handler);
+  if (header.Scale) summary += ", " + StreamRate(header, unit, format);
+  if (header.Rate && header.Scale) summary += ", " + StreamLength(header.Length, header.Rate, header.Scale, unit);
+  return summary;
+}
+
+}  // namespace
+
 void DecodeStreamHeader(TFieldReader& reader) {
+  const auto header = ParseAviStreamHeader(reader.Bytes(), reader.Context().MSBFirst);
+  // The format matters only to an audio stream, whose samples may be blocks.
+  const std::optional<TWaveFormat> format =
+      header && header->Type == "auds" ? reader.Context().Format : std::optional<TWaveFormat>{};
   const auto type = reader.FourCC("Type");
   if (type) reader.Explain(StreamKind(*type));
-  const auto handler = reader.FourCC("Handler");
+  reader.FourCC("Handler");
   if (const auto flags = reader.Hex32("Flags"); flags && (*flags & 0x10001)) {
     const bool disabled = *flags & 1;
     const bool palette = *flags & 0x10000;
@@ -136,13 +164,14 @@ void DecodeStreamHeader(TFieldReader& reader) {
   reader.U16("Language");
   reader.U32("Initial frames");
   // The sample size comes after the rate and length, which it gives a unit.
-  const std::string_view unit = StreamUnit(type.value_or(""), reader.PeekU32(44).value_or(0));
-  const auto scale = reader.U32("Scale");
-  const auto rate = reader.U32("Rate");
-  if (scale && rate) reader.Explain(PerSecond(*rate, *scale, unit));
+  const std::string_view unit = StreamUnit(type.value_or(""), reader.PeekU32(44).value_or(0), format);
+  reader.U32("Scale");
+  reader.U32("Rate");
+  if (header && header->Scale && header->Rate) reader.Explain(StreamRate(*header, unit, format));
   reader.U32("Start", unit);
-  const auto length = reader.U32("Length");
-  if (length && rate && scale) reader.SetValue(StreamLength(*length, *rate, *scale, unit));
+  reader.U32("Length");
+  if (header && header->Rate && header->Scale)
+    reader.SetValue(StreamLength(header->Length, header->Rate, header->Scale, unit));
   reader.U32("Suggested buffer size", "bytes");
   reader.I32("Quality");
   reader.U32("Sample size", "bytes");
@@ -152,13 +181,7 @@ void DecodeStreamHeader(TFieldReader& reader) {
     reader.I16("Frame right");
     reader.I16("Frame bottom");
   }
-  const std::string kind = type ? StreamKind(*type) : "";
-  std::string summary = kind.empty() ? "Stream" : kind + " stream";
-  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-  if (handler && handler->find_first_not_of('\0') != std::string::npos) summary += ", handler " + FourCCText(*handler);
-  if (scale && rate && *scale) summary += ", " + PerSecond(*rate, *scale, unit);
-  if (length && rate && scale) summary += ", " + StreamLength(*length, *rate, *scale, unit);
-  reader.Summary(summary);
+  reader.Summary(header ? StreamSummary(*header, unit, format) : "Stream");
 }
 
 void DecodeStreamFormat(TFieldReader& reader) {
@@ -168,15 +191,18 @@ void DecodeStreamFormat(TFieldReader& reader) {
   else if (type == "auds")
     ReadWaveFormat(reader);
   else if (!type.empty())
-    reader.Summary("Format of a " + (StreamKind(type).empty() ? FourCCText(type) : StreamKind(type)) + " stream");
+    reader.Summary("Format of a " + (StreamKind(type).empty() ? FourCCText(type) : std::string(StreamKind(type))) +
+                   " stream");
 }
 
 void DecodeOpenDmlHeader(TFieldReader& reader) {
-  if (const auto frames = reader.U32("Total frames"))
-    reader.Summary("OpenDML: " + Counted(*frames, "frame", "frames") + " in all");
+  const auto frames = ParseOpenDmlFrames(reader.Bytes(), reader.Context().MSBFirst);
+  reader.U32("Total frames");
+  if (frames) reader.Summary("OpenDML: " + Counted(*frames, "frame", "frames") + " in all");
 }
 
 void DecodeVideoProperties(TFieldReader& reader) {
+  const auto properties = ParseVideoProperties(reader.Bytes(), reader.Context().MSBFirst);
   static constexpr std::string_view kFormats[] = {"unknown", "PAL square pixels", "PAL CCIR 601", "NTSC square pixels",
                                                   "NTSC CCIR 601"};
   static constexpr std::string_view kStandards[] = {"unknown", "PAL", "NTSC", "SECAM"};
@@ -188,20 +214,21 @@ void DecodeVideoProperties(TFieldReader& reader) {
   reader.U32("Horizontal total", "pixels");
   reader.U32("Vertical total", "lines");
   const auto aspect = reader.Hex32("Frame aspect ratio");
-  const std::string ratio = aspect ? std::to_string(*aspect >> 16) + ":" + std::to_string(*aspect & 0xFFFF) : "";
-  if (aspect) reader.Explain(ratio);
-  const auto width = reader.U32("Width", "pixels");
-  const auto height = reader.U32("Height", "lines");
-  const auto fields = reader.U32("Fields per frame");
-  std::string summary = width && height ? Size2D(*width, *height) : "Video properties";
-  if (aspect) summary += ", aspect " + ratio;
-  if (fields) summary += ", " + Counted(*fields, "field", "fields");
-  reader.Summary(summary);
-  if (!fields) return;
+  const auto ratio = [](std::uint32_t value) {
+    return std::to_string(value >> 16) + ":" + std::to_string(value & 0xFFFF);
+  };
+  if (aspect) reader.Explain(ratio(*aspect));
+  reader.U32("Width", "pixels");
+  reader.U32("Height", "lines");
+  reader.U32("Fields per frame");
+  if (!properties) return reader.Summary("Video properties");
+  const std::uint32_t fields = properties->FieldsPerFrame;
+  reader.Summary(Size2D(properties->Width, properties->Height) + ", aspect " + ratio(properties->AspectRatio) + ", " +
+                 Counted(fields, "field", "fields"));
   static constexpr std::string_view kFieldNames[] = {"compressed height", "compressed width",  "valid height",
                                                      "valid width",       "valid x offset",    "valid y offset",
                                                      "video x offset",    "video y start line"};
-  const std::size_t listed = RecordsListed(reader, *fields, 32, "field descriptions");
+  const std::size_t listed = RecordsListed(reader, fields, kVideoFieldBytes, "field descriptions");
   for (std::size_t i = 0; i < listed; ++i)
     for (std::string_view name : kFieldNames) reader.U32("Field " + std::to_string(i + 1) + " " + std::string(name));
 }
@@ -217,10 +244,12 @@ void DecodeOldIndex(TFieldReader& reader) {
   };
   std::vector<TKind> kinds;
   std::size_t others = 0;
-  const std::size_t entries = reader.Remaining() / 16;
+  const std::size_t entries = reader.Remaining() / kOldIndexEntryBytes;
   for (std::size_t i = 0; i < entries; ++i) {
-    const std::string_view id = reader.PeekBytes(i * 16, 4);
-    const bool key = (*reader.PeekU32(i * 16 + 4) & 0x10) != 0;
+    const TOldIndexEntry entry =
+        ParseOldIndexEntry(reader.Bytes().data() + i * kOldIndexEntryBytes, reader.Context().MSBFirst);
+    const std::string_view id = entry.Id;
+    const bool key = (entry.Flags & kIndexKeyFrame) != 0;
     auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const TKind& k) { return k.Id == id; });
     if (kind == kinds.end() && kinds.size() < kKinds) kind = kinds.insert(kinds.end(), TKind{std::string(id)});
     if (kind == kinds.end()) {
@@ -230,42 +259,42 @@ void DecodeOldIndex(TFieldReader& reader) {
     ++kind->Count;
     kind->KeyFrames += key;
   }
-  std::string summary = Counted(entries, "index entry", "index entries");
+  // The whole index's entries, of which the first read are counted by kind.
+  const std::uint64_t all = OldIndexEntries(reader.Context().ChunkSize);
+  std::string summary = Counted(all, "index entry", "index entries");
+  if (all > entries) summary += ", of the first " + std::to_string(entries);
   for (const TKind& kind : kinds) {
     std::string value = std::to_string(kind.Count) + " (" + Counted(kind.KeyFrames, "key frame", "key frames") + ")";
     reader.AddField("Entries for " + FourCCText(kind.Id), 0, entries * 16, value);
     summary += (&kind == &kinds.front() ? ": " : ", ") + FourCCText(kind.Id) + " " + std::to_string(kind.Count);
   }
   if (others) reader.AddField("Entries for other chunks", 0, entries * 16, std::to_string(others));
-  reader.MoveTo(entries * 16);
+  reader.MoveTo(entries * kOldIndexEntryBytes);
   reader.Summary(summary);
-  if (reader.Remaining())
-    reader.Note("The last " + Counted(reader.Remaining(), "byte is", "bytes are") + " not a whole entry.");
 }
 
 void DecodeOpenDmlIndex(TFieldReader& reader) {
-  const auto longs = reader.U16("Longs per entry");
+  const auto header = ParseOpenDmlIndexHeader(reader.Bytes(), reader.Context().MSBFirst);
+  reader.U16("Longs per entry");
   reader.U8("Index sub-type");
   const auto type = reader.U8("Index type");
-  if (type) reader.Explain(*type == 0 ? "index of indexes" : *type == 1 ? "index of chunks" : "");
-  const auto count = reader.U32("Entries in use");
-  const auto chunk = reader.FourCC("Chunk");
-  if (type && *type == 1) {
+  if (type)
+    reader.Explain(*type == kIndexOfIndexes ? "index of indexes" : *type == kIndexOfChunks ? "index of chunks" : "");
+  reader.U32("Entries in use");
+  reader.FourCC("Chunk");
+  if (type && *type == kIndexOfChunks) {
     reader.U64("Base offset");
     reader.Skip(4);
   } else {
     reader.Skip(12);
   }
-  std::string summary = type && *type == 0 ? "Index of indexes" : "Index";
-  if (chunk) summary += " for " + FourCCText(*chunk);
-  if (count) summary += ", " + Counted(*count, "entry", "entries");
+  if (!header) return reader.Summary("Index");
+  std::string summary = header->Type == kIndexOfIndexes ? "Index of indexes" : "Index";
+  summary += " for " + FourCCText(header->ChunkId) + ", " + Counted(header->EntriesInUse, "entry", "entries");
   reader.Summary(summary);
-  if (!longs || !type || !count) return;
-  if (*longs == 0) {
-    reader.Note("The entries have no size: none is read.");
-    return;
-  }
-  ReadIndexEntries(reader, *type, *longs, *count);
+  // Entries without a size cannot be told apart: the checks say so.
+  if (header->LongsPerEntry == 0) return;
+  ReadIndexEntries(reader, header->Type, header->LongsPerEntry, header->EntriesInUse);
 }
 
 }  // namespace ostrovane

@@ -246,12 +246,18 @@ std::string Entry(const std::string& id, std::uint32_t offset, std::uint32_t siz
   return id + U32(0x10) + U32(offset) + U32(size);
 }
 
+// A bitmap header of 16x16 pixels of 24 bits; the format of 8-bit PCM at 8000 Hz.
+const std::string kVideoFormat = Chunk("strf", U32(40) + U32(16) + U32(16) + U16(1) + U16(24) + std::string(24, '\0'));
+const std::string kAudioFormat = Chunk("strf", U16(1) + U16(1) + U32(8000) + U32(8000) + U16(1) + U16(8));
+
 std::string Avi(const TAvi& avi) {
   const std::string avih = U32(200000) + U32(0) + U32(0) + U32(0x10) + U32(avi.TotalFrames) + U32(0) +
                            U32(avi.Streams) + U32(0) + U32(16) + U32(16) + std::string(16, '\0');
   std::string hdrl =
-      Chunk("avih", avih) + List("strl", Chunk("strh", StreamHeader("vids", avi.VideoLength, avi.VideoBuffer, 0)));
-  if (avi.SecondStreamList) hdrl += List("strl", Chunk("strh", StreamHeader("auds", avi.AudioLength, 4, 1)));
+      Chunk("avih", avih) +
+      List("strl", Chunk("strh", StreamHeader("vids", avi.VideoLength, avi.VideoBuffer, 0)) + kVideoFormat);
+  if (avi.SecondStreamList)
+    hdrl += List("strl", Chunk("strh", StreamHeader("auds", avi.AudioLength, 4, 1)) + kAudioFormat);
   if (avi.OpenDmlFrames) hdrl += List("odml", Chunk("dmlh", U32(*avi.OpenDmlFrames)));
   const std::string head = List("hdrl", hdrl);
   const std::string movi = List("movi", Chunk("00dc", "frame1") + Chunk("01wb", "abcd") + Chunk("00dc", "frame2") +
@@ -286,15 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "length as 2"}},
         TCheckCase{"dmlh counts a frame too many",
                    Avi(With([](TAvi& a) { a.OpenDmlFrames = 3; })),
-                   {"dmlh @260 avi-total-frames: dmlh says 3 frames in all but the header of stream 0 (video) "
+                   {"dmlh @332 avi-total-frames: dmlh says 3 frames in all but the header of stream 0 (video) "
                     "gives its length as 2"}},
         TCheckCase{"a stream longer than its index entries",
                    Avi(With([](TAvi& a) { a.AudioLength = 9; })),
-                   {"strh @216 avi-stream-length: the header of stream 1 (audio) gives its length as 9 samples but "
+                   {"strh @264 avi-stream-length: the header of stream 1 (audio) gives its length as 9 samples but "
                     "its 2 index entries (idx1) hold 8 bytes, 8 samples of 1 byte"}},
         TCheckCase{"an index entry pointing nowhere",
                    Avi(With([](TAvi& a) { a.LastOffset = 200; })),
-                   {"idx1 @368 avi-index-target: 1 of 4 entries point where no chunk with their identifier and size "
+                   {"idx1 @440 avi-index-target: 1 of 4 entries point where no chunk with their identifier and size "
                     "starts, counted from the movi list or from the file's start; the first, entry 4, names "
                     "\"01wb\" of 4 bytes at 200"}},
         TCheckCase{"an index entry of a stream the file lacks",
@@ -302,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                      a.ExtraChunk = Chunk("02wb", "ijkl");
                      a.ExtraEntry = Entry("02wb", 56, 4);
                    })),
-                   {"idx1 @388 avi-index-stream: 1 entry names a stream the file does not have (it has 2 streams); "
+                   {"idx1 @460 avi-index-stream: 1 entry names a stream the file does not have (it has 2 streams); "
                     "the first, entry 5, names \"02wb\""}},
         TCheckCase{"a suggested buffer below the largest chunk",
                    Avi(With([](TAvi& a) { a.VideoBuffer = 5; })),

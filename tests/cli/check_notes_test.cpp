@@ -127,8 +127,11 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   EXPECT_EQ(listEnd["text"].toString(), "its chunks end 2 bytes before its declared end");
   EXPECT_EQ(tree["notesNotKept"].toInteger(), 0);
 
+  // The form lacks what an AVI needs too: the file's own note is the last.
   const TTempFile trailing(Form("AVI ", Chunk("avih", "")) + Form("AVIX", Chunk("data", "")));
-  const QJsonObject file = ParseJson(Dump({"--json", trailing.Path()}).Out)["notes"].toArray()[0].toObject();
+  const QJsonArray all = ParseJson(Dump({"--json", trailing.Path()}).Out)["notes"].toArray();
+  ASSERT_FALSE(all.isEmpty());
+  const QJsonObject file = all.last().toObject();
   EXPECT_TRUE(file["node"].isNull());
   EXPECT_EQ(file["kind"].toString(), "trailing-data");
 }

@@ -439,8 +439,7 @@ std::vector<TDecodeCase> Cases() {
        "00dc" + U32(0x10) + U32(4) + U32(100) + "01wb" + U32(0) + U32(108) + U32(50) + "00dc" + U32(0) + U32(166) +
            U32(90) + "xx",
        "3 index entries: \"00dc\" 2, \"01wb\" 1",
-       {{"Entries for \"00dc\"", "2 (1 key frame)"}, {"Entries for \"01wb\"", "1 (0 key frames)"}},
-       "The last 2 bytes are not a whole entry."},
+       {{"Entries for \"00dc\"", "2 (1 key frame)"}, {"Entries for \"01wb\"", "1 (0 key frames)"}}},
       {"index of indexes",
        "AVI ",
        "strl",
@@ -455,8 +454,7 @@ std::vector<TDecodeCase> Cases() {
        "indx",
        U16(0) + std::string("\0\1", 2) + U32(9) + "00dc" + std::string(12, '\0'),
        "Index for \"00dc\", 9 entries",
-       {},
-       "The entries have no size"},
+       {}},
       {"open dml header",
        "AVI ",
        "odml",
@@ -914,8 +912,8 @@ TEST(DecodeBytes, AChunkCutShortSaysSoFirst) {
   const std::string index = "00dc" + U32(0x10) + U32(4) + U32(100) + "01wb" + U32(0) + U32(108) + U32(50) + "xx";
   const TDecodedChunk decoded = Decode(Place("AVI ", "", "idx1", false, 100), index);
   EXPECT_TRUE(decoded.CutShort);
-  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"The file ends 34 bytes into the chunk's 100.",
-                                                     "The last 2 bytes are not a whole entry."}));
+  // The index's bytes past its last whole entry are the checks' to say.
+  EXPECT_EQ(decoded.Notes, (std::vector<std::string>{"The file ends 34 bytes into the chunk's 100."}));
   const TDecodedChunk format = Decode(Place("WAVE", "", "fmt ", false, 16), kFmtPcm.substr(0, 10));
   EXPECT_EQ(format.Notes,
             std::vector<std::string>{"The file ends 10 bytes into the chunk's 16, before Bytes per second."});

@@ -141,7 +141,8 @@ TEST(DecodeChunk, ReadsAtMost64KiBOfAChunk) {
   for (int i = 0; i < 6000; ++i) index += "00dc" + U32(0x10) + U32(0) + U32(0);
   TOpened avi(Form("AVI ", Chunk("idx1", index)));
   const TDecodedChunk decoded = avi.Decode("idx1 96000 bytes");
-  EXPECT_EQ(decoded.Summary, "4096 index entries: \"00dc\" 4096");
+  // The count is the whole index's; the kinds, those of the entries read.
+  EXPECT_EQ(decoded.Summary, "6000 index entries, of the first 4096: \"00dc\" 4096");
   EXPECT_EQ(decoded.Notes, std::vector<std::string>{"Only the first 65536 of the chunk's 96000 bytes were read."});
   EXPECT_FALSE(decoded.CutShort) << "a read limit is no cut";
 }
