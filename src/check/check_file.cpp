@@ -1,6 +1,7 @@
 #include "check/check_file.h"
 
 #include <exception>
+#include <vector>
 
 #include "check/form_checks.h"
 
@@ -64,11 +65,24 @@ void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
 namespace {
 
 // Only the lists the checks want are entered: an AVI's movi list of a
-// million chunks costs nothing.
-void TakeWithChildren(const TChunkTree& tree, NodeId node, std::uint32_t depth, TFileChecks& checks) {
-  if (!checks.Take(tree.Listed(node, depth))) return;
-  const std::size_t children = tree.ChildCount(node);
-  for (std::size_t row = 0; row < children; ++row) TakeWithChildren(tree, tree.Child(node, row), depth + 1, checks);
+// million chunks costs nothing. The lists entered are a stack of their own,
+// each with the row to take next, so that no nesting is a call deeper.
+void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
+  struct TEntered {
+    NodeId List;
+    std::size_t NextRow;
+  };
+  if (!checks.Take(tree.Listed(0, 0))) return;
+  std::vector<TEntered> entered{{0, 0}};
+  while (!entered.empty()) {
+    TEntered& list = entered.back();
+    if (list.NextRow == tree.ChildCount(list.List)) {
+      entered.pop_back();
+      continue;
+    }
+    const NodeId child = tree.Child(list.List, list.NextRow++);
+    if (checks.Take(tree.Listed(child, static_cast<std::uint32_t>(entered.size())))) entered.push_back({child, 0});
+  }
 }
 
 }  // namespace
@@ -77,7 +91,7 @@ void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
   if (tree.Empty()) return;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;
-  TakeWithChildren(tree, 0, 0, checks);
+  TakeWanted(tree, checks);
   checks.Finish(file, tree.Notes());
 }
 

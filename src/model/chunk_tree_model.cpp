@@ -14,6 +14,24 @@ constexpr std::size_t kToolTipFields = 30;
 // Decoded nodes kept at most; hovering over a whole big file starts afresh.
 constexpr std::size_t kDescribedLimit = 1024;
 
+// The lists at the deepest level that views expand and that hold chunks.
+std::unordered_set<NodeId> ListsTooDeepToExpand(const TChunkTree& tree, std::uint32_t deepest) {
+  std::unordered_set<NodeId> lists;
+  // The least file that nests so deep has a node per level.
+  if (tree.Count() <= deepest) return lists;
+  ForEachNodeWithDepth(tree, [&](const TListedNode& node) {
+    if (node.Depth == deepest && tree.ChildCount(node.Id) > 0) lists.insert(node.Id);
+  });
+  return lists;
+}
+
+std::string NotShownLine(const TChunkTree& tree, NodeId node) {
+  const std::size_t chunks = tree.ChildCount(node);
+  return (chunks == 1 ? std::string("Its chunk is") : "Its " + std::to_string(chunks) + " chunks are") +
+         " not shown: the tree shows lists " + std::to_string(TChunkTreeModel::kDeepestExpandable) +
+         " levels deep. Show all bytes… shows what this list holds.";
+}
+
 }  // namespace
 
 TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
@@ -24,6 +42,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FTree.Clear();
   FEditedLabels.clear();
   FMarks.clear();
+  FChunksNotShown.clear();
   FDescribed.clear();
   FOrigin = origin;
   FWalked.Reset(origin);
@@ -38,6 +57,7 @@ void TChunkTreeModel::EndReplace() {
   if (!FTree.Empty()) CheckTree(FTree, FWalked);
   // After the checks, whose findings mark nodes as the walk's notes do.
   FMarks = NodeMarks(FTree);
+  FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
   FReplacing = false;
   endResetModel();
 }
@@ -56,7 +76,7 @@ QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& paren
   NodeId node = kNoNode;
   if (!parent.isValid())
     node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
-  else
+  else if (!ChunksNotShown(Node(parent)))
     node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
   return node == kNoNode ? QModelIndex() : createIndex(row, 0, static_cast<quintptr>(node));
 }
@@ -69,6 +89,7 @@ QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
 int TChunkTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return FTree.Empty() ? 0 : 1;
   if (parent.column() != 0) return 0;
+  if (ChunksNotShown(Node(parent))) return 0;
   // A 2 GiB file holds at most 2^28 chunks, far below the limit of int.
   return static_cast<int>(FTree.ChildCount(Node(parent)));
 }
@@ -118,6 +139,10 @@ const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const
   if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
   const TNodeReport report = Report(node);
   TDescribed described{ShortReportLines(report, kToolTipFields), NoteFirstReportLines(report, kToolTipFields)};
+  if (ChunksNotShown(node)) {
+    described.ToolTip.push_back(NotShownLine(FTree, node));
+    described.Accessible.push_back(NotShownLine(FTree, node));
+  }
   return FDescribed.emplace(node, std::move(described)).first->second;
 }
 

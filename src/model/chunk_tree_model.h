@@ -5,8 +5,10 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "chunks/chunk_tree.h"
@@ -22,6 +24,11 @@ class TChunkTreeModel : public QAbstractItemModel {
   // A noted node's TNodeMark, as an int; nothing for a node without notes.
   // Views draw it as they like: the model knows no icons.
   static constexpr int kMarkRole = Qt::UserRole + 1;
+  // The deepest level whose lists show their chunks; the root is level 0.
+  // Qt's tree view lays out expanded rows by a call per level, and runs out
+  // of stack some 26,000 levels down: deeper chunks are not offered to
+  // views. A list at this level shows as a leaf, and its tooltip says why.
+  static constexpr std::uint32_t kDeepestExpandable = 10000;
 
   explicit TChunkTreeModel(QObject* parent = nullptr);
 
@@ -43,6 +50,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   // ask it first whether the file is still the one walked.
   TWalkedFile& WalkedFile() const { return FWalked; }
   TNodeMark Mark(NodeId node) const;
+  // A list at kDeepestExpandable that holds chunks, shown without them.
+  bool ChunksNotShown(NodeId node) const { return FChunksNotShown.contains(node); }
   NodeId Node(const QModelIndex& index) const;
   QModelIndex IndexOf(NodeId node) const;
 
@@ -74,6 +83,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   std::unordered_map<NodeId, QString> FEditedLabels;
   // Made once per file as the walk ends: views ask for every row they draw.
   std::unordered_map<NodeId, TNodeMark> FMarks;
+  // Lists shown as leaves for their depth; none in nearly every file.
+  std::unordered_set<NodeId> FChunksNotShown;
   // Decoded chunks, kept until the next file: a tooltip is asked for again
   // and again while the pointer rests on a node.
   mutable std::unordered_map<NodeId, TDescribed> FDescribed;
