@@ -1,6 +1,7 @@
 #include "check/check_file.h"
 
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "check/form_checks.h"
@@ -49,12 +50,15 @@ bool TFileChecks::Take(const TListedNode& node) {
   return wanted;
 }
 
-void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) noexcept {
+void TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes) {
   if (Checks == nullptr) return;
   try {
     TCheckReader reader(file);
     TFindings findings(notes);
     Checks->Finish(reader, findings);
+  } catch (const std::bad_alloc&) {
+    // Not a fault of the file: the command that ran the checks says so.
+    throw;
   } catch (const std::exception&) {
     // A read that failed or a file that changed: the decoders say so when
     // its chunks are read; the checks keep what they found before it.
@@ -87,7 +91,7 @@ void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
 
 }  // namespace
 
-void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
+void CheckTree(TChunkTree& tree, TWalkedFile& file) {
   if (tree.Empty()) return;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;

@@ -50,8 +50,8 @@ class TFileChecks {
   // After the walk: reads the few bytes the checks need through the walked
   // file and adds a note to notes per finding, in the order of their
   // offsets. A read that fails, or a file changed since the walk, ends the
-  // checks with what they found; nothing is raised.
-  void Finish(TWalkedFile& file, TWalkNotes& notes) noexcept;
+  // checks with what they found; only running out of memory is raised.
+  void Finish(TWalkedFile& file, TWalkNotes& notes);
 
  private:
   std::unique_ptr<TFormChecks> Checks;
@@ -63,6 +63,7 @@ class TFileChecks {
 };
 
 // The tree's nodes through the same checks; its notes gain the findings.
-void CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
+// Raises std::bad_alloc when memory runs out.
+void CheckTree(TChunkTree& tree, TWalkedFile& file);
 
 }  // namespace ostrovane

@@ -1,6 +1,7 @@
 #include "model/chunk_tree_model.h"
 
 #include <QStringList>
+#include <new>
 
 #include "check/check_file.h"
 #include "report/node_report.h"
@@ -51,13 +52,23 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
 
 void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
-  // The Open command builds it as the walk ends; a views' queries need it.
-  if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
-  // Before any view asks: the findings are notes like the walk's.
-  if (!FTree.Empty()) CheckTree(FTree, FWalked);
-  // After the checks, whose findings mark nodes as the walk's notes do.
-  FMarks = NodeMarks(FTree);
-  FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
+  try {
+    // The Open command builds it as the walk ends; a views' queries need it.
+    if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
+    // Before any view asks: the findings are notes like the walk's.
+    if (!FTree.Empty()) CheckTree(FTree, FWalked);
+    // After the checks, whose findings mark nodes as the walk's notes do.
+    FMarks = NodeMarks(FTree);
+    FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
+  } catch (const std::bad_alloc&) {
+    // Views never see a tree without its index or its marks.
+    FTree.Clear();
+    FMarks.clear();
+    FChunksNotShown.clear();
+    FReplacing = false;
+    endResetModel();
+    throw;
+  }
   FReplacing = false;
   endResetModel();
 }

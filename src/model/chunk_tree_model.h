@@ -34,6 +34,8 @@ class TChunkTreeModel : public QAbstractItemModel {
 
   // The previous file's tree and edits are discarded and the new tree is
   // filled while views are told to wait; EndReplace shows whatever was added.
+  // Where memory runs out on the way, it shows an empty tree and raises
+  // std::bad_alloc.
   TChunkTree& BeginReplace(const TFileOrigin& origin);
   void EndReplace();
   bool Replacing() const { return FReplacing; }
