@@ -20,6 +20,12 @@ using fuzz::Require;
 
 // Two streams a node, through the one open file.
 constexpr NodeId kMaxStreamedNodes = 64;
+// The whole data of nested lists hold each other's bytes: streamed whole
+// for every node, a deep input would be checked once per level. Whole
+// streams stop once they have checked this many times the input's bytes
+// (the root and the chunks inside it, in a flat file);
+// the short windows go on for every node.
+constexpr std::size_t kWholeStreamBudget = 2;
 
 // The texts of every check are kept from one to the next: a stream's
 // lines are as many as its bytes over eight, and fresh strings for each
@@ -90,9 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (count == 0) return 0;
   TUntypedFile file;
   file.Reset(input.Name());
+  std::size_t budget = kWholeStreamBudget * size;
   for (NodeId node = 0; node < count; ++node) {
     const TInfo info = record.Tree.Info(node);
-    StreamNode(file, info, {}, data, size);
+    // What a whole stream checks: the data there are in the file.
+    const auto there = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max(info.ChunkSize, 0)));
+    if (there <= budget) {
+      budget -= there;
+      StreamNode(file, info, {}, data, size);
+    }
     // A window taken from the input's own bytes, so the fuzzer can steer it.
     const std::uint8_t steer = size > 0 ? data[(node * 7u) % size] : 0;
     StreamNode(file, info, {steer * 3u, std::uint64_t{steer} % 37}, data, size);
