@@ -26,6 +26,11 @@ constexpr NodeId kMaxStreamedNodes = 64;
 // (the root and the chunks inside it, in a flat file);
 // the short windows go on for every node.
 constexpr std::size_t kWholeStreamBudget = 2;
+// Dump lines cost far more to check than the bytes: every byte streamed is
+// compared with the input, and the lines of at most as many bytes as the
+// input holds, in the order the streams come; a window's few always.
+std::size_t DumpBudget = 0;
+constexpr std::size_t kAlwaysDumped = 64;
 
 // The texts of every check are kept from one to the next: a stream's
 // lines are as many as its bytes over eight, and fresh strings for each
@@ -82,6 +87,10 @@ void StreamNode(TUntypedFile& file, const TInfo& info, const TDataWindow& window
   const std::int64_t there = std::clamp<std::int64_t>(fileSize - range->Start, 0, range->Length);
   Require(got.size() == static_cast<std::size_t>(there), "every byte there is handed over");
   Require(got.empty() || std::memcmp(got.data(), data + range->Start, got.size()) == 0, "the bytes are the file's");
+  if (got.size() > kAlwaysDumped) {
+    if (got.size() > DumpBudget) return;
+    DumpBudget -= got.size();
+  }
   CheckOffsetDump(got, *range);
 }
 
@@ -97,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TUntypedFile file;
   file.Reset(input.Name());
   std::size_t budget = kWholeStreamBudget * size;
+  DumpBudget = size;
   for (NodeId node = 0; node < count; ++node) {
     const TInfo info = record.Tree.Info(node);
     // What a whole stream checks: the data there are in the file.
