@@ -20,6 +20,17 @@ using fuzz::Require;
 
 // Two streams a node, through the one open file.
 constexpr NodeId kMaxStreamedNodes = 64;
+// The whole data of nested lists hold each other's bytes: streamed whole
+// for every node, a deep input would be checked once per level. Whole
+// streams stop once they have checked this many times the input's bytes
+// (the root and the chunks inside it, in a flat file);
+// the short windows go on for every node.
+constexpr std::size_t kWholeStreamBudget = 2;
+// Dump lines cost far more to check than the bytes: every byte streamed is
+// compared with the input, and the lines of at most as many bytes as the
+// input holds, in the order the streams come; a window's few always.
+std::size_t DumpBudget = 0;
+constexpr std::size_t kAlwaysDumped = 64;
 
 // The texts of every check are kept from one to the next: a stream's
 // lines are as many as its bytes over eight, and fresh strings for each
@@ -76,6 +87,10 @@ void StreamNode(TUntypedFile& file, const TInfo& info, const TDataWindow& window
   const std::int64_t there = std::clamp<std::int64_t>(fileSize - range->Start, 0, range->Length);
   Require(got.size() == static_cast<std::size_t>(there), "every byte there is handed over");
   Require(got.empty() || std::memcmp(got.data(), data + range->Start, got.size()) == 0, "the bytes are the file's");
+  if (got.size() > kAlwaysDumped) {
+    if (got.size() > DumpBudget) return;
+    DumpBudget -= got.size();
+  }
   CheckOffsetDump(got, *range);
 }
 
@@ -90,9 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (count == 0) return 0;
   TUntypedFile file;
   file.Reset(input.Name());
+  std::size_t budget = kWholeStreamBudget * size;
+  DumpBudget = size;
   for (NodeId node = 0; node < count; ++node) {
     const TInfo info = record.Tree.Info(node);
-    StreamNode(file, info, {}, data, size);
+    // What a whole stream checks: the data there are in the file.
+    const auto there = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max(info.ChunkSize, 0)));
+    if (there <= budget) {
+      budget -= there;
+      StreamNode(file, info, {}, data, size);
+    }
     // A window taken from the input's own bytes, so the fuzzer can steer it.
     const std::uint8_t steer = size > 0 ? data[(node * 7u) % size] : 0;
     StreamNode(file, info, {steer * 3u, std::uint64_t{steer} % 37}, data, size);

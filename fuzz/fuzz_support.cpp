@@ -69,16 +69,28 @@ void CheckChunk(const TChunkTree& tree, NodeId node, const std::uint8_t* data, s
 }
 
 // Pre-order: each node's parent is the previous node or one of its ancestors.
+// The path keeps how many children each of its nodes has had so far: a
+// node's row is its parent's count, with no search among its siblings.
 void CheckShape(const TChunkTree& tree) {
-  std::vector<NodeId> path{0};
+  struct TOnPath {
+    NodeId Node;
+    std::size_t Children;
+  };
+  std::vector<TOnPath> path{{0, 0}};
   std::size_t children = 0;
   for (NodeId node = 1; node < tree.Count(); ++node) {
     const NodeId parent = tree.Parent(node);
-    while (!path.empty() && path.back() != parent) path.pop_back();
+    while (!path.empty() && path.back().Node != parent) path.pop_back();
     Require(!path.empty(), "a node's parent is on the path from the root to the node before it");
     Require(tree.IsList(parent) || parent == 0, "only the root and lists hold chunks");
-    Require(tree.Child(parent, tree.Row(node)) == node, "Row and Child agree");
-    path.push_back(node);
+    const std::size_t row = path.back().Children++;
+    Require(tree.Child(parent, row) == node, "a node is its parent's child at the row of its place among them");
+    path.push_back({node, 0});
+  }
+  // Row itself, where it searches the most: the last child of each of a few.
+  for (NodeId parent = 0; parent < std::min<std::size_t>(tree.Count(), 64); ++parent) {
+    const std::size_t count = tree.ChildCount(parent);
+    if (count > 0) Require(tree.Row(tree.Child(parent, count - 1)) == count - 1, "Row and Child agree");
   }
   for (NodeId node = 0; node < tree.Count(); ++node) children += tree.ChildCount(node);
   Require(children + 1 == tree.Count(), "every node but the root is one node's child");

@@ -32,7 +32,7 @@ for target in "${targets[@]}"; do
   log="$build/artifacts/${target}.log"
   status=0
   "$build/fuzz/${target}_fuzz" "$work/corpus" \
-    -dict="$root/fuzz/riff.dict" -max_len=16384 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict="$root/fuzz/riff.dict" -max_len=65536 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/${target}-" "${@:3}" >"$log" 2>&1 || status=$?
   # Without the progress lines: what is left is the outcome and any report.
   grep -v -E '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)' "$log" || true

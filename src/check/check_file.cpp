@@ -1,6 +1,8 @@
 #include "check/check_file.h"
 
 #include <exception>
+#include <new>
+#include <vector>
 
 #include "check/form_checks.h"
 
@@ -50,7 +52,7 @@ bool TFileChecks::Take(const TListedNode& node) {
 }
 
 std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& notes,
-                                               const std::atomic<bool>* cancelled) noexcept {
+                                               const std::atomic<bool>* cancelled) {
   if (Checks == nullptr) return std::nullopt;
   std::optional<std::string> change;
   try {
@@ -60,6 +62,9 @@ std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& no
     Recording.Finish(file, notes);
   } catch (const EFileChanged& changed) {
     change = changed.Message;
+  } catch (const std::bad_alloc&) {
+    // Not a fault of the file: the command that ran the checks says so.
+    throw;
   } catch (const std::exception&) {
     // A read that failed: the decoders say so when its chunks are read;
     // the checks keep what they found before it.
@@ -71,33 +76,46 @@ std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& no
 namespace {
 
 // Only the lists the checks want are entered: an AVI's movi list of a
-// million chunks costs nothing.
-void TakeWithChildren(const TChunkTree& tree, NodeId node, std::uint32_t depth, TFileChecks& checks) {
-  if (!checks.Take(tree.Listed(node, depth))) return;
-  const std::size_t children = tree.ChildCount(node);
-  for (std::size_t row = 0; row < children; ++row) TakeWithChildren(tree, tree.Child(node, row), depth + 1, checks);
+// million chunks costs nothing. The lists entered are a stack of their own,
+// each with the row to take next, so that no nesting is a call deeper.
+void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
+  struct TEntered {
+    NodeId List;
+    std::size_t NextRow;
+  };
+  if (!checks.Take(tree.Listed(0, 0))) return;
+  std::vector<TEntered> entered{{0, 0}};
+  while (!entered.empty()) {
+    TEntered& list = entered.back();
+    if (list.NextRow == tree.ChildCount(list.List)) {
+      entered.pop_back();
+      continue;
+    }
+    const NodeId child = tree.Child(list.List, list.NextRow++);
+    if (checks.Take(tree.Listed(child, static_cast<std::uint32_t>(entered.size())))) entered.push_back({child, 0});
+  }
 }
 
 }  // namespace
 
-std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept {
+std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) {
   if (tree.Empty()) return std::nullopt;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;
-  TakeWithChildren(tree, 0, 0, checks);
+  TakeWanted(tree, checks);
   return checks.Finish(file, tree.Notes());
 }
 
 TTreeChecks::TTreeChecks(TChunkTree& tree) {
   if (tree.Empty()) return;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
-  TakeWithChildren(tree, 0, 0, Checks);
+  TakeWanted(tree, Checks);
   // The walk's notes, which the checks read (did the walk reach the end?) and
   // a finding may take the place of (sound read as chunks).
   Found = tree.Notes();
 }
 
-std::optional<std::string> TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) noexcept {
+std::optional<std::string> TTreeChecks::Run(TWalkedFile& file, const std::atomic<bool>* cancelled) {
   return Checks.Finish(file, Found, cancelled);
 }
 

@@ -53,13 +53,12 @@ class TFileChecks {
 
   // After the walk: reads the few bytes the checks need through the walked
   // file and adds a note to notes per finding, in the order of their
-  // offsets. A read that fails ends the checks with what they found;
-  // nothing is raised. A file changed since the walk cannot be checked:
-  // the checks' silence would pass for a clean file, so the change's
-  // message is returned for the caller to say. Once cancelled is set, the
-  // next read ends them as a failed read does.
-  std::optional<std::string> Finish(TWalkedFile& file, TWalkNotes& notes,
-                                    const std::atomic<bool>* cancelled = nullptr) noexcept;
+  // offsets. A read that fails ends the checks with what they found; only
+  // running out of memory is raised. A file changed since the walk cannot
+  // be checked: the checks' silence would pass for a clean file, so the
+  // change's message is returned for the caller to say. Once cancelled is
+  // set, the next read ends them as a failed read does.
+  std::optional<std::string> Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled = nullptr);
 
  private:
   std::unique_ptr<TFormChecks> Checks;
@@ -72,8 +71,9 @@ class TFileChecks {
 };
 
 // The tree's nodes through the same checks; its notes gain the findings.
-// Returns the change's message when the file changed since the walk.
-std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) noexcept;
+// Returns the change's message when the file changed since the walk; raises
+// std::bad_alloc when memory runs out.
+std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file);
 
 // CheckTree in two halves, for a window that shows the tree while the checks
 // read what they need (an AVI's index may be 1 GiB): the nodes are taken
@@ -88,8 +88,9 @@ class TTreeChecks {
 
   // Whether Run would read anything at all.
   bool Idle() const { return Checks.Idle(); }
-  // Returns the change's message when the file changed since the walk.
-  std::optional<std::string> Run(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr) noexcept;
+  // Returns the change's message when the file changed since the walk;
+  // raises std::bad_alloc when memory runs out.
+  std::optional<std::string> Run(TWalkedFile& file, const std::atomic<bool>* cancelled = nullptr);
   void AddTo(TChunkTree& tree) const;
 
  private:

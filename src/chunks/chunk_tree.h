@@ -151,4 +151,19 @@ class TChunkTree {
   TWalkNotes FNotes;
 };
 
+// Every node with its depth, in file order. Nodes come each parent before
+// its children: the path from the root to the current node gives each
+// node's depth without a number kept per node, and without a call per
+// level, so that no depth of nesting can exhaust the stack.
+template <typename TVisit>
+void ForEachNodeWithDepth(const TChunkTree& tree, TVisit&& visit) {
+  std::vector<NodeId> path;
+  for (NodeId node = 0; node < tree.Count(); ++node) {
+    const NodeId parent = tree.Parent(node);
+    while (!path.empty() && path.back() != parent) path.pop_back();
+    visit(tree.Listed(node, static_cast<std::uint32_t>(path.size())));
+    path.push_back(node);
+  }
+}
+
 }  // namespace ostrovane

@@ -1,6 +1,7 @@
 #include "cli/dump_files.h"
 
 #include <algorithm>
+#include <new>
 #include <ostream>
 
 #include "check/check_file.h"
@@ -28,6 +29,9 @@ TOpenEnd RunOpen(TOpen open, const TOpenRefusal& refusal) {
     open();
   } catch (const EInOutError& error) {
     end = {ErrorBoxText(error.Message), kExitIOError};
+  } catch (const std::bad_alloc&) {
+    // Not a fault of this file: the command ends, giving back what it holds.
+    throw;
   } catch (const std::exception& error) {
     // Such as a tree past the node limit: this file fails, the next is opened.
     end = {ErrorBoxText(error.what()), kExitIOError};

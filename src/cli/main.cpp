@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
   try {
     const TOutputTarget target{::isatty(STDOUT_FILENO) == 1};
     code = RunCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr, target);
+  } catch (const std::bad_alloc&) {
+    // Raised through the command, which has given back its memory by now.
+    std::cout.flush();
+    std::cerr << "ostrovane-dump: not enough memory to finish the command\n";
+    return kExitIOError;
   } catch (const std::exception& error) {
     std::cout.flush();
     std::cerr << "ostrovane-dump: " << error.what() << '\n';

@@ -20,20 +20,6 @@ namespace ostrovane {
 
 namespace {
 
-// Nodes come in file order, each parent before its children: the path from
-// the root to the current node gives each node's depth without a number
-// kept per node.
-template <typename TVisit>
-void ForEachNodeWithDepth(const TChunkTree& tree, TVisit&& visit) {
-  std::vector<NodeId> path;
-  for (NodeId node = 0; node < tree.Count(); ++node) {
-    const NodeId parent = tree.Parent(node);
-    while (!path.empty() && path.back() != parent) path.pop_back();
-    visit(tree.Listed(node, static_cast<std::uint32_t>(path.size())));
-    path.push_back(node);
-  }
-}
-
 void AppendForTerminal(TOutputBuffer& out, std::string_view text) {
   if (IsPrintableAscii(text))
     out.Append(text);

@@ -5,8 +5,10 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "check/check_file.h"
+#include "platform/io_error.h"
 #include "report/node_report.h"
 
 namespace ostrovane {
@@ -20,6 +22,24 @@ constexpr std::size_t kToolTipFields = 30;
 constexpr int kChecksAwaitedMs = 50;
 // Decoded nodes kept at most; hovering over a whole big file starts afresh.
 constexpr std::size_t kDescribedLimit = 1024;
+
+// The lists at the deepest level that views expand and that hold chunks.
+std::unordered_set<NodeId> ListsTooDeepToExpand(const TChunkTree& tree, std::uint32_t deepest) {
+  std::unordered_set<NodeId> lists;
+  // The least file that nests so deep has a node per level.
+  if (tree.Count() <= deepest) return lists;
+  ForEachNodeWithDepth(tree, [&](const TListedNode& node) {
+    if (node.Depth == deepest && tree.ChildCount(node.Id) > 0) lists.insert(node.Id);
+  });
+  return lists;
+}
+
+std::string NotShownLine(const TChunkTree& tree, NodeId node) {
+  const std::size_t chunks = tree.ChildCount(node);
+  return (chunks == 1 ? std::string("Its chunk is") : "Its " + std::to_string(chunks) + " chunks are") +
+         " not shown: the tree shows lists " + std::to_string(TChunkTreeModel::kDeepestExpandable) +
+         " levels deep. Show all bytes… shows what this list holds.";
+}
 
 }  // namespace
 
@@ -39,8 +59,10 @@ class TChunkTreeModel::TChecksJob {
   TTreeChecks Checks;
   TWalkedFile File;
   std::atomic<bool> Cancelled{false};
-  // Set by the worker when the file changed since the walk; read once it is finished.
+  // Set by the worker when the file changed since the walk, or memory ran
+  // out; read once it is finished.
   std::optional<std::string> Change;
+  bool OutOfMemory = false;
   std::unique_ptr<QThread> Worker;
 };
 
@@ -57,6 +79,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   FTree.Clear();
   FEditedLabels.clear();
   FMarks.clear();
+  FChunksNotShown.clear();
   FDescribed.clear();
   FOrigin = origin;
   FWalked.Reset(origin);
@@ -65,14 +88,26 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
 
 void TChunkTreeModel::EndReplace() {
   if (!FReplacing) return;
-  // The Open command builds it as the walk ends; a views' queries need it.
-  if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
-  // Before any view asks, where they are quick: the findings are notes like
-  // the walk's. Where they are not, the tree is shown without them.
-  StartChecks();
-  if (FChecks && FChecks->Worker->wait(kChecksAwaitedMs)) TakeFindings();
-  // After the checks, whose findings mark nodes as the walk's notes do.
-  FMarks = NodeMarks(FTree);
+  try {
+    // The Open command builds it as the walk ends; a views' queries need it.
+    if (!FTree.ChildIndexBuilt()) FTree.BuildChildIndex();
+    // Before any view asks, where they are quick: the findings are notes like
+    // the walk's. Where they are not, the tree is shown without them.
+    StartChecks();
+    if (FChecks && FChecks->Worker->wait(kChecksAwaitedMs)) TakeFindings();
+    // After the checks, whose findings mark nodes as the walk's notes do.
+    FMarks = NodeMarks(FTree);
+    FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
+  } catch (const std::bad_alloc&) {
+    // Views never see a tree without its index or its marks.
+    CancelChecks();
+    FTree.Clear();
+    FMarks.clear();
+    FChunksNotShown.clear();
+    FReplacing = false;
+    endResetModel();
+    throw;
+  }
   FReplacing = false;
   endResetModel();
   if (!FChecks) emit ChecksDone();
@@ -83,8 +118,14 @@ void TChunkTreeModel::StartChecks() {
   auto job = std::make_unique<TChecksJob>(FTree, FOrigin);
   if (job->Checks.Idle()) return;
   TChecksJob& running = *job;
-  running.Worker.reset(
-      QThread::create([&running] { running.Change = running.Checks.Run(running.File, &running.Cancelled); }));
+  running.Worker.reset(QThread::create([&running] {
+    try {
+      running.Change = running.Checks.Run(running.File, &running.Cancelled);
+    } catch (const std::bad_alloc&) {
+      // Said on the window's thread as the checks end.
+      running.OutOfMemory = true;
+    }
+  }));
   // A job cancelled since may have told of its end too late: only the
   // running one's end is taken.
   const std::uint64_t generation = ++FChecksGeneration;
@@ -102,6 +143,7 @@ void TChunkTreeModel::TakeFindings() {
   FChecksSkipped = FChecks->Change;
   // Found once, said alike by every reader after the checks.
   if (FChecksSkipped) FWalked.MarkChanged(*FChecksSkipped);
+  if (FChecks->OutOfMemory) FChecksSkipped = kNotEnoughMemory;
   FChecks.reset();
 }
 
@@ -146,7 +188,7 @@ QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& paren
   NodeId node = kNoNode;
   if (!parent.isValid())
     node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
-  else
+  else if (!ChunksNotShown(Node(parent)))
     node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
   return node == kNoNode ? QModelIndex() : createIndex(row, 0, static_cast<quintptr>(node));
 }
@@ -159,6 +201,7 @@ QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
 int TChunkTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return FTree.Empty() ? 0 : 1;
   if (parent.column() != 0) return 0;
+  if (ChunksNotShown(Node(parent))) return 0;
   // A 2 GiB file holds at most 2^28 chunks, far below the limit of int.
   return static_cast<int>(FTree.ChildCount(Node(parent)));
 }
@@ -208,6 +251,10 @@ const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const
   if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
   const TNodeReport report = Report(node);
   TDescribed described{ShortReportLines(report, kToolTipFields), NoteFirstReportLines(report, kToolTipFields)};
+  if (ChunksNotShown(node)) {
+    described.ToolTip.push_back(NotShownLine(FTree, node));
+    described.Accessible.push_back(NotShownLine(FTree, node));
+  }
   return FDescribed.emplace(node, std::move(described)).first->second;
 }
 

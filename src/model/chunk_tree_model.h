@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "chunks/chunk_tree.h"
@@ -25,12 +26,19 @@ class TChunkTreeModel : public QAbstractItemModel {
   // A noted node's TNodeMark, as an int; nothing for a node without notes.
   // Views draw it as they like: the model knows no icons.
   static constexpr int kMarkRole = Qt::UserRole + 1;
+  // The deepest level whose lists show their chunks; the root is level 0.
+  // Qt's tree view lays out expanded rows by a call per level, and runs out
+  // of stack some 26,000 levels down: deeper chunks are not offered to
+  // views. A list at this level shows as a leaf, and its tooltip says why.
+  static constexpr std::uint32_t kDeepestExpandable = 10000;
 
   explicit TChunkTreeModel(QObject* parent = nullptr);
   ~TChunkTreeModel() override;
 
   // The previous file's tree and edits are discarded and the new tree is
   // filled while views are told to wait; EndReplace shows whatever was added.
+  // Where memory runs out on the way, it shows an empty tree and raises
+  // std::bad_alloc.
   TChunkTree& BeginReplace(const TFileOrigin& origin);
   void EndReplace();
   bool Replacing() const { return FReplacing; }
@@ -59,6 +67,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   // The checks end at their next read, and their findings are dropped:
   // nobody is left to see them.
   void StopChecks() { CancelChecks(); }
+  // A list at kDeepestExpandable that holds chunks, shown without them.
+  bool ChunksNotShown(NodeId node) const { return FChunksNotShown.contains(node); }
   NodeId Node(const QModelIndex& index) const;
   QModelIndex IndexOf(NodeId node) const;
 
@@ -100,6 +110,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   std::unordered_map<NodeId, QString> FEditedLabels;
   // Made once per file as the walk ends: views ask for every row they draw.
   std::unordered_map<NodeId, TNodeMark> FMarks;
+  // Lists shown as leaves for their depth; none in nearly every file.
+  std::unordered_set<NodeId> FChunksNotShown;
   // Decoded chunks, kept until the next file: a tooltip is asked for again
   // and again while the pointer rests on a node.
   mutable std::unordered_map<NodeId, TDescribed> FDescribed;

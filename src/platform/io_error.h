@@ -14,6 +14,10 @@ class Exception : public std::exception {
   std::string Message;
 };
 
+// What a command that ran out of memory says, after the program's name or
+// in the error box: std::bad_alloc is caught where each command ends.
+inline constexpr const char* kNotEnoughMemory = "Not enough memory to finish the command";
+
 // Dropped where handlers are dispatched, without any box.
 class EAbort : public Exception {
  public:

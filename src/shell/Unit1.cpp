@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <new>
 
 #include "chunks/open_file.h"
 #include "inspect/chunk_view.h"
@@ -99,7 +100,16 @@ void SetCaption(QLabel* label, const std::string& caption) {
 class TForm1::TOpenIntoWindow : public TOpenTarget {
  public:
   explicit TOpenIntoWindow(TForm1& form) : Form(form) {}
-  ~TOpenIntoWindow() override { Form.FModel->EndReplace(); }
+  // After a failed walk: its error is the one the box shows.
+  ~TOpenIntoWindow() override {
+    try {
+      Form.FModel->EndReplace();
+    } catch (const std::bad_alloc&) {
+      // The tree is shown empty.
+    }
+  }
+  // After a whole walk: the checks may still run out of memory, and the box says so.
+  void End() { Form.FModel->EndReplace(); }
   TOpenIntoWindow(const TOpenIntoWindow&) = delete;
   TOpenIntoWindow& operator=(const TOpenIntoWindow&) = delete;
   TOpenIntoWindow(TOpenIntoWindow&&) = delete;
@@ -363,6 +373,7 @@ void TForm1::OpenNamedFileBytes(const std::string& name) {
   FOpeningName = name;
   TOpenIntoWindow target(*this);
   OpenRiffFile(name, target);
+  target.End();
 }
 
 void TForm1::OpenAgain() {

@@ -53,6 +53,8 @@ class TApplication {
   void Dispatch(Handler&& handler) noexcept {
     try {
       std::forward<Handler>(handler)();
+    } catch (const std::bad_alloc&) {
+      ShowException(Exception(kNotEnoughMemory));
     } catch (const std::exception& error) {
       ShowException(error);
     } catch (...) {

@@ -3,10 +3,12 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -125,7 +127,15 @@ void TCaptionLabel::paintEvent(QPaintEvent* event) {
   }
 }
 
-TChunkTreeView::TChunkTreeView(QWidget* parent) : QTreeView(parent) {}
+TChunkTreeView::TChunkTreeView(QWidget* parent) : QTreeView(parent) {
+  // The column fits the labels of the rows around those in sight (Qt
+  // measures some thousand of them, not all): scrolled far down a deeply
+  // nested tree, the rows shown are indented past that width, and would lie
+  // outside the column, where they can be neither read nor selected.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (header()->sectionResizeMode(0) == QHeaderView::ResizeToContents) resizeColumnToContents(0);
+  });
+}
 
 void TChunkTreeView::keyPressEvent(QKeyEvent* event) {
   const bool menuKey =
