@@ -81,13 +81,7 @@ class TWaveChecks : public TFormChecks {
   void FormatNote(std::int64_t offset, TNoteKind kind, std::string text, TFindings& findings) const {
     findings.Fact(Format.Chunk.Node, Field(offset), kind, std::move(text));
   }
-  // The frame size the data are read in: the block align where it is
-  // right, else what the channels and bits make, so that one wrong field
-  // is said once.
-  static std::uint32_t FrameBytes(const TWaveFormat& format) {
-    const std::uint32_t made = std::uint32_t{format.Channels} * ((format.BitsPerSample + 7u) / 8u);
-    return made != 0 ? made : format.BlockAlign;
-  }
+  static std::uint32_t FrameBytes(const TWaveFormat& format) { return format.FrameBytes(); }
 
   void CheckPresence(TCheckReader& reader, TFindings& findings);
   void CheckFields(const TWaveFormat& format, TFindings& findings);
