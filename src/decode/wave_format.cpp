@@ -37,15 +37,12 @@ constexpr std::string_view kSpeakers[] = {"FL", "FR", "FC", "LFE", "BL",  "BR", 
 
 // The standard speaker layouts, each by the mask that names it.
 constexpr std::pair<std::uint32_t, std::string_view> kLayouts[] = {
-    {0x004, "mono"},          {0x003, "stereo"},           {0x00B, "2.1"},
-    {0x007, "3.0"},           {0x103, "3.0 (back)"},       {0x00F, "3.1"},
-    {0x107, "4.0"},           {0x033, "quad"},             {0x603, "quad (side)"},
-    {0x10F, "4.1"},           {0x037, "5.0"},              {0x607, "5.0 (side)"},
-    {0x03F, "5.1"},           {0x60F, "5.1 (side)"},       {0x707, "6.0"},
-    {0x6C3, "6.0 (front)"},   {0x137, "hexagonal"},        {0x13F, "6.1"},
-    {0x70F, "6.1 (side)"},    {0x6CB, "6.1 (front)"},      {0x637, "7.0"},
-    {0x6C7, "7.0 (front)"},   {0x63F, "7.1"},              {0x0FF, "7.1 (wide)"},
-    {0x6CF, "7.1 (wide side)"}, {0x737, "octagonal"},
+    {0x004, "mono"},        {0x003, "stereo"},      {0x00B, "2.1"},  {0x007, "3.0"},         {0x103, "3.0 (back)"},
+    {0x00F, "3.1"},         {0x107, "4.0"},         {0x033, "quad"}, {0x603, "quad (side)"}, {0x10F, "4.1"},
+    {0x037, "5.0"},         {0x607, "5.0 (side)"},  {0x03F, "5.1"},  {0x60F, "5.1 (side)"},  {0x707, "6.0"},
+    {0x6C3, "6.0 (front)"}, {0x137, "hexagonal"},   {0x13F, "6.1"},  {0x70F, "6.1 (side)"},  {0x6CB, "6.1 (front)"},
+    {0x637, "7.0"},         {0x6C7, "7.0 (front)"}, {0x63F, "7.1"},  {0x0FF, "7.1 (wide)"},  {0x6CF, "7.1 (wide side)"},
+    {0x737, "octagonal"},
 };
 
 // A plain format fixes the order of one or two channels only.
@@ -141,9 +138,7 @@ bool IsSwappedTagGuid(std::span<const unsigned char> guid, bool msbFirst) {
   return msbFirst && GuidFormatTag(guid, msbFirst) && Number16(guid, 6, msbFirst) == 0x1000;
 }
 
-std::string TagGuidText(std::uint16_t tag) {
-  return Hex(tag, 8).substr(2) + "-0000-0010-8000-00AA00389B71";
-}
+std::string TagGuidText(std::uint16_t tag) { return Hex(tag, 8).substr(2) + "-0000-0010-8000-00AA00389B71"; }
 
 std::string FormatName(std::uint16_t tag) {
   for (const auto& [code, name] : kFormatNames)
