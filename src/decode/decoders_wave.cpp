@@ -65,10 +65,8 @@ void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, const std::optiona
   if (!extra) return;
   switch (tag) {
     case kExtensibleFormat:
-      if (*extra >= 22)
-        ReadExtensible(reader, format);
-      else
-        reader.Note("The extra size leaves no room for the extensible format's 22 bytes: its sub-format is unknown.");
+      // Too small an extra size is the checks' to say.
+      if (*extra >= 22) ReadExtensible(reader, format);
       break;
     case 0x0002:
       if (*extra < 4) break;
@@ -76,6 +74,7 @@ void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, const std::optiona
       ReadAdpcmCoefficients(reader);
       break;
     case 0x0011:
+    case 0x0031:
       if (*extra >= 2) reader.U16("Samples per block");
       break;
     case 0x0055:

@@ -77,8 +77,15 @@ void ParseExtension(std::span<const unsigned char> bytes, bool msbFirst, TWaveFo
       format.SubFormatSwapped = IsSwappedTagGuid(tail.subspan(6, 16), msbFirst);
       break;
     case 0x0002:
-    case 0x0011:
       if (tail.size() >= 2) format.SamplesPerBlock = Number16(tail, 0, msbFirst);
+      if (tail.size() >= 4) format.Coefficients = Number16(tail, 2, msbFirst);
+      break;
+    case 0x0011:
+    case 0x0031:
+      if (tail.size() >= 2) format.SamplesPerBlock = Number16(tail, 0, msbFirst);
+      break;
+    case 0x0055:
+      if (tail.size() >= 2) format.MpegId = Number16(tail, 0, msbFirst);
       break;
     default: break;
   }
@@ -139,6 +146,12 @@ bool IsSwappedTagGuid(std::span<const unsigned char> guid, bool msbFirst) {
 }
 
 std::string TagGuidText(std::uint16_t tag) { return Hex(tag, 8).substr(2) + "-0000-0010-8000-00AA00389B71"; }
+
+bool IsKnownCoding(std::uint16_t tag) {
+  return tag != 0x0000 && tag != kExtensibleFormat &&
+         std::any_of(std::begin(kFormatNames), std::end(kFormatNames),
+                     [&](const auto& name) { return name.first == tag; });
+}
 
 std::string FormatName(std::uint16_t tag) {
   for (const auto& [code, name] : kFormatNames)

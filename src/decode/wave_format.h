@@ -28,7 +28,9 @@ struct TWaveFormat {
   // What follows the first 16 bytes, each only when the extra size makes
   // room for it and the bytes are there.
   std::optional<std::uint16_t> ExtraSize;
-  std::optional<std::uint16_t> SamplesPerBlock;  // Microsoft and IMA ADPCM
+  std::optional<std::uint16_t> SamplesPerBlock;  // Microsoft and IMA ADPCM, GSM 6.10
+  std::optional<std::uint16_t> Coefficients;     // Microsoft ADPCM: the pairs it lists
+  std::optional<std::uint16_t> MpegId;           // MPEG layer 3
   std::optional<std::uint16_t> ValidBits;        // extensible
   std::optional<std::uint32_t> ChannelMask;      // extensible
   // The format tag an extensible format's sub-format GUID stands for, when
@@ -71,6 +73,8 @@ bool IsSwappedTagGuid(std::span<const unsigned char> guid, bool msbFirst);
 // The standard GUID made from a tag, as text.
 std::string TagGuidText(std::uint16_t tag);
 
+// Whether the tag is one of the codings FormatName names.
+bool IsKnownCoding(std::uint16_t tag);
 // "PCM", "IEEE float", ... or "format 0x1234".
 std::string FormatName(std::uint16_t tag);
 // The speakers by name, as a channel mask gives them: "FL FR", "none".

@@ -152,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"RIFF:WAVE @8 wave-missing-chunk: the WAVE form holds no data chunk: it has no sound"}},
         TCheckCase{"data before fmt",
                    Wave(WithWave([](TWave& w) { w.DataFirst = true; })),
-                   {"data @12 wave-data-before-format hint: data comes before fmt: a reader that streams the file "
-                    "meets the sound before it knows how to read it"}},
+                   {"data @12 wave-data-before-format: data comes before fmt, which the form requires first: a reader "
+                    "that streams the file meets the sound before it knows how to read it"}},
         TCheckCase{"no channels",
                    Wave(WithWave([](TWave& w) { w.Channels = 0; })),
                    {"fmt  @22 wave-format-empty: fmt says 0 channels"}},
