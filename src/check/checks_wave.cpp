@@ -216,10 +216,13 @@ void TWaveChecks::CheckLinearFields(const TWaveFormat& format, TFindings& findin
 }
 
 void TWaveChecks::CheckExtensible(const TWaveFormat& format, TFindings& findings) {
-  if (format.ValidBits && *format.ValidBits > format.BitsPerSample)
+  // The container is the sample's whole bytes: bits that are not whole
+  // bytes are the codec rules' to say.
+  const std::uint32_t container = format.SampleBytes() * 8;
+  if (format.ValidBits && container != 0 && *format.ValidBits > container)
     FormatNote(kValidBitsField, TNoteKind::WaveValidBits,
-               std::to_string(*format.ValidBits) + " valid bits do not fit in samples of " +
-                   std::to_string(format.BitsPerSample) + " bits",
+               std::to_string(*format.ValidBits) + " valid bits do not fit in samples of " + std::to_string(container) +
+                   " bits",
                findings);
   const int speakers = format.ChannelMask ? std::popcount(*format.ChannelMask) : 0;
   if (speakers > format.Channels)
@@ -263,24 +266,25 @@ void TWaveChecks::CheckFact(const TWaveFormat& format, std::uint64_t frames, TCh
       "fact counts " + Count(*counted, "sample frame", "sample frames") + " but data holds " + Frames(frames));
 }
 
-// A block coding's samples fill every block but the last, which a writer
-// pads: the fact count lies within the last block.
+// A block coding's samples fit in its blocks. Writers pad the data with
+// more than one block's worth (sox's GSM does), so fewer samples than the
+// blocks hold say nothing.
 void TWaveChecks::CheckBlockFact(const TWaveFormat& format, TCheckReader& reader, TFindings& findings) {
-  if (!Fact.Chunk.Seen() || !Data.Chunk.Seen() || !format.SamplesPerBlock || *format.SamplesPerBlock == 0 ||
-      format.BlockAlign == 0 || Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size))
+  const auto perBlock = format.SamplesInBlock();
+  if (!Fact.Chunk.Seen() || !Data.Chunk.Seen() || !perBlock || *perBlock == 0 || format.BlockAlign == 0 ||
+      Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size))
     return;
   const auto counted = ParseFactFrames(
       reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).Span(), reader.MSBFirst());
   if (!counted) return;
   const std::uint64_t blocks =
       (static_cast<std::uint64_t>(Data.Chunk.Size) + format.BlockAlign - 1) / format.BlockAlign;
-  const std::uint64_t most = blocks * *format.SamplesPerBlock;
-  const std::uint64_t least = blocks == 0 ? 0 : (blocks - 1) * *format.SamplesPerBlock + 1;
-  if (*counted >= least && *counted <= most) return;
+  const std::uint64_t most = blocks * *perBlock;
+  if (*counted <= most) return;
   findings.Fact(Fact.Chunk.Node, Fact.Chunk.Pos, TNoteKind::WaveFactFrames,
                 "fact counts " + Count(*counted, "sample frame", "sample frames") + " but data holds " +
-                    Count(blocks, "block", "blocks") + " of " + std::to_string(*format.SamplesPerBlock) +
-                    " samples: " + std::to_string(least) + " to " + std::to_string(most));
+                    Count(blocks, "block", "blocks") + " of " + std::to_string(*perBlock) + " samples, " +
+                    std::to_string(most) + " at most");
 }
 
 std::optional<TCueList> TWaveChecks::ReadCues(TCheckReader& reader, TFindings& findings) {
@@ -458,11 +462,12 @@ void TWaveChecks::CheckLoops(const TSampler& sampler, std::uint64_t frames, TFin
   TFirstFault past;
   for (std::size_t i = 0; i < sampler.Loops.size(); ++i) {
     const TSamplerLoop& loop = sampler.Loops[i];
-    if (loop.Start <= frames && loop.End <= frames) continue;
-    const bool startPast = loop.Start > frames;
+    // The loop's end is a frame played too: the last frame is one before the count.
+    if (loop.Start < frames && loop.End < frames) continue;
+    const bool startPast = loop.Start >= frames;
     past.Add(Sampler.Chunk.Pos + static_cast<std::int64_t>(loop.At) + (startPast ? 8 : 12), [&] {
       return "loop " + std::to_string(i + 1) + (startPast ? " starts" : " ends") + " at frame " +
-             std::to_string(startPast ? loop.Start : loop.End) + ", past the " + Frames(frames) + " of data";
+             std::to_string(startPast ? loop.Start : loop.End) + ", past the last of the " + Frames(frames) + " of data";
     });
   }
   if (past.Count > 0)

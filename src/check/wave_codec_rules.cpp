@@ -36,10 +36,12 @@ struct TCodecCheck {
   std::string Name() const { return FormatName(Format.Coding()); }
 
   // No bits at all for a linear coding is said as such.
-  void Bits(bool right, std::string_view allowed) const {
-    if (right || (Format.IsLinear() && Format.BitsPerSample == 0)) return;
+  // Returns whether the bits are right.
+  bool Bits(bool right, std::string_view allowed) const {
+    if (right || (Format.IsLinear() && Format.BitsPerSample == 0)) return right;
     Fact(kBitsField, TNoteKind::WaveCodecFields,
          Name() + " has " + std::string(allowed) + " a sample, but fmt says " + std::to_string(Format.BitsPerSample));
+    return false;
   }
   void ExtraAtLeast(std::uint16_t least) const {
     if (!Format.ExtraSize || *Format.ExtraSize >= least) return;
@@ -60,8 +62,10 @@ struct TCodecCheck {
                std::to_string(made));
   }
   void Adpcm(std::uint32_t headerBytes, std::uint32_t inHeader, bool threeBits) const {
-    Bits(Format.BitsPerSample == 4 || (threeBits && Format.BitsPerSample == 3), threeBits ? "3 or 4 bits" : "4 bits");
-    SamplesPerBlock(headerBytes, inHeader);
+    // Samples per block follow from the bits only where these are right.
+    if (Bits(Format.BitsPerSample == 4 || (threeBits && Format.BitsPerSample == 3),
+             threeBits ? "3 or 4 bits" : "4 bits"))
+      SamplesPerBlock(headerBytes, inHeader);
   }
   void MsAdpcm() const {
     Adpcm(7, 2, false);

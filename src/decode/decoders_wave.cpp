@@ -391,8 +391,8 @@ TSoundLength SoundLength(const TWaveFormat& format, std::optional<std::uint32_t>
   TSoundLength length;
   if (const auto frames = format.LinearFrames(bytes))
     length.Frames = *frames;
-  else if (format.SamplesPerBlock && format.BlockAlign)
-    length.Frames = bytes / format.BlockAlign * *format.SamplesPerBlock;
+  else if (format.SamplesInBlock() && format.BlockAlign)
+    length.Frames = bytes / format.BlockAlign * *format.SamplesInBlock();
   else if (fact && whole)
     length.Frames = *fact;
   if (length.Frames && format.SampleRate) {

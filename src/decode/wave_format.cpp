@@ -98,14 +98,29 @@ bool TWaveFormat::IsLinear() const {
   return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007;
 }
 
+std::uint32_t TWaveFormat::SampleBytes() const {
+  switch (Coding()) {
+    case 0x0006:
+    case 0x0007: return 1;
+    case 0x0003: return BitsPerSample == 32 || BitsPerSample == 64 ? BitsPerSample / 8u : 0;
+    default: return (BitsPerSample + 7u) / 8u;
+  }
+}
+
 std::uint32_t TWaveFormat::FrameBytes() const {
-  const std::uint32_t made = std::uint32_t{Channels} * ((BitsPerSample + 7u) / 8u);
+  const std::uint32_t made = std::uint32_t{Channels} * SampleBytes();
   return made != 0 ? made : BlockAlign;
 }
 
 std::optional<std::uint64_t> TWaveFormat::LinearFrames(std::uint64_t bytes) const {
   if (!IsLinear() || FrameBytes() == 0) return std::nullopt;
   return bytes / FrameBytes();
+}
+
+std::optional<std::uint32_t> TWaveFormat::SamplesInBlock() const {
+  if (Coding() == 0x0031) return 320;
+  if (SamplesPerBlock) return *SamplesPerBlock;
+  return std::nullopt;
 }
 
 std::optional<TWaveFormat> ParseWaveFormat(std::span<const unsigned char> bytes, bool msbFirst) {

@@ -45,14 +45,20 @@ struct TWaveFormat {
   std::uint16_t Coding() const { return SubFormatTag.value_or(FormatTag); }
   // Whether a sample frame is BlockAlign bytes, with no blocks of their own.
   bool IsLinear() const;
-  // The bytes of a frame of linear samples: each channel's sample in whole
-  // bytes, as the channels and bits make it; the block align where they
-  // make nothing. Every count of a linear format's frames divides by it,
+  // The bytes of one channel's linear sample: what the coding fixes (one
+  // for A-law and mu-law) or the bits in whole bytes; 0 where neither
+  // gives a size (no bits, or float of other than 32 or 64 bits).
+  std::uint32_t SampleBytes() const;
+  // The bytes of a frame of linear samples: each channel's sample in turn;
+  // the block align where the samples have no size. Every count of a linear format's frames divides by it,
   // so that a wrong block align is said once, by the check of that field.
   std::uint32_t FrameBytes() const;
   // The frames of a linear format in that many bytes; nothing for a format
   // whose frames have no size.
   std::optional<std::uint64_t> LinearFrames(std::uint64_t bytes) const;
+  // The samples of a block of a block coding: what GSM 6.10 fixes, what
+  // the ADPCM formats say.
+  std::optional<std::uint32_t> SamplesInBlock() const;
 };
 
 // The format in a fmt chunk's bytes, numbers in the file's byte order;

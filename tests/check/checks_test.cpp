@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "data"}},
         TCheckCase{"a loop past the last frame",
                    Wave(WithWave([](TWave& w) { w.LoopEnd = 150; })),
-                   {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the 100 frames of data"}},
+                   {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the last of the 100 frames of data"}},
         TCheckCase{"valid bits above the container",
                    Wave(
                        WithWave([](TWave& w) {

@@ -125,6 +125,7 @@ SOXI_ENCODINGS = {
     "mu-law": ("u-law",),
     "IMA ADPCM": ("IMA ADPCM",),
     "Microsoft ADPCM": ("MS ADPCM",),
+    "GSM 6.10": ("GSM",),
 }
 
 
