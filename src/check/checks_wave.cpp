@@ -467,7 +467,8 @@ void TWaveChecks::CheckLoops(const TSampler& sampler, std::uint64_t frames, TFin
     const bool startPast = loop.Start >= frames;
     past.Add(Sampler.Chunk.Pos + static_cast<std::int64_t>(loop.At) + (startPast ? 8 : 12), [&] {
       return "loop " + std::to_string(i + 1) + (startPast ? " starts" : " ends") + " at frame " +
-             std::to_string(startPast ? loop.Start : loop.End) + ", past the last of the " + Frames(frames) + " of data";
+             std::to_string(startPast ? loop.Start : loop.End) + ", past the last of the " + Frames(frames) +
+             " of data";
     });
   }
   if (past.Count > 0)
