@@ -419,15 +419,15 @@ std::optional<TSampler> TWaveChecks::CheckSampler(TCheckReader& reader, TFinding
   if (sampler->UnityNote > 127)
     fact(12, TNoteKind::WaveSamplerFields,
          "the unity note is " + std::to_string(sampler->UnityNote) + ", past MIDI's notes 0 to 127");
+  // A format other than 24, 25, 29 or 30 frames a second is to be
+  // ignored, and its offset with it.
   const std::uint32_t format = sampler->SmpteFormat;
-  if (format != 0 && format != 24 && format != 25 && format != 29 && format != 30)
-    fact(20, TNoteKind::WaveSamplerFields,
-         "the SMPTE format is " + std::to_string(format) + ", not 0, 24, 25, 29 or 30 frames a second");
+  const bool knownFormat = format == 24 || format == 25 || format == 29 || format == 30;
   const auto hours = static_cast<std::int8_t>(sampler->SmpteOffset >> 24);
   const std::uint32_t minutes = sampler->SmpteOffset >> 16 & 0xFF, seconds = sampler->SmpteOffset >> 8 & 0xFF;
   const std::uint32_t frames = sampler->SmpteOffset & 0xFF;
   const std::uint32_t perSecond = format == 29 ? 30 : format;
-  if (hours < -23 || hours > 23 || minutes > 59 || seconds > 59 || (perSecond != 0 && frames >= perSecond))
+  if (knownFormat && (hours < -23 || hours > 23 || minutes > 59 || seconds > 59 || frames >= perSecond))
     fact(24, TNoteKind::WaveSamplerFields,
          "the SMPTE offset " + std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds) +
              ":" + std::to_string(frames) + " is not a time of hours, minutes, seconds and frames");

@@ -53,7 +53,7 @@ enum class TNoteKind : std::uint8_t {
   WaveRegionPastEnd,      // a labelled region or a played segment past the last frame
   WaveLoopOrder,          // a sampler loop that ends before it starts
   WaveLoopType,           // a sampler loop of a reserved type
-  WaveSamplerFields,      // the sampler's manufacturer, unity note or SMPTE fields out of their range
+  WaveSamplerFields,      // the sampler's manufacturer, unity note or SMPTE offset out of range
   WaveSamplerSize,        // the sampler's loops and data against its chunk's size
   WaveInstrumentRange,    // an instrument's notes, velocities, tuning or gain out of range
   WaveBroadcastReserved,  // reserved bytes of the broadcast extension that are not zero

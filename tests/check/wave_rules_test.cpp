@@ -187,7 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"wave-loop-type", kMarkers, [](std::string& f) { Set(f, "smpl", kLoop + 4, 3); }, "smpl"},
         TRuleCase{"wave-sampler-fields", kMarkers, [](std::string& f) { Set(f, "smpl", 0, 0x02000041); }, "smpl"},
         TRuleCase{"wave-sampler-fields", kMarkers, [](std::string& f) { Set(f, "smpl", 12, 128); }, "smpl"},
-        TRuleCase{"wave-sampler-fields", kMarkers, [](std::string& f) { Set(f, "smpl", 16 + 4, 31); }, "smpl"},
         TRuleCase{"wave-sampler-fields", kMarkers,
                   [](std::string& f) {
                     Set(f, "smpl", 20, 25);
