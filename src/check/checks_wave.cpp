@@ -511,7 +511,7 @@ void TWaveChecks::CheckBroadcast(TCheckReader& reader, TFindings& findings) {
   const std::string what = bext->Version == 0   ? "version 0 keeps the UMID, the loudness fields and the rest"
                            : bext->Version == 1 ? "version 1 keeps the loudness fields and the rest"
                                                 : "version 2 keeps the last 180 bytes";
-  findings.Fact(chunk.Node, chunk.Pos + static_cast<std::int64_t>(*bext->ReservedSet), TNoteKind::WaveBroadcastReserved,
+  findings.Fact(chunk.Node, chunk.Pos + static_cast<std::int64_t>(*bext->ReservedSet), TNoteKind::WaveBextReserved,
                 "a reserved byte " + std::to_string(*bext->ReservedSet - bext->ReservedFrom) +
                     " bytes into the reserved part is not zero: " + what + " reserved, as zeros");
 }

@@ -44,7 +44,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::WaveSamplerFields: return "wave-sampler-fields";
     case TNoteKind::WaveSamplerSize: return "wave-sampler-size";
     case TNoteKind::WaveInstrumentRange: return "wave-instrument-range";
-    case TNoteKind::WaveBroadcastReserved: return "wave-broadcast-reserved";
+    case TNoteKind::WaveBextReserved: return "wave-broadcast-reserved";
     case TNoteKind::AviStreamCount: return "avi-stream-count";
     case TNoteKind::AviTotalFrames: return "avi-total-frames";
     case TNoteKind::AviStreamLength: return "avi-stream-length";

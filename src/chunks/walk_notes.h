@@ -33,48 +33,48 @@ enum class TNoteKind : std::uint8_t {
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
   // together.
-  WaveMissingChunk,       // a WAVE form without fmt or without data
-  WaveDataBeforeFormat,   // data before fmt: a reader that streams meets the sound before its format
-  WaveFormatEmpty,        // no channels, no sample rate, or no bits for PCM
-  WaveBlockAlign,         // block align against channels and bits
-  WaveByteRate,           // byte rate against sample rate and block align
-  WavePartialFrame,       // data not a whole number of frames
-  WaveFactFrames,         // fact's sample count against the data's frames
-  WaveCuePastEnd,         // a cue point past the last frame
-  WaveLoopPastEnd,        // a sampler loop past the last frame
-  WaveValidBits,          // an extensible format's valid bits above its container size
-  WaveChannelMask,        // a channel mask with more speakers than channels
-  WaveDuplicateChunk,     // a second fmt, fact, data, cue or playlist chunk in one form
-  WaveFactMissing,        // a format other than PCM without the fact chunk that counts its samples
-  WaveCodecFields,        // a coding's fields against what the coding is: bits, blocks, channels
-  WaveExtraSize,          // the format's extra size against its coding or its chunk
-  WaveCueDuplicateId,     // two cue points of one name
-  WaveCueUnknownId,       // a label, note, text or playlist naming a cue point that is not there
-  WaveRegionPastEnd,      // a labelled region or a played segment past the last frame
-  WaveLoopOrder,          // a sampler loop that ends before it starts
-  WaveLoopType,           // a sampler loop of a reserved type
-  WaveSamplerFields,      // the sampler's manufacturer, unity note or SMPTE offset out of range
-  WaveSamplerSize,        // the sampler's loops and data against its chunk's size
-  WaveInstrumentRange,    // an instrument's notes, velocities, tuning or gain out of range
-  WaveBroadcastReserved,  // reserved bytes of the broadcast extension that are not zero
-  AviStreamCount,         // avih's stream count against the stream lists
-  AviTotalFrames,         // avih's (or dmlh's) frames against the video stream and the index
-  AviStreamLength,        // a stream's length against its index entries
-  AviIndexTarget,         // idx1 entries pointing where no such chunk starts
-  AviIndexStream,         // idx1 entries naming a stream the file does not have
-  AviSuggestedBuffer,     // a suggested buffer smaller than the stream's largest chunk
-  WebpFlags,              // VP8X's flags against the chunks present
-  WebpCanvas,             // the canvas against a still image's frame size
-  WebpFrameOutside,       // an animation frame reaching past the canvas
-  WebpChunkOrder,         // chunks out of the order the format gives them
-  SoundFontRecords,       // a preset data chunk that is not whole records
-  SoundFontTerminal,      // a list without its terminal record (EOP, EOI, EOS)
-  SoundFontIndexOrder,    // bag, generator or modulator indices that go backwards
-  SoundFontIndexRange,    // ... or past the list they point into
-  SoundFontSampleRange,   // sample starts, ends or loops past the sample data
-  CursorFrameCount,       // anih's frames against the icons of fram
-  CursorStepCount,        // anih's steps against seq, rate or the frames
-  CursorSequenceFrame,    // a seq entry naming a frame that is not there
+  WaveMissingChunk,      // a WAVE form without fmt or without data
+  WaveDataBeforeFormat,  // data before fmt: a reader that streams meets the sound before its format
+  WaveFormatEmpty,       // no channels, no sample rate, or no bits for PCM
+  WaveBlockAlign,        // block align against channels and bits
+  WaveByteRate,          // byte rate against sample rate and block align
+  WavePartialFrame,      // data not a whole number of frames
+  WaveFactFrames,        // fact's sample count against the data's frames
+  WaveCuePastEnd,        // a cue point past the last frame
+  WaveLoopPastEnd,       // a sampler loop past the last frame
+  WaveValidBits,         // an extensible format's valid bits above its container size
+  WaveChannelMask,       // a channel mask with more speakers than channels
+  WaveDuplicateChunk,    // a second fmt, fact, data, cue or playlist chunk in one form
+  WaveFactMissing,       // a compressed coding without the fact chunk that counts its samples
+  WaveCodecFields,       // a coding's fields against what the coding is: bits, blocks, channels
+  WaveExtraSize,         // the format's extra size against its coding or its chunk
+  WaveCueDuplicateId,    // two cue points of one name
+  WaveCueUnknownId,      // a label, note, text or playlist naming a cue point that is not there
+  WaveRegionPastEnd,     // a labelled region or a played segment past the last frame
+  WaveLoopOrder,         // a sampler loop that ends before it starts
+  WaveLoopType,          // a sampler loop of a reserved type
+  WaveSamplerFields,     // the sampler's manufacturer, unity note or SMPTE offset out of range
+  WaveSamplerSize,       // the sampler's loops and data against its chunk's size
+  WaveInstrumentRange,   // an instrument's notes, velocities, tuning or gain out of range
+  WaveBextReserved,      // reserved bytes of the broadcast extension that are not zero
+  AviStreamCount,        // avih's stream count against the stream lists
+  AviTotalFrames,        // avih's (or dmlh's) frames against the video stream and the index
+  AviStreamLength,       // a stream's length against its index entries
+  AviIndexTarget,        // idx1 entries pointing where no such chunk starts
+  AviIndexStream,        // idx1 entries naming a stream the file does not have
+  AviSuggestedBuffer,    // a suggested buffer smaller than the stream's largest chunk
+  WebpFlags,             // VP8X's flags against the chunks present
+  WebpCanvas,            // the canvas against a still image's frame size
+  WebpFrameOutside,      // an animation frame reaching past the canvas
+  WebpChunkOrder,        // chunks out of the order the format gives them
+  SoundFontRecords,      // a preset data chunk that is not whole records
+  SoundFontTerminal,     // a list without its terminal record (EOP, EOI, EOS)
+  SoundFontIndexOrder,   // bag, generator or modulator indices that go backwards
+  SoundFontIndexRange,   // ... or past the list they point into
+  SoundFontSampleRange,  // sample starts, ends or loops past the sample data
+  CursorFrameCount,      // anih's frames against the icons of fram
+  CursorStepCount,       // anih's steps against seq, rate or the frames
+  CursorSequenceFrame,   // a seq entry naming a frame that is not there
 };
 
 // The kind as a word, for machine-readable output.
