@@ -775,6 +775,19 @@ TEST(DecodeBytes, DataIsWorkedOutFromTheFormatAndWhatTheFileHolds) {
        {{"Sample frames", "44100"}, {"Duration", "1.000 s"}},
        "",
        false},
+      {"a wrong block align does not change the count of frames the checks make",
+       [] {
+         TWaveFormat wrong = WaveFormat(1, 2, 8000, 32000, 3);
+         wrong.BitsPerSample = 16;
+         return wrong;
+       }(),
+       {},
+       400,
+       {},
+       "100 sample frames, 0.013 s",
+       {{"Sample frames", "100"}},
+       "",
+       false},
       {"a frame lasts microseconds",
        WaveFormat(1, 1, 8000, 16000, 2),
        {},
