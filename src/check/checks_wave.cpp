@@ -315,6 +315,7 @@ void TWaveChecks::CheckCueNames(const std::optional<TCueList>& cues, TCheckReade
   // Without all of the cue points, a name not found may be one not read.
   const bool known = cues ? CuesComplete : findings.WalkEnded();
   if (!known) return;
+  const std::string unnamed = cues ? "which the cue chunk does not hold" : "but the form has no cue chunk";
   const auto named = [&](std::uint32_t id) {
     return std::any_of(CuePlaces.begin(), CuePlaces.end(), [&](const auto& place) { return place.first == id; });
   };
@@ -324,7 +325,7 @@ void TWaveChecks::CheckCueNames(const std::optional<TCueList>& cues, TCheckReade
                       reader.MSBFirst(), label.Region);
     if (!read || named(read->CueId)) continue;
     findings.Fact(label.Chunk.Node, label.Chunk.Pos, TNoteKind::WaveCueUnknownId,
-                  "it belongs to cue point " + std::to_string(read->CueId) + ", which the cue chunk does not hold");
+                  "it belongs to cue point " + std::to_string(read->CueId) + ", " + unnamed);
   }
   if (!Playlist.Chunk.Seen()) return;
   const TCheckBytes bytes = reader.Read(Playlist.Chunk.Pos, Playlist.Chunk.DataSize());
@@ -335,8 +336,7 @@ void TWaveChecks::CheckCueNames(const std::optional<TCueList>& cues, TCheckReade
     const TPlaySegment& segment = playlist->Segments[i];
     if (named(segment.CueId)) continue;
     unknown.Add(Playlist.Chunk.Pos + static_cast<std::int64_t>(segment.At), [&] {
-      return "segment " + std::to_string(i) + " plays from cue point " + std::to_string(segment.CueId) +
-             ", which the cue chunk does not hold";
+      return "segment " + std::to_string(i) + " plays from cue point " + std::to_string(segment.CueId) + ", " + unnamed;
     });
   }
   if (unknown.Count > 0)

@@ -36,9 +36,17 @@ std::string Le(std::uint32_t value, int bytes) {
   return out;
 }
 
+// A chunk's size field, in the file's byte order.
+std::uint32_t SizeAt(const std::string& file, std::size_t at) {
+  if (file.compare(0, 4, "RIFX") != 0) return Get32(file, at);
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+  return value;
+}
+
 // Where the form's chunk of that identifier starts (its header), the nth of them.
 std::size_t Find(const std::string& file, const std::string& id, int nth = 0) {
-  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + (Get32(file, at + 4) + 1) / 2 * 2)
+  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + (SizeAt(file, at + 4) + 1) / 2 * 2)
     if (file.compare(at, 4, id) == 0 && nth-- == 0) return at;
   ADD_FAILURE() << "no " << id;
   return 0;
@@ -46,9 +54,12 @@ std::size_t Find(const std::string& file, const std::string& id, int nth = 0) {
 // The whole chunk, header and pad byte.
 std::string Whole(const std::string& file, const std::string& id) {
   const std::size_t at = Find(file, id);
-  return file.substr(at, 8 + (Get32(file, at + 4) + 1) / 2 * 2);
+  return file.substr(at, 8 + (SizeAt(file, at + 4) + 1) / 2 * 2);
 }
-void Mend(std::string& file) { Put(file, 4, static_cast<std::uint32_t>(file.size() - 8), 4); }
+void Mend(std::string& file) {
+  const auto size = static_cast<std::uint32_t>(file.size() - 8);
+  Put(file, 4, file.compare(0, 4, "RIFX") == 0 ? __builtin_bswap32(size) : size, 4);
+}
 void Remove(std::string& file, const std::string& id) {
   file.erase(Find(file, id), Whole(file, id).size());
   Mend(file);
@@ -137,6 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "data"},
         TRuleCase{"wave-format-empty", "sox-s16.wav", [](std::string& f) { Set(f, "fmt ", 4, 0); }, "fmt "},
         TRuleCase{"wave-block-align", "sox-s16.wav", [](std::string& f) { Set(f, "fmt ", 12, 3, 2); }, "fmt "},
+        // Big-endian: the same rule read in the file's own byte order.
+        TRuleCase{"wave-block-align", "sox-s16-rifx.wav", [](std::string& f) { Set(f, "fmt ", 12, 0x0300, 2); },
+                  "fmt "},
         TRuleCase{"wave-byte-rate", "sox-s16.wav", [](std::string& f) { Set(f, "fmt ", 8, 16001); }, "fmt "},
         // One byte less of data: the last byte becomes the pad byte.
         TRuleCase{"wave-partial-frame", "sox-s16.wav", [](std::string& f) { Set(f, "data", -4, 1599); }, "data"},
@@ -172,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"wave-cue-duplicate-id", kMarkers, [](std::string& f) { Set(f, "cue ", 4 + 24, 1); }, "cue "},
         TRuleCase{"wave-cue-unknown-id", kMarkers,
                   [](std::string& f) { InsertBefore(f, "data", Adtl(Chunk("labl", Le(3, 4) + "Third"))); }, "labl"},
+        TRuleCase{"wave-cue-unknown-id", kMarkers,
+                  [](std::string& f) {
+                    Remove(f, "cue ");
+                    InsertBefore(f, "data", Adtl(Chunk("note", Le(1, 4) + "First")));
+                  },
+                  "note"},
         TRuleCase{"wave-cue-unknown-id", kMarkers,
                   [](std::string& f) { InsertBefore(f, "data", Chunk("plst", Le(1, 4) + Le(9, 4) + Le(10, 4) + Le(1, 4))); },
                   "plst"},
