@@ -45,6 +45,19 @@ enum class TNoteKind : std::uint8_t {
   WaveLoopPastEnd,        // a sampler loop past the last frame
   WaveValidBits,          // an extensible format's valid bits above its container size
   WaveChannelMask,        // a channel mask with more speakers than channels
+  WaveDuplicateChunk,     // a second fmt, fact, data, cue or playlist chunk in one form
+  WaveFactMissing,        // a compressed coding without the fact chunk that counts its samples
+  WaveCodecFields,        // a coding's fields against what the coding is: bits, blocks, channels
+  WaveExtraSize,          // the format's extra size against its coding or its chunk
+  WaveCueDuplicateId,     // two cue points of one name
+  WaveCueUnknownId,       // a label, note, text or playlist naming a cue point that is not there
+  WaveRegionPastEnd,      // a labelled region or a played segment past the last frame
+  WaveLoopOrder,          // a sampler loop that ends before it starts
+  WaveLoopType,           // a sampler loop of a reserved type
+  WaveSamplerFields,      // the sampler's manufacturer, unity note or SMPTE offset out of range
+  WaveSamplerSize,        // the sampler's loops and data against its chunk's size
+  WaveInstrumentRange,    // an instrument's notes, velocities, tuning or gain out of range
+  WaveBextReserved,       // reserved bytes of the broadcast extension that are not zero
   AviStreamCount,         // avih's stream count against the stream lists
   AviTotalFrames,         // avih's (or dmlh's) frames against the video stream and the index
   AviStreamLength,        // a stream's length against its index entries

@@ -41,7 +41,12 @@ std::string Prefixed(std::string_view item, std::size_t number, std::string_view
 void ReadExtensible(TFieldReader& reader, const std::optional<TWaveFormat>& format) {
   reader.U16("Valid bits per sample");
   if (const auto mask = reader.Hex32("Channel mask")) reader.Explain(SpeakerNames(*mask));
-  if (reader.Guid("Sub-format") && format && format->SubFormatTag) reader.Explain(FormatName(*format->SubFormatTag));
+  if (!reader.Guid("Sub-format") || !format || !format->SubFormatTag) return;
+  const std::uint16_t tag = *format->SubFormatTag;
+  if (format->SubFormatSwapped)
+    reader.Explain(FormatName(tag) + " in sox's byte-swapped form, not the standard GUID " + TagGuidText(tag));
+  else
+    reader.Explain(FormatName(tag));
 }
 
 void ReadAdpcmCoefficients(TFieldReader& reader) {
@@ -60,10 +65,8 @@ void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, const std::optiona
   if (!extra) return;
   switch (tag) {
     case kExtensibleFormat:
-      if (*extra >= 22)
-        ReadExtensible(reader, format);
-      else
-        reader.Note("The extra size leaves no room for the extensible format's 22 bytes: its sub-format is unknown.");
+      // Too small an extra size is the checks' to say.
+      if (*extra >= 22) ReadExtensible(reader, format);
       break;
     case 0x0002:
       if (*extra < 4) break;
@@ -71,6 +74,7 @@ void ReadFormatExtra(TFieldReader& reader, std::uint16_t tag, const std::optiona
       ReadAdpcmCoefficients(reader);
       break;
     case 0x0011:
+    case 0x0031:
       if (*extra >= 2) reader.U16("Samples per block");
       break;
     case 0x0055:
@@ -281,7 +285,9 @@ void DecodeBroadcast(TFieldReader& reader) {
   } else {
     reader.Skip(190);
   }
-  ReadCodingHistory(reader);
+  // A chunk that ends inside an earlier field has no coding history: the
+  // note names the field it ends in.
+  if (!reader.Ended()) ReadCodingHistory(reader);
   std::string summary = "Broadcast audio";
   if (description && !description->empty())
     summary += ": " + ShownText(*description, TCharset::Utf8OrAnsi, 80);
@@ -383,10 +389,10 @@ struct TSoundLength {
 TSoundLength SoundLength(const TWaveFormat& format, std::optional<std::uint32_t> fact, std::uint64_t bytes,
                          bool whole) {
   TSoundLength length;
-  if (format.IsLinear() && format.BlockAlign)
-    length.Frames = bytes / format.BlockAlign;
-  else if (format.SamplesPerBlock && format.BlockAlign)
-    length.Frames = bytes / format.BlockAlign * *format.SamplesPerBlock;
+  if (const auto frames = format.LinearFrames(bytes))
+    length.Frames = *frames;
+  else if (format.SamplesInBlock() && format.BlockAlign)
+    length.Frames = bytes / format.BlockAlign * *format.SamplesInBlock();
   else if (fact && whole)
     length.Frames = *fact;
   if (length.Frames && format.SampleRate) {
@@ -405,8 +411,11 @@ std::string CodedSummary(TFieldReader& reader, const TWaveFormat& format, const 
   if (!length.Seconds) return Counted(bytes, "byte", "bytes") + sound;
   std::string summary = length.Frames ? Counted(*length.Frames, "sample frame", "sample frames") + ", " : "";
   summary += Seconds(*length.Seconds) + sound;
+  // A coding's own rate is the byte rate of its format: the data hold
+  // whole blocks or frames beyond the last sample a fact chunk counts.
   if (*length.Seconds > 0) {
-    const std::string rate = KilobitsPerSecond(bytes / *length.Seconds);
+    const double perSecond = format.BytesPerSecond ? format.BytesPerSecond : bytes / *length.Seconds;
+    const std::string rate = KilobitsPerSecond(perSecond);
     reader.AddWorkedOut("Bit rate", reader.Context().Pos, rate);
     summary += ", " + rate;
   }
@@ -426,15 +435,14 @@ void DescribeSound(TFieldReader& reader, std::uint64_t bytes, bool whole) {
     reader.AddWorkedOut("Duration", context.Pos, Seconds(*length.Seconds));
     if (length.FromByteRate) reader.Explain("from the byte rate");
   }
-  // A linear format without a block size is counted as a coded one.
-  if (!format->IsLinear() || !format->BlockAlign || !length.Frames) {
+  // A linear format without a frame size is counted as a coded one. Bytes
+  // beyond the last whole frame are the checks' to say.
+  if (!format->LinearFrames(bytes)) {
     reader.Summary(CodedSummary(reader, *format, length, bytes));
     return;
   }
   reader.Summary(Counted(*length.Frames, "sample frame", "sample frames") +
                  (length.Seconds ? ", " + Seconds(*length.Seconds) : ""));
-  if (bytes % format->BlockAlign)
-    reader.Note("The last " + Counted(bytes % format->BlockAlign, "byte is", "bytes are") + " not a whole frame.");
 }
 
 }  // namespace

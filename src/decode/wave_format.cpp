@@ -35,15 +35,18 @@ constexpr std::pair<std::uint16_t, std::string_view> kFormatNames[] = {
 constexpr std::string_view kSpeakers[] = {"FL", "FR", "FC", "LFE", "BL",  "BR",  "FLC", "FRC", "BC",
                                           "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
 
+// The standard speaker layouts, each by the mask that names it.
 constexpr std::pair<std::uint32_t, std::string_view> kLayouts[] = {
-    {0x004, "mono"},        {0x003, "stereo"}, {0x00B, "2.1"}, {0x007, "3.0"},        {0x033, "quad"},
-    {0x603, "quad (side)"}, {0x107, "4.0"},    {0x037, "5.0"}, {0x607, "5.0 (side)"}, {0x03F, "5.1"},
-    {0x60F, "5.1 (side)"},  {0x13F, "6.1"},    {0x63F, "7.1"}, {0x0FF, "7.1 (wide)"},
+    {0x004, "mono"},        {0x003, "stereo"},      {0x00B, "2.1"},  {0x007, "3.0"},         {0x103, "3.0 (back)"},
+    {0x00F, "3.1"},         {0x107, "4.0"},         {0x033, "quad"}, {0x603, "quad (side)"}, {0x10F, "4.1"},
+    {0x037, "5.0"},         {0x607, "5.0 (side)"},  {0x03F, "5.1"},  {0x60F, "5.1 (side)"},  {0x707, "6.0"},
+    {0x6C3, "6.0 (front)"}, {0x137, "hexagonal"},   {0x13F, "6.1"},  {0x70F, "6.1 (side)"},  {0x6CB, "6.1 (front)"},
+    {0x637, "7.0"},         {0x6C7, "7.0 (front)"}, {0x63F, "7.1"},  {0x0FF, "7.1 (wide)"},  {0x6CF, "7.1 (wide side)"},
+    {0x737, "octagonal"},
 };
 
-// The layout a plain format's channel count stands for, by custom.
-constexpr std::pair<std::uint16_t, std::string_view> kLayoutsByCount[] = {
-    {1, "mono"}, {2, "stereo"}, {4, "quad"}, {6, "5.1"}, {8, "7.1"}};
+// A plain format fixes the order of one or two channels only.
+constexpr std::pair<std::uint16_t, std::string_view> kLayoutsByCount[] = {{1, "mono"}, {2, "stereo"}};
 
 // The tail every sub-format GUID made from a format tag shares.
 constexpr unsigned char kTagGuidTail[] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -69,11 +72,20 @@ void ParseExtension(std::span<const unsigned char> bytes, bool msbFirst, TWaveFo
       if (*format.ExtraSize < 22) return;
       if (tail.size() >= 2) format.ValidBits = Number16(tail, 0, msbFirst);
       if (tail.size() >= 6) format.ChannelMask = Number(tail, 2, 4, msbFirst);
-      if (tail.size() >= 22) format.SubFormatTag = GuidFormatTag(tail.subspan(6, 16), msbFirst);
+      if (tail.size() < 22) return;
+      format.SubFormatTag = GuidFormatTag(tail.subspan(6, 16), msbFirst);
+      format.SubFormatSwapped = IsSwappedTagGuid(tail.subspan(6, 16), msbFirst);
       break;
     case 0x0002:
-    case 0x0011:
       if (tail.size() >= 2) format.SamplesPerBlock = Number16(tail, 0, msbFirst);
+      if (tail.size() >= 4) format.Coefficients = Number16(tail, 2, msbFirst);
+      break;
+    case 0x0011:
+    case 0x0031:
+      if (tail.size() >= 2) format.SamplesPerBlock = Number16(tail, 0, msbFirst);
+      break;
+    case 0x0055:
+      if (tail.size() >= 2) format.MpegId = Number16(tail, 0, msbFirst);
       break;
     default: break;
   }
@@ -84,6 +96,31 @@ void ParseExtension(std::span<const unsigned char> bytes, bool msbFirst, TWaveFo
 bool TWaveFormat::IsLinear() const {
   const std::uint16_t tag = Coding();
   return tag == 0x0001 || tag == 0x0003 || tag == 0x0006 || tag == 0x0007;
+}
+
+std::uint32_t TWaveFormat::SampleBytes() const {
+  switch (Coding()) {
+    case 0x0006:
+    case 0x0007: return 1;
+    case 0x0003: return BitsPerSample == 32 || BitsPerSample == 64 ? BitsPerSample / 8u : 0;
+    default: return (BitsPerSample + 7u) / 8u;
+  }
+}
+
+std::uint32_t TWaveFormat::FrameBytes() const {
+  const std::uint32_t made = std::uint32_t{Channels} * SampleBytes();
+  return made != 0 ? made : BlockAlign;
+}
+
+std::optional<std::uint64_t> TWaveFormat::LinearFrames(std::uint64_t bytes) const {
+  if (!IsLinear() || FrameBytes() == 0) return std::nullopt;
+  return bytes / FrameBytes();
+}
+
+std::optional<std::uint32_t> TWaveFormat::SamplesInBlock() const {
+  if (Coding() == 0x0031) return 320;
+  if (SamplesPerBlock) return *SamplesPerBlock;
+  return std::nullopt;
 }
 
 std::optional<TWaveFormat> ParseWaveFormat(std::span<const unsigned char> bytes, bool msbFirst) {
@@ -117,6 +154,18 @@ std::optional<std::uint16_t> GuidFormatTag(std::span<const unsigned char> guid, 
   // sox's big-endian files: the tag in file order, then the rest as stored little-endian.
   if (msbFirst && third == 0x1000 && (first & 0xFFFF) == 0) return static_cast<std::uint16_t>(first >> 16);
   return std::nullopt;
+}
+
+bool IsSwappedTagGuid(std::span<const unsigned char> guid, bool msbFirst) {
+  return msbFirst && GuidFormatTag(guid, msbFirst) && Number16(guid, 6, msbFirst) == 0x1000;
+}
+
+std::string TagGuidText(std::uint16_t tag) { return Hex(tag, 8).substr(2) + "-0000-0010-8000-00AA00389B71"; }
+
+bool IsKnownCoding(std::uint16_t tag) {
+  return tag != 0x0000 && tag != kExtensibleFormat &&
+         std::any_of(std::begin(kFormatNames), std::end(kFormatNames),
+                     [&](const auto& name) { return name.first == tag; });
 }
 
 std::string FormatName(std::uint16_t tag) {

@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"RIFF:WAVE @8 wave-missing-chunk: the WAVE form holds no data chunk: it has no sound"}},
         TCheckCase{"data before fmt",
                    Wave(WithWave([](TWave& w) { w.DataFirst = true; })),
-                   {"data @12 wave-data-before-format hint: data comes before fmt: a reader that streams the file "
-                    "meets the sound before it knows how to read it"}},
+                   {"data @12 wave-data-before-format: data comes before fmt, which the form requires first: a reader "
+                    "that streams the file meets the sound before it knows how to read it"}},
         TCheckCase{"no channels",
                    Wave(WithWave([](TWave& w) { w.Channels = 0; })),
                    {"fmt  @22 wave-format-empty: fmt says 0 channels"}},
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "data"}},
         TCheckCase{"a loop past the last frame",
                    Wave(WithWave([](TWave& w) { w.LoopEnd = 150; })),
-                   {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the 100 frames of data"}},
+                   {"smpl @548 wave-loop-past-end: loop 1 ends at frame 150, past the last of the 100 frames of data"}},
         TCheckCase{"valid bits above the container",
                    Wave(
                        WithWave([](TWave& w) {

@@ -75,7 +75,7 @@ def webpmux_info(path):
 
 class RealFilesAgreeWithIndependentParsers(unittest.TestCase):
     def test_there_is_a_file_of_each_kind(self):
-        self.assertEqual(len(REAL_FILES), 28)
+        self.assertEqual(len(REAL_FILES), 29)
         for suffix in (".wav", ".avi", ".webp", ".sf2", ".ani"):
             self.assertTrue(any(name.endswith(suffix) for name in REAL_FILES), suffix)
 

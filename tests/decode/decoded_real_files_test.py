@@ -125,6 +125,7 @@ SOXI_ENCODINGS = {
     "mu-law": ("u-law",),
     "IMA ADPCM": ("IMA ADPCM",),
     "Microsoft ADPCM": ("MS ADPCM",),
+    "GSM 6.10": ("GSM",),
 }
 
 
@@ -186,7 +187,10 @@ class WaveFiles(unittest.TestCase):
             with self.subTest(name):
                 values = fields(only(decoded(name), "fmt "))
                 self.assertEqual(values["Channel mask"], mask)
-                self.assertEqual(values["Sub-format"], guid + "-8000-00AA00389B71 (PCM)")
+                standard = guid == "00000001-0000-0010"
+                self.assertEqual(values["Sub-format"], guid + "-8000-00AA00389B71 (PCM" + (
+                    ")" if standard else " in sox's byte-swapped form, not the standard GUID "
+                    "00000001-0000-0010-8000-00AA00389B71)"))
                 self.assertEqual(int(tool("soxi", "-c", fixture(name))), number(values["Channels"]))
 
     def test_markers_as_libsndfile_reads_them(self):
