@@ -34,7 +34,8 @@ class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListene
 
 void CheckFindings(const TChunkTree& tree, std::size_t walkNotes, std::size_t size) {
   const TWalkNotes& notes = tree.Notes();
-  Require(notes.Count() - walkNotes <= kMostFindings, "the checks add a bounded number of notes");
+  // A recording's one note may take the place of many of the walk's.
+  Require(notes.Count() <= walkNotes + kMostFindings + 1, "the checks add a bounded number of notes");
   Require(notes.List().size() <= TWalkNotes::kKept, "at most the first few thousand notes are kept");
   std::int64_t previous = 0;
   for (const TNote& note : notes.List()) {

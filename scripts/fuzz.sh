@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one or all of them.
-# Usage: fuzz.sh walk|chunk_view|chunk_data|decode|check|all [seconds per target, default 60] [libFuzzer flags]
+# Usage: fuzz.sh walk|chunk_view|chunk_data|decode|check|repair|all [seconds per target, default 60] [libFuzzer flags]
 # A crash, leak, hang (10 s per input) or sanitizer report fails the run;
 # the input that did it is kept under build-fuzz/artifacts/.
 set -euo pipefail
@@ -8,12 +8,12 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 seconds="${2:-60}"
 case "${1:-all}" in
-  walk|chunk_view|chunk_data|decode|check) targets=("$1") ;;
-  all) targets=(walk chunk_view chunk_data decode check) ;;
-  *) echo "usage: $0 walk|chunk_view|chunk_data|decode|check|all [seconds]" >&2; exit 64 ;;
+  walk|chunk_view|chunk_data|decode|check|repair) targets=("$1") ;;
+  all) targets=(walk chunk_view chunk_data decode check repair) ;;
+  *) echo "usage: $0 walk|chunk_view|chunk_data|decode|check|repair|all [seconds]" >&2; exit 64 ;;
 esac
 
-# The whole preset, not only the targets run: it is the core and the four
+# The whole preset, not only the targets run: it is the core and the
 # targets, and a build that fails anywhere in it fails here.
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)")
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -97,29 +96,15 @@ struct TChainEnd {
   std::vector<std::int64_t> Starts;
 };
 
-// The chunks from pos on, in memory: window holds the file from windowStart.
-TChainEnd ChainInWindow(std::span<const unsigned char> window, std::int64_t windowStart, std::int64_t pos,
-                        std::int64_t fileSize, bool msbFirst, bool afterSoundOnly) {
-  TChainEnd end;
-  while (pos + kHeader <= fileSize) {
-    const auto at = static_cast<std::size_t>(pos - windowStart);
-    const std::string_view id(reinterpret_cast<const char*>(window.data() + at), 4);
-    const bool known = std::find(kAfterSound.begin(), kAfterSound.end(), id) != kAfterSound.end();
-    if (!IsPrintable(id) || (afterSoundOnly && !known)) break;
-    const std::uint32_t size = Read32(window.data() + at + 4, msbFirst);
-    end.Starts.push_back(pos);
-    const std::int64_t next = pos + kHeader + size + (size & 1u);
-    if (next == fileSize + 1 && (size & 1u)) {
-      end.MissingPad = true;
-      pos = fileSize;
-      break;
-    }
-    if (next > fileSize) break;
-    pos = next;
-  }
-  end.Stop = pos;
-  end.ToTheEnd = pos == fileSize;
-  return end;
+// Where the chunk after the one at pos starts, if a chunk that may follow
+// the sound starts there: the window holds the file from windowStart on.
+std::optional<std::int64_t> NextAfterSound(std::span<const unsigned char> window, std::int64_t windowStart,
+                                           std::int64_t pos, bool msbFirst) {
+  const auto at = static_cast<std::size_t>(pos - windowStart);
+  const std::string_view id(reinterpret_cast<const char*>(window.data() + at), 4);
+  if (std::find(kAfterSound.begin(), kAfterSound.end(), id) == kAfterSound.end()) return std::nullopt;
+  const std::uint32_t size = Read32(window.data() + at + 4, msbFirst);
+  return pos + kHeader + size + (size & 1u);
 }
 
 // The same read from the file a header at a time, for runs longer than the window.
@@ -227,23 +212,43 @@ std::variant<TChainEnd, std::string> FindSoundEnd(TPlanReader& reader, std::int6
   const std::int64_t windowStart = std::max(from, reader.FileSize - kTrailerWindow);
   const std::string window = reader.At(windowStart, reader.FileSize - windowStart);
   const std::span bytes(reinterpret_cast<const unsigned char*>(window.data()), window.size());
-  std::optional<TChainEnd> found;
-  std::set<std::int64_t> onFound;
-  for (std::int64_t pos = windowStart; pos + kHeader <= reader.FileSize; ++pos) {
-    if (found && onFound.contains(pos)) continue;
-    TChainEnd chain = ChainInWindow(bytes, windowStart, pos, reader.FileSize, reader.MSBFirst, true);
-    if (!chain.ToTheEnd) continue;
-    if (found)
-      return "two runs of chunks reach the end of the file, from offsets " + Number(found->Starts.front()) + " and " +
-             Number(static_cast<std::uint64_t>(pos)) + ": where the sound ends is not clear";
-    onFound.insert(chain.Starts.begin(), chain.Starts.end());
-    found = std::move(chain);
+  const auto length = static_cast<std::size_t>(reader.FileSize - windowStart);
+  // From the end back, once: whether the run of chunks from each offset
+  // reaches the end of the file, as the last chunk, or but for its pad byte.
+  std::vector<bool> reaches(length + 1, false);
+  std::vector<bool> lacksPad(length + 1, false);
+  reaches[length] = true;
+  for (std::int64_t pos = reader.FileSize - kHeader; pos >= windowStart; --pos) {
+    const auto next = NextAfterSound(bytes, windowStart, pos, reader.MSBFirst);
+    if (!next) continue;
+    const auto at = static_cast<std::size_t>(pos - windowStart);
+    if (*next == reader.FileSize + 1 && (*next - pos - kHeader) % 2 == 0) {
+      reaches[at] = lacksPad[at] = true;
+    } else if (*next <= reader.FileSize) {
+      const auto then = static_cast<std::size_t>(*next - windowStart);
+      reaches[at] = reaches[then];
+      lacksPad[at] = lacksPad[then];
+    }
   }
-  if (found) return *found;
-  TChainEnd none;
-  none.Stop = reader.FileSize;
-  none.Starts.push_back(reader.FileSize);
-  return none;
+  TChainEnd found;
+  found.Stop = reader.FileSize;
+  std::vector<bool> onFound(length + 1, false);
+  for (std::int64_t pos = windowStart; pos + kHeader <= reader.FileSize; ++pos) {
+    const auto at = static_cast<std::size_t>(pos - windowStart);
+    if (!reaches[at] || onFound[at]) continue;
+    if (!found.Starts.empty())
+      return "two runs of chunks reach the end of the file, from offsets " + Number(found.Starts.front()) + " and " +
+             Number(static_cast<std::uint64_t>(pos)) + ": where the sound ends is not clear";
+    found.ToTheEnd = true;
+    found.MissingPad = lacksPad[at];
+    for (std::int64_t on = pos; on + kHeader <= reader.FileSize;) {
+      onFound[static_cast<std::size_t>(on - windowStart)] = true;
+      found.Starts.push_back(on);
+      on = *NextAfterSound(bytes, windowStart, on, reader.MSBFirst);
+    }
+  }
+  if (found.Starts.empty()) found.Starts.push_back(reader.FileSize);
+  return found;
 }
 
 double SoundSeconds(const TWaveFormat& format, std::int64_t bytes, std::uint64_t frames) {

@@ -45,9 +45,13 @@ bool HasNote(const std::vector<TNote>& notes, TNoteKind kind) {
 
 // The walk already says that the chunk's data run past the end of the file:
 // the decoder's own note of the same cut would say it twice.
+// Where the sizes were never written, the note that says so says what the
+// data's size stands for too: the decoder's word on the size goes.
 void DropRepeatedCut(TNodeReport& report) {
   if (report.Decoded.CutShort && !report.Decoded.Notes.empty() && HasNote(report.Facts, TNoteKind::PastFile))
     report.Decoded.Notes.erase(report.Decoded.Notes.begin());
+  if (HasNote(report.Facts, TNoteKind::WaveUnwrittenSizes))
+    std::erase_if(report.Decoded.Notes, [](const std::string& note) { return note.starts_with("The size "); });
 }
 
 void Decode(const TChunkTree& tree, NodeId node, TWalkedFile& file, TNodeReport& report) {

@@ -28,11 +28,13 @@ namespace {
 // here, and a kind twice on one node is two notes of one fact too, but for
 // the kinds that compare one field with each of several others.
 const std::vector<std::set<TNoteKind>> kOverlappingKinds = {
-    {TNoteKind::PastForm, TNoteKind::PastFile},
     {TNoteKind::NoRoomForHeader, TNoteKind::FileEndsInHeader},
 };
 const std::set<TNoteKind> kOnePerComparison = {TNoteKind::WaveMissingChunk, TNoteKind::WaveFormatEmpty,
-                                               TNoteKind::WebpFlags, TNoteKind::CursorStepCount};
+                                               TNoteKind::WaveExtraSize,    TNoteKind::AviRequiredChunk,
+                                               TNoteKind::WebpFlags,        TNoteKind::WebpCanvas,
+                                               TNoteKind::SoundFontMissing, TNoteKind::SoundFontMissingInfo,
+                                               TNoteKind::CursorStepCount};
 
 std::pair<int, bool> GroupOf(const TNote& note) {
   for (std::size_t group = 0; group < kOverlappingKinds.size(); ++group)
