@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "check/check_file.h"
+#include "check_lines.h"
 #include "chunks/open_file.h"
 #include "riff_builder.h"
 
@@ -65,20 +66,9 @@ struct TRuleCase {
 };
 void PrintTo(const TRuleCase& row, std::ostream* out) { *out << row.Name; }
 
-std::string Line(const TNote& note, const TChunkTree& tree) {
-  return (note.Node == kNoNode ? std::string("file") : tree.Name(note.Node)) + " @" + std::to_string(note.Offset) +
-         " " + NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") + note.Text;
-}
-
 std::vector<std::string> NotesOf(const std::string& bytes) {
   const TTempFile file(bytes, ".avi");
-  TOpenIntoTree target;
-  OpenRiffFile(file.Path(), target);
-  TWalkedFile walked(target.Origin);
-  CheckTree(target.Tree, walked);
-  std::vector<std::string> lines;
-  for (const TNote& note : target.Tree.Notes().List()) lines.push_back(Line(note, target.Tree));
-  return lines;
+  return TreeCheckLines(file.Path());
 }
 
 const auto kFfmpeg = [] { return RealBytes("ffmpeg-av.avi"); };

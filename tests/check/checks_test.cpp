@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "check/check_file.h"
+#include "check_lines.h"
 #include "chunks/open_file.h"
 #include "riff_builder.h"
 
@@ -25,23 +26,6 @@ std::string U16(std::uint64_t value) { return Le(value, 2); }
 std::string U24(std::uint64_t value) { return Le(value, 3); }
 std::string U32(std::uint64_t value) { return Le(value, 4); }
 
-// One line per note: where, the kind, fact or hint, the sentence.
-std::string Line(const TNote& note, const std::string& where) {
-  return where + " @" + std::to_string(note.Offset) + " " + NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") +
-         note.Text;
-}
-
-std::vector<std::string> FromTree(const std::string& path) {
-  TOpenIntoTree target;
-  OpenRiffFile(path, target);
-  TWalkedFile walked(target.Origin);
-  CheckTree(target.Tree, walked);
-  std::vector<std::string> lines;
-  for (const TNote& note : target.Tree.Notes().List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
-  return lines;
-}
-
 // The tree shown first, the reading on another thread, the findings added
 // after, as the window has them.
 std::vector<std::string> FromTreeAfterwards(const std::string& path) {
@@ -55,37 +39,7 @@ std::vector<std::string> FromTreeAfterwards(const std::string& path) {
   checks.AddTo(target.Tree);
   std::vector<std::string> lines;
   for (const TNote& note : target.Tree.Notes().List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
-  return lines;
-}
-
-// The streamed walk hands its nodes out in batches and keeps none: the
-// checks see them go by, as the JSON listing feeds them.
-class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListener {
- public:
-  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
-    Origin = origin;
-    return Stream;
-  }
-  void Nodes(std::span<const TListedNode> nodes) override {
-    Checks.Take(nodes);
-    for (const TListedNode& node : nodes) Names.push_back(NodeName(node.Kind, node.Type));
-  }
-
-  TStreamedTree Stream{*this};
-  TFileChecks Checks;
-  std::vector<std::string> Names;
-};
-
-std::vector<std::string> FromStream(const std::string& path) {
-  TStreamedChecks target;
-  StreamRiffFile(path, target);
-  TWalkNotes notes = target.Stream.Notes();
-  TWalkedFile walked(target.Origin);
-  target.Checks.Finish(walked, notes);
-  std::vector<std::string> lines;
-  for (const TNote& note : notes.List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
+    lines.push_back(CheckLine(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
   return lines;
 }
 
@@ -100,8 +54,8 @@ class Checks : public ::testing::TestWithParam<TCheckCase> {};
 
 TEST_P(Checks, GiveExactlyTheNoteOfTheFinding) {
   const TTempFile file(GetParam().Bytes);
-  EXPECT_EQ(FromTree(file.Path()), GetParam().Notes);
-  EXPECT_EQ(FromStream(file.Path()), GetParam().Notes);
+  EXPECT_EQ(TreeCheckLines(file.Path()), GetParam().Notes);
+  EXPECT_EQ(StreamedCheckLines(file.Path()), GetParam().Notes);
   EXPECT_EQ(FromTreeAfterwards(file.Path()), GetParam().Notes);
 }
 

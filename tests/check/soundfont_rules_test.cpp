@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "check/check_file.h"
+#include "check_lines.h"
 #include "chunks/open_file.h"
 #include "decode/decode_chunk.h"
 #include "riff_builder.h"
@@ -104,50 +105,6 @@ const TBank& TinyBank() {
 // Where the bank's chunks' data start, as the editor laid them out.
 constexpr std::int64_t kPbag = 2550, kPgen = 2588, kIgen = 2698, kShdr = 2742;
 
-std::string Line(const TNote& note, const std::string& where) {
-  return where + " @" + std::to_string(note.Offset) + " " + NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") +
-         note.Text;
-}
-
-std::vector<std::string> FromTree(const std::string& path) {
-  TOpenIntoTree target;
-  OpenRiffFile(path, target);
-  TWalkedFile walked(target.Origin);
-  CheckTree(target.Tree, walked);
-  std::vector<std::string> lines;
-  for (const TNote& note : target.Tree.Notes().List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
-  return lines;
-}
-
-class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListener {
- public:
-  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
-    Origin = origin;
-    return Stream;
-  }
-  void Nodes(std::span<const TListedNode> nodes) override {
-    Checks.Take(nodes);
-    for (const TListedNode& node : nodes) Names.push_back(NodeName(node.Kind, node.Type));
-  }
-
-  TStreamedTree Stream{*this};
-  TFileChecks Checks;
-  std::vector<std::string> Names;
-};
-
-std::vector<std::string> FromStream(const std::string& path) {
-  TStreamedChecks target;
-  StreamRiffFile(path, target);
-  TWalkNotes notes = target.Stream.Notes();
-  TWalkedFile walked(target.Origin);
-  target.Checks.Finish(walked, notes);
-  std::vector<std::string> lines;
-  for (const TNote& note : notes.List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
-  return lines;
-}
-
 struct TRuleCase {
   std::string Rule;
   std::function<void(TBank&)> Change;
@@ -161,8 +118,8 @@ TEST_P(SoundFontRules, GiveExactlyTheNoteOfTheRule) {
   TBank bank = TinyBank();
   GetParam().Change(bank);
   const TTempFile file(bank.Bytes(), ".sf2");
-  EXPECT_EQ(FromTree(file.Path()), GetParam().Notes);
-  EXPECT_EQ(FromStream(file.Path()), GetParam().Notes);
+  EXPECT_EQ(TreeCheckLines(file.Path()), GetParam().Notes);
+  EXPECT_EQ(StreamedCheckLines(file.Path()), GetParam().Notes);
 }
 
 // The one sample's header fields, from the start of its record.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "check/check_file.h"
+#include "check_lines.h"
 #include "chunks/open_file.h"
 #include "riff_builder.h"
 
@@ -95,52 +96,14 @@ void ChangeFrame(std::string& data, const std::function<void(TFrame&)>& change) 
   data = FrameData(frame);
 }
 
-std::string Line(const TNote& note, const std::string& where) {
-  return where + " @" + std::to_string(note.Offset) + " " + NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") +
-         note.Text;
-}
-
 std::vector<std::string> NotesOf(const std::string& bytes) {
   const TTempFile file(bytes);
-  TOpenIntoTree target;
-  OpenRiffFile(file.Path(), target);
-  TWalkedFile walked(target.Origin);
-  CheckTree(target.Tree, walked);
-  std::vector<std::string> lines;
-  for (const TNote& note : target.Tree.Notes().List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Tree.Name(note.Node)));
-  return lines;
+  return TreeCheckLines(file.Path());
 }
-
-// The streamed walk hands its nodes out in batches and keeps none: the
-// checks see them go by, as the JSON listing feeds them.
-class TStreamedChecks : public TRecordedOpen<TStreamTarget>, public TNodeListener {
- public:
-  TStreamedTree& StartWalk(const TFileOrigin& origin) override {
-    Origin = origin;
-    return Stream;
-  }
-  void Nodes(std::span<const TListedNode> nodes) override {
-    Checks.Take(nodes);
-    for (const TListedNode& node : nodes) Names.push_back(NodeName(node.Kind, node.Type));
-  }
-
-  TStreamedTree Stream{*this};
-  TFileChecks Checks;
-  std::vector<std::string> Names;
-};
 
 std::vector<std::string> StreamedNotesOf(const std::string& bytes) {
   const TTempFile file(bytes);
-  TStreamedChecks target;
-  StreamRiffFile(file.Path(), target);
-  TWalkNotes notes = target.Stream.Notes();
-  TWalkedFile walked(target.Origin);
-  target.Checks.Finish(walked, notes);
-  std::vector<std::string> lines;
-  for (const TNote& note : notes.List())
-    lines.push_back(Line(note, note.Node == kNoNode ? "file" : target.Names[note.Node]));
-  return lines;
+  return StreamedCheckLines(file.Path());
 }
 
 struct TRuleCase {
