@@ -33,14 +33,31 @@ std::int32_t StoredSize(const std::uint8_t* bytes, bool msbFirst) {
 
 std::string Number(std::int64_t value) { return std::to_string(value); }
 
-std::string ExpectedLabel(const TChunkTree& tree, NodeId node, const std::uint8_t* data) {
+// The identifier or type as the window shows it: plain text as it is.
+void AppendShown(std::string& out, const std::string& text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    out += text;
+  else
+    out += AnsiToUtf8(text);
+}
+
+// Into out, which is reused: a file of many chunks costs no allocation a node.
+void ExpectedLabel(const TChunkTree& tree, NodeId node, const std::uint8_t* data, std::string& out) {
   const TInfo info = tree.Info(node);
-  if (node == 0) return "RIFF:" + AnsiToUtf8(UpToNul(data + 8)) + " " + Number(info.ChunkSize) + " bytes";
-  if (tree.IsList(node)) {
-    return "LIST:" + AnsiToUtf8(UpToNul(data + info.ChunkPos)) + " " + Number(std::int64_t{info.ChunkSize} - 4) +
-           " bytes" + (tree.HasError(node) ? "  !ERROR!" : "");
+  out.clear();
+  if (node == 0) {
+    out += "RIFF:";
+    AppendShown(out, UpToNul(data + 8));
+    out += " " + Number(info.ChunkSize) + " bytes";
+  } else if (tree.IsList(node)) {
+    out += "LIST:";
+    AppendShown(out, UpToNul(data + info.ChunkPos));
+    out += " " + Number(std::int64_t{info.ChunkSize} - 4) + " bytes";
+    if (tree.HasError(node)) out += "  !ERROR!";
+  } else {
+    AppendShown(out, info.ChunkID);
+    out += " " + Number(info.ChunkSize) + " bytes";
   }
-  return AnsiToUtf8(info.ChunkID) + " " + Number(info.ChunkSize) + " bytes";
 }
 
 void CheckRoot(const TChunkTree& tree, const std::uint8_t* data, bool msbFirst) {
@@ -115,6 +132,8 @@ void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t siz
   CheckNotes(tree, size);
   CheckRoot(tree, data, msbFirst);
   std::int64_t previous = tree.Info(0).ChunkPos;
+  std::string label;
+  std::string expected;
   for (NodeId node = 0; node < tree.Count(); ++node) {
     if (node > 0) {
       CheckChunk(tree, node, data, size, msbFirst);
@@ -122,8 +141,10 @@ void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t siz
       Require(pos > previous, "header starts strictly increase");
       previous = pos;
     }
-    const std::string label = tree.Label(node);
-    Require(label == ExpectedLabel(tree, node, data), "the label matches the record");
+    label.clear();
+    tree.AppendLabel(node, label);
+    ExpectedLabel(tree, node, data, expected);
+    Require(label == expected, "the label matches the record");
     Require(IsDisplaySafe(label), "labels hold no control characters");
   }
   CheckShape(tree);

@@ -420,8 +420,10 @@ bool TAviChecks::PointsAtItsChunk(TCheckReader& reader, const TOldIndexEntry& en
 void TAviChecks::CheckIndexSize(TFindings& findings) {
   const std::int64_t rest = Index.DataSize() % kIndexEntry;
   if (rest == 0) return;
+  // At the size field that is not whole entries: the part entry's bytes may
+  // lie past the end of the file.
   findings.Fact(
-      Index.Node, Index.Pos + Index.DataSize() - rest, TNoteKind::AviIndexSize,
+      Index.Node, Index.Pos - 4, TNoteKind::AviIndexSize,
       "idx1 holds " + Count(static_cast<std::uint64_t>(Index.DataSize()), "byte", "bytes") +
           ", not a whole number of 16-byte entries: " + Count(OldIndexEntries(Index.DataSize()), "entry", "entries") +
           " and " + Count(static_cast<std::uint64_t>(rest), "byte", "bytes"));

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Put(f, 4, 6624 + 4);
                     f += std::string(4, '\0');
                   },
-                  {"idx1 @6632 avi-index-size: idx1 holds 100 bytes, not a whole number of 16-byte entries: 6 "
+                  {"idx1 @6532 avi-index-size: idx1 holds 100 bytes, not a whole number of 16-byte entries: 6 "
                    "entries and 4 bytes"}},
         TRuleCase{"avi-suggested-buffer",
                   kFfmpeg,
