@@ -90,13 +90,20 @@ std::vector<unsigned char> TWalkedFile::ReadPresent(std::int64_t pos, std::int64
   const std::int64_t present = std::clamp<std::int64_t>(Size() - pos, 0, std::max<std::int64_t>(length, 0));
   std::vector<unsigned char> bytes(static_cast<std::size_t>(present));
   if (present == 0) return bytes;
-  if (present <= kShortRead) {
-    const std::lock_guard<std::mutex> lock(FBlockLock);
-    if (!FBlock) FBlock.emplace(file);
-    FBlock->ReadExactAt(pos, bytes.data(), bytes.size());
-    return bytes;
+  try {
+    if (present <= kShortRead) {
+      const std::lock_guard<std::mutex> lock(FBlockLock);
+      if (!FBlock) FBlock.emplace(file);
+      FBlock->ReadExactAt(pos, bytes.data(), bytes.size());
+      return bytes;
+    }
+    file.ReadExactAt(pos, bytes.data(), bytes.size());
+  } catch (const EInOutError&) {
+    // The bytes the walk saw are not all there: a file cut short since is
+    // said to have changed, not to end early.
+    CheckHeldUnchanged();
+    throw;
   }
-  file.ReadExactAt(pos, bytes.data(), bytes.size());
   if (present >= kLongRead) {
     ReachReadMoment(TReadMoment::Copied);
     CheckHeldUnchanged();

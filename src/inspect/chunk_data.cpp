@@ -63,6 +63,11 @@ void StreamRange(TWalkedFile& file, const TFileRange& range, const TByteSink& si
     // Said as the walked file says it, and remembered there.
     file.CheckUnchanged();
     throw;
+  } catch (const EInOutError&) {
+    // A file cut short while it was read ends the read early: that is the
+    // change, not a chunk that runs past the end of the file.
+    file.CheckUnchanged();
+    throw;
   }
   file.CheckUnchanged();
 }

@@ -90,7 +90,13 @@ std::vector<std::string> ReadDump(const std::string& fileName, const TInfo& info
 std::vector<std::string> ReadDump(TWalkedFile& file, const TInfo& info, std::int32_t length) {
   try {
     file.CheckUnchanged();
-    return DumpAt(file.File(), info, length);
+    try {
+      return DumpAt(file.File(), info, length);
+    } catch (const EInOutError&) {
+      // A file cut short since: the change is said, not the short read.
+      file.CheckUnchanged();
+      throw;
+    }
   } catch (const EFileRemoved&) {
     // As the dump has always failed for a file it cannot open by its name.
     throw EInOutError(kFileNotFound);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dump_runner.h"
+#include "file_changes.h"
 #include "platform/replacing_file.h"
 #include "platform/utf8.h"
 #include "riff_builder.h"
@@ -193,10 +194,14 @@ int RemoveTheFileBeingRead(std::int64_t) {
   std::filesystem::remove(GChangedDuringTheWrite);
   return 0;
 }
+int RewriteTheFileBeingRead(std::int64_t) {
+  RewriteKeepingTime(GChangedDuringTheWrite);
+  return 0;
+}
 
 TEST_F(ExtractTo, AnExistingOutputStaysAsItWasOnAnyFailureAndTheReasonIsSaidOnce) {
   const TTempFile negative(Form("WAVE", Header("bad ", 0xFFFFFFF0)));
-  GChangedDuringTheWrite = File.Path();
+  const TTempFile rewritten(ReadFile(File.Path()));
   struct TCase {
     const char* Name;
     TReplacingFile::TWriteFault Fault;
@@ -207,9 +212,12 @@ TEST_F(ExtractTo, AnExistingOutputStaysAsItWasOnAnyFailureAndTheReasonIsSaidOnce
       {"negative size", nullptr, negative.Path(), "Chunk size -16 is negative: no data."},
       {"removed while read", RemoveTheFileBeingRead, File.Path(),
        "The file is no longer there: it was removed or renamed after it was opened."},
+      {"rewritten in place while read, its time put back", RewriteTheFileBeingRead, rewritten.Path(),
+       "The file or its attributes changed since it was opened: open it again to see it as it is."},
   };
   for (const TCase& c : cases) {
     std::ofstream(Output()) << "older";
+    GChangedDuringTheWrite = c.File;
     TReplacingFile::InjectWriteFault(c.Fault);
     const TRun run = Dump({"--extract", "1", "-o", Output(), c.File});
     TReplacingFile::InjectWriteFault(nullptr);

@@ -99,7 +99,7 @@ TEST_F(ChunkWriter, AnyFailureLeavesTheOlderTargetAndNothingElse) {
       {"removed", [](const std::string& source) { fs::remove(source); },
        "The file is no longer there: it was removed or renamed after it was opened"},
       {"cut short", [](const std::string& source) { fs::resize_file(source, kStreamBlock + 10); },
-       "Read beyond end of file"},
+       "The file has changed since it was opened: open it again to see it as it is"},
       {"grown", [](const std::string& source) { std::ofstream(source, std::ios::app) << "more"; },
        "The file has changed since it was opened: open it again to see it as it is"},
       {"rewritten in place",

@@ -153,6 +153,24 @@ TEST(WalkedFile, EachChangeSinceTheWalkIsSaidByEveryReader) {
   }
 }
 
+// A file cut short once it was held open: a reader that finds the walked
+// bytes missing says the change, not a read beyond the end of the file.
+TEST(WalkedFile, AFileCutShortOnceOpenIsSaidToHaveChanged) {
+  const std::string bytes = Form("WAVE", Chunk("data", Noise(64, 7)));
+  for (const TReader& reader : kReaders) {
+    SCOPED_TRACE(reader.What);
+    TWalked file(bytes);
+    file.Walked.File();
+    FileChanges()[0].Make(file.Temp.Path());
+    try {
+      reader.Read(file.Walked);
+      ADD_FAILURE() << "read as if unchanged";
+    } catch (const EFileChanged& error) {
+      EXPECT_EQ(error.Message, "The file has changed since it was opened: open it again to see it as it is");
+    }
+  }
+}
+
 // The held file may change while a long read goes on: the bytes are handed
 // over, then the read fails, before any caller can take them as the file's.
 TEST(WalkedFile, AChangeDuringALongReadFailsIt) {
