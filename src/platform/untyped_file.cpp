@@ -82,12 +82,12 @@ int TUntypedFile::OpenErrno(const std::string& name, bool locked) noexcept {
   return OpenRegularFile(name, locked, Descriptor);
 }
 
-int TUntypedFile::Open(const std::string& name) noexcept {
+int TUntypedFile::Open(const std::string& name) {
   int error = OpenErrno(name, true);
   return error == 0 ? 0 : IOErrorFromErrno(error).ErrorCode;
 }
 
-int TUntypedFile::OpenUnlocked(const std::string& name) noexcept {
+int TUntypedFile::OpenUnlocked(const std::string& name) {
   int error = OpenErrno(name, false);
   return error == 0 ? 0 : IOErrorFromErrno(error).ErrorCode;
 }

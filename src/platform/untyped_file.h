@@ -45,10 +45,10 @@ class TUntypedFile {
   // Opens an existing file for reading; returns 0 or the I/O error code and
   // leaves no file open on failure. Names that are not regular files fail:
   // a FIFO would block the window and a device can read forever.
-  int Open(const std::string& name) noexcept;
+  int Open(const std::string& name);
   // The same without the shared lock, for a reader that holds the file
   // while a window shows it and notices changes instead of preventing them.
-  int OpenUnlocked(const std::string& name) noexcept;
+  int OpenUnlocked(const std::string& name);
   // Open that raises EInOutError instead of returning the code.
   void Reset(const std::string& name);
 

@@ -1,5 +1,6 @@
 // The real window fed hostile files: each gets a clear box or a sound tree,
 // nothing hangs, and the next file opens as if nothing had happened.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <climits>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,71 @@ TEST(HostileWindow, EveryHostileFileLeavesTheWindowUsable) {
   EXPECT_EQ(form.LabelChunkID->text(), "data");
   EXPECT_TRUE(form.Memo1->toPlainText().startsWith("61 62 63 64"));
   ::unlink(fifo.c_str());
+}
+
+// The sanitizers reserve more address space than any limit leaves room for.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the process has taken so far.
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A limit of the address space for as long as it lives.
+class TAddressSpaceLimit {
+ public:
+  explicit TAddressSpaceLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_AS, &Before);
+    const struct rlimit limited { limit, Before.rlim_max };
+    EXPECT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+  }
+  ~TAddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &Before); }
+  TAddressSpaceLimit(const TAddressSpaceLimit&) = delete;
+  TAddressSpaceLimit& operator=(const TAddressSpaceLimit&) = delete;
+
+ private:
+  struct rlimit Before {};
+};
+
+// A tree of millions of chunks where memory runs short: the error box says
+// so, no tree is left half made, and the window goes on.
+TEST(HostileWindow, RunningOutOfMemoryIsTheErrorBox) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit";
+  constexpr std::uint32_t kChunks = 3000000;  // a tree of some 80 MB
+  std::string bytes = FormHeader("MANY", 4 + 8 * static_cast<std::int64_t>(kChunks));
+  bytes.reserve(bytes.size() + 8 * std::size_t{kChunks});
+  for (std::uint32_t chunk = 0; chunk < kChunks; ++chunk) bytes += Header("JUNK", 0);
+  TTempFile many(bytes);
+  TTempFile good(Form("WAVE", Chunk("data", "abcd")));
+  bytes = {};
+  TForm1 form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TWindowDriver driver;
+  {
+    const TAddressSpaceLimit limit(AddressSpaceInUse() + (rlim_t{48} << 20));
+    driver.Open(form, many.Path());
+  }
+  const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Not enough memory to finish the command.");
+  EXPECT_EQ(form.Model()->rowCount(), 0);
+  driver.Open(form, good.Path());
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  EXPECT_EQ(TreeLabels(form).size(), 2);
 }
 
 }  // namespace
