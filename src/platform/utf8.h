@@ -19,12 +19,18 @@ constexpr bool IsControl(char32_t codePoint) { return codePoint < 0x20 || (codeP
 
 // The characters that draw nothing yet change what is drawn around them:
 // the bidirectional embeddings, overrides, isolates and marks, which can
-// reverse the words that follow, and the zero-width spaces and joiners,
-// which hide a difference between two texts that look the same.
+// reverse the words that follow; the line and paragraph separators, which
+// a text view breaks at, so that a text could pass for a line of our own;
+// and the zero-width spaces, joiners and other invisible format controls
+// (the invisible operators, the deprecated shaping controls, the
+// interlinear annotation marks), which hide a difference between two texts
+// that look the same.
 constexpr bool IsBidiOrZeroWidth(char32_t codePoint) {
   return (codePoint >= 0x202A && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069) ||
-         (codePoint >= 0x200B && codePoint <= 0x200F) || codePoint == 0x061C || codePoint == 0x2060 ||
-         codePoint == 0xFEFF;
+         (codePoint >= 0x200B && codePoint <= 0x200F) || codePoint == 0x061C || codePoint == 0x2028 ||
+         codePoint == 0x2029 || (codePoint >= 0x2060 && codePoint <= 0x2064) ||
+         (codePoint >= 0x206A && codePoint <= 0x206F) || codePoint == 0x180E || codePoint == 0x034F ||
+         (codePoint >= 0xFFF9 && codePoint <= 0xFFFB) || codePoint == 0xFEFF;
 }
 
 // Characters in valid UTF-8 text; nothing when it is not valid.

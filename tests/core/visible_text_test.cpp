@@ -37,6 +37,12 @@ TEST(VisibleText, ControlsAndBrokenUtf8BecomeVisibleEscapes) {
        "a\\uFEFFb"},  // a zero-width no-break space
       // Their neighbours are printable and stay.
       {"\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B", "\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\xA5\xD8\x9B"},
+      // A line or paragraph separator would break a label's line.
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a\\u2028b\\u2029"},
+      // U+2027, U+2030, U+FFFC and U+034E, beside the separators and the format controls.
+      {"\xE2\x80\xA7\xE2\x80\xB0\xEF\xBF\xBC\xCD\x8E", "\xE2\x80\xA7\xE2\x80\xB0\xEF\xBF\xBC\xCD\x8E"},
   };
   for (const TCase& c : cases) EXPECT_EQ(VisibleText(c.Text), c.Shown) << c.Shown;
 }

@@ -54,6 +54,7 @@ TEST(OpenAtStart, AnyNameOpensAndShowsOnOneLine) {
   } cases[] = {
       {"-\xE9t\xE9.wav", "-\\xE9t\\xE9.wav"},  // Latin-1, no UTF-8
       {"-two\nlines.wav", "-two\\x0Alines.wav"},
+      {"-two\xE2\x80\xA8lines.wav", "-two\\u2028lines.wav"},
       {"-\xE2\x80\xAEvaw.txt", "-\\u202Evaw.txt"},
   };
   TForm1 form;
