@@ -34,6 +34,10 @@ std::unordered_set<NodeId> ListsTooDeepToExpand(const TChunkTree& tree, std::uin
   return lists;
 }
 
+constexpr const char* kChecksRunning = "The checks are still reading the file: their findings show when they are done.";
+constexpr const char* kChecksCancelled =
+    "The checks were cancelled: their findings are not shown. F5 opens the file again and checks it.";
+
 std::string NotShownLine(const TChunkTree& tree, NodeId node) {
   const std::size_t chunks = tree.ChildCount(node);
   return (chunks == 1 ? std::string("Its chunk is") : "Its " + std::to_string(chunks) + " chunks are") +
@@ -76,6 +80,7 @@ TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   // Before the tree they were taken from goes.
   CancelChecks();
   FChecksSkipped.reset();
+  FChecksCancelled = false;
   FTree.Clear();
   FEditedLabels.clear();
   FMarks.clear();
@@ -166,6 +171,21 @@ void TChunkTreeModel::ChecksFinished() {
 
 void TChunkTreeModel::CancelChecks() { FChecks.reset(); }
 
+void TChunkTreeModel::CancelChecksByUser() {
+  if (!FChecks) return;
+  CancelChecks();
+  FChecksCancelled = true;
+  // Tooltips made while the checks ran said they were running.
+  FDescribed.clear();
+  emit ChecksDone();
+}
+
+std::optional<std::string> TChunkTreeModel::ChecksNotice() const {
+  if (FChecks) return kChecksRunning;
+  if (FChecksCancelled) return kChecksCancelled;
+  return std::nullopt;
+}
+
 bool TChunkTreeModel::WaitForChecks(int milliseconds) {
   QDeadlineTimer deadline(milliseconds);
   while (FChecks && !deadline.hasExpired()) {
@@ -254,6 +274,11 @@ const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const
   if (ChunksNotShown(node)) {
     described.ToolTip.push_back(NotShownLine(FTree, node));
     described.Accessible.push_back(NotShownLine(FTree, node));
+  }
+  // Notes without the checks' findings must not pass for all there are.
+  if (const std::optional<std::string> notice = ChecksNotice()) {
+    described.ToolTip.push_back(*notice);
+    described.Accessible.push_back(*notice);
   }
   return FDescribed.emplace(node, std::move(described)).first->second;
 }

@@ -67,6 +67,12 @@ class TChunkTreeModel : public QAbstractItemModel {
   // The checks end at their next read, and their findings are dropped:
   // nobody is left to see them.
   void StopChecks() { CancelChecks(); }
+  // The user's Cancel: the checks end at their next read, their findings
+  // are dropped, and every node's notes say so from then on.
+  void CancelChecksByUser();
+  // What every node's notes add while the checks have not all been said:
+  // that they are still reading, or were cancelled; nothing once done.
+  std::optional<std::string> ChecksNotice() const;
   // A list at kDeepestExpandable that holds chunks, shown without them.
   bool ChunksNotShown(NodeId node) const { return FChunksNotShown.contains(node); }
   NodeId Node(const QModelIndex& index) const;
@@ -120,6 +126,7 @@ class TChunkTreeModel : public QAbstractItemModel {
   std::unique_ptr<TChecksJob> FChecks;
   std::uint64_t FChecksGeneration = 0;
   std::optional<std::string> FChecksSkipped;
+  bool FChecksCancelled = false;
 };
 
 }  // namespace ostrovane

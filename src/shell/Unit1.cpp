@@ -28,6 +28,7 @@
 #include "model/chunk_tree_model.h"
 #include "platform/visible_text.h"
 #include "shell/application.h"
+#include "shell/checks_progress.h"
 #include "shell/chunk_marks.h"
 #include "shell/chunk_menu.h"
 #include "shell/look.h"
@@ -276,6 +277,7 @@ void TForm1::CreateTree(QFrame* panel) {
   TreeView1->setModel(FModel);
   TreeView1->setItemDelegate(new TMarkDelegate(TreeView1));
   FChunkMenu = new TChunkMenu(*TreeView1, *FModel, *this);
+  new TChecksProgress(*this, *FModel);
   // Checks that could not run, for the file changed since the walk, must
   // not pass for a file without findings: said once the Open command is done.
   connect(FModel, &TChunkTreeModel::ChecksDone, this, Application->Bind([this] {

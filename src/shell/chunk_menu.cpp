@@ -23,7 +23,12 @@ TChunkMenu::TChunkMenu(QTreeView& tree, TChunkTreeModel& model, QWidget& owner)
   connect(tree.selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected) { FollowSelection(selected); });
   connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+    FDetailsNode = kNoNode;
     if (FDetails) FDetails->ShowNothing();
+  });
+  // The checks' findings, or their cancel, change what the node's notes say.
+  connect(&model, &TChunkTreeModel::ChecksDone, this, [this] {
+    if (FDetails && FDetailsNode != kNoNode) ShowNodeInDetails(FDetailsNode);
   });
 }
 
@@ -50,7 +55,7 @@ void TChunkMenu::CreateActions() {
     CopyText(QString::fromStdString(DataRangeText(located)));
   }));
   connect(CopyFieldsAndNotes, &QAction::triggered, this, Application->Bind([this] {
-    if (Target() != kNoNode) CopyText(JoinedLines(ReportLines(Model.Report(Target()))));
+    if (Target() != kNoNode) CopyText(JoinedLines(DetailsLines(Target())));
   }));
   connect(SaveData, &QAction::triggered, this, Application->Bind([this] { SaveDataAs(); }));
   connect(ShowAllBytes, &QAction::triggered, this, Application->Bind([this] { ShowBytes(); }));
@@ -93,7 +98,20 @@ void TChunkMenu::FollowSelection(const QItemSelection& selected) {
   if (node.isValid()) ShowNodeInDetails(Model.Node(node));
 }
 
-void TChunkMenu::ShowNodeInDetails(NodeId node) { FDetails->ShowLines(ReportLines(Model.Report(node))); }
+void TChunkMenu::ShowNodeInDetails(NodeId node) {
+  FDetailsNode = node;
+  FDetails->ShowLines(DetailsLines(node));
+}
+
+std::vector<std::string> TChunkMenu::DetailsLines(NodeId node) const {
+  std::vector<std::string> lines = ReportLines(Model.Report(node));
+  // Notes without the checks' findings must not pass for all there are.
+  if (const std::optional<std::string> notice = Model.ChecksNotice()) {
+    lines.emplace_back();
+    lines.push_back(*notice);
+  }
+  return lines;
+}
 
 void TChunkMenu::CopyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 

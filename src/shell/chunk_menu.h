@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <string>
+#include <vector>
 
 #include "chunks/node_label.h"
 
@@ -49,6 +51,8 @@ class TChunkMenu : public QObject {
   void ShowDetails();
   void FollowSelection(const QItemSelection& selected);
   void ShowNodeInDetails(NodeId node);
+  // The node's report as the details show it and Copy fields and notes copies it.
+  std::vector<std::string> DetailsLines(NodeId node) const;
   void CopyText(const QString& text);
   void SaveDataAs();
   void ShowBytes();
@@ -57,6 +61,7 @@ class TChunkMenu : public QObject {
   QWidget& Owner;
   QPersistentModelIndex FNode;
   QPointer<TDetailsWindow> FDetails;
+  NodeId FDetailsNode = kNoNode;  // what the details show
 };
 
 }  // namespace ostrovane

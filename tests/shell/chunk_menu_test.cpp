@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -354,6 +357,47 @@ TEST_F(Marks, TheChecksOfABigIndexRunWhileTheWindowGoesOnAndMarkWhenDone) {
   EXPECT_TRUE(form.Model()->ChecksRunning());
   ASSERT_TRUE(form.Model()->WaitForChecks(60000));
   EXPECT_NE(form.Model()->Mark(TBigIndex::kIndexNode), TNodeMark::None) << "the index's findings mark it";
+}
+
+// Checks that take long say so: a dialog that leaves the window free, with
+// Cancel, and every node's notes, which must not pass for all there are
+// until the findings are in; after a cancel, that they never will be.
+TEST_F(Marks, ChecksThatTakeLongSayItAndCanBeCancelled) {
+  TBigIndex big;
+  driver.Open(form, big.Path(), false);
+  ASSERT_TRUE(form.Model()->ChecksRunning());
+  const QString running = "The checks are still reading the file: their findings show when they are done.";
+  const QString cancelled =
+      "The checks were cancelled: their findings are not shown. F5 opens the file again and checks it.";
+  Choose(TBigIndex::kIndexNode, &TChunkMenu::Details);
+  TDetailsWindow* details = form.ChunkMenu()->DetailsWindow();
+  ASSERT_NE(details, nullptr);
+  EXPECT_TRUE(details->Text->toPlainText().contains("\n\n" + running)) << details->Text->toPlainText().toStdString();
+  EXPECT_TRUE(IndexOf(form, 1).data(Qt::ToolTipRole).toString().contains(running));
+  QProgressDialog* progress = nullptr;
+  QElapsedTimer waited;
+  waited.start();
+  while (!(progress = form.findChild<QProgressDialog*>()) && waited.elapsed() < 10000) QTest::qWait(10);
+  ASSERT_NE(progress, nullptr) << "checks that take over half a second show their progress";
+  EXPECT_EQ(progress->labelText(), "Checking the file…");
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_FALSE(progress->isModal()) << "the window goes on meanwhile";
+  const QPointer<QProgressDialog> shown = progress;
+  QPushButton* cancel = progress->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  cancel->click();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(form.Model()->ChecksRunning());
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_TRUE(driver.TakeBoxes().empty()) << "the user asked for it: no box";
+  EXPECT_TRUE(details->Text->toPlainText().contains("\n\n" + cancelled)) << details->Text->toPlainText().toStdString();
+  EXPECT_FALSE(details->Text->toPlainText().contains(running));
+  EXPECT_TRUE(IndexOf(form, 1).data(Qt::ToolTipRole).toString().contains(cancelled));
+  // Opened again, the file is checked again.
+  driver.Open(form, big.Path(), false);
+  EXPECT_TRUE(form.Model()->ChecksRunning());
 }
 
 TEST_F(Marks, AnotherFileOrClosingTheWindowEndsTheChecksAtOnce) {
