@@ -2,13 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <new>
 
 #include "check/check_file.h"
 #include "platform/io_error.h"
+#include "platform/worker_thread.h"
 #include "report/node_report.h"
 
 namespace ostrovane {
@@ -19,7 +20,9 @@ namespace {
 constexpr std::size_t kToolTipFields = 30;
 // The checks of most files end within this: the tree is shown with their
 // marks, as if they had run on the window's thread.
-constexpr int kChecksAwaitedMs = 50;
+constexpr std::chrono::milliseconds kChecksAwaited(50);
+// How often the window's thread asks whether longer checks have ended.
+constexpr int kChecksAskedEveryMs = 20;
 // Decoded nodes kept at most; hovering over a whole big file starts afresh.
 constexpr std::size_t kDescribedLimit = 1024;
 
@@ -55,7 +58,7 @@ class TChunkTreeModel::TChecksJob {
   TChecksJob(TChunkTree& tree, const TFileOrigin& origin) : Checks(tree), File(origin) {}
   ~TChecksJob() {
     Cancelled = true;
-    if (Worker) Worker->wait();
+    Worker.reset();
   }
   TChecksJob(const TChecksJob&) = delete;
   TChecksJob& operator=(const TChecksJob&) = delete;
@@ -64,13 +67,18 @@ class TChunkTreeModel::TChecksJob {
   TWalkedFile File;
   std::atomic<bool> Cancelled{false};
   // Set by the worker when the file changed since the walk, or memory ran
-  // out; read once it is finished.
+  // out; read once it is done.
   std::optional<std::string> Change;
   bool OutOfMemory = false;
-  std::unique_ptr<QThread> Worker;
+  std::unique_ptr<TWorkerThread> Worker;
 };
 
-TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
+TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+  FChecksAsked.setInterval(kChecksAskedEveryMs);
+  connect(&FChecksAsked, &QTimer::timeout, this, [this] {
+    if (FChecks && FChecks->Worker->Done()) ChecksFinished();
+  });
+}
 
 TChunkTreeModel::~TChunkTreeModel() { CancelChecks(); }
 
@@ -99,7 +107,8 @@ void TChunkTreeModel::EndReplace() {
     // Before any view asks, where they are quick: the findings are notes like
     // the walk's. Where they are not, the tree is shown without them.
     StartChecks();
-    if (FChecks && FChecks->Worker->wait(kChecksAwaitedMs)) TakeFindings();
+    if (FChecks && FChecks->Worker->WaitFor(kChecksAwaited)) TakeFindings();
+    if (FChecks) FChecksAsked.start();
     // After the checks, whose findings mark nodes as the walk's notes do.
     FMarks = NodeMarks(FTree);
     FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
@@ -123,27 +132,21 @@ void TChunkTreeModel::StartChecks() {
   auto job = std::make_unique<TChecksJob>(FTree, FOrigin);
   if (job->Checks.Idle()) return;
   TChecksJob& running = *job;
-  running.Worker.reset(QThread::create([&running] {
+  // Its end is asked after from the window's thread, which gets no call
+  // from the worker: nothing of Qt's passes between the two.
+  running.Worker = std::make_unique<TWorkerThread>([&running] {
     try {
       running.Change = running.Checks.Run(running.File, &running.Cancelled);
     } catch (const std::bad_alloc&) {
       // Said on the window's thread as the checks end.
       running.OutOfMemory = true;
     }
-  }));
-  // A job cancelled since may have told of its end too late: only the
-  // running one's end is taken.
-  const std::uint64_t generation = ++FChecksGeneration;
-  connect(running.Worker.get(), &QThread::finished, this, [this, generation] {
-    if (!FChecks || FChecksGeneration != generation) return;
-    FChecks->Worker->wait();
-    ChecksFinished();
   });
   FChecks = std::move(job);
-  running.Worker->start();
 }
 
 void TChunkTreeModel::TakeFindings() {
+  FChecksAsked.stop();
   FChecks->Checks.AddTo(FTree);
   FChecksSkipped = FChecks->Change;
   // Found once, said alike by every reader after the checks.
@@ -169,7 +172,10 @@ void TChunkTreeModel::ChecksFinished() {
   emit ChecksDone();
 }
 
-void TChunkTreeModel::CancelChecks() { FChecks.reset(); }
+void TChunkTreeModel::CancelChecks() {
+  FChecksAsked.stop();
+  FChecks.reset();
+}
 
 void TChunkTreeModel::CancelChecksByUser() {
   if (!FChecks) return;
@@ -189,7 +195,8 @@ std::optional<std::string> TChunkTreeModel::ChecksNotice() const {
 bool TChunkTreeModel::WaitForChecks(int milliseconds) {
   QDeadlineTimer deadline(milliseconds);
   while (FChecks && !deadline.hasExpired()) {
-    if (FChecks->Worker->wait(QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 10)))) ChecksFinished();
+    if (FChecks->Worker->WaitFor(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), 10))))
+      ChecksFinished();
   }
   return !FChecks;
 }

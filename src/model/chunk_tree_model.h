@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -124,7 +125,8 @@ class TChunkTreeModel : public QAbstractItemModel {
   bool FReplacing = false;
   // The checks of the shown tree while they run.
   std::unique_ptr<TChecksJob> FChecks;
-  std::uint64_t FChecksGeneration = 0;
+  // Asks while they run whether they have ended.
+  QTimer FChecksAsked;
   std::optional<std::string> FChecksSkipped;
   bool FChecksCancelled = false;
 };

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "inspect/chunk_data.h"
 #include "inspect/chunk_writer.h"
 #include "model/chunk_tree_model.h"
+#include "platform/worker_thread.h"
 #include "report/node_report.h"
 #include "shell/application.h"
 
@@ -26,6 +26,8 @@ namespace {
 // A save that takes longer than this shows its progress and a way out.
 constexpr int kProgressAfterMs = 500;
 constexpr int kProgressEveryMs = 100;
+// How often the window's thread asks whether the copy has ended.
+constexpr int kEndAskedEveryMs = 20;
 constexpr const char* kSaveCaption = "Save data as";
 constexpr const char* kTheOpenFile = "This is the open file: its chunks are not saved over it. Choose another name.";
 
@@ -77,17 +79,21 @@ class TSaveJob : public QObject {
   }
   ~TSaveJob() override {
     Abandon();
-    if (Worker) Worker->wait();
+    Worker.reset();
     Ended();
   }
   TSaveJob(const TSaveJob&) = delete;
   TSaveJob& operator=(const TSaveJob&) = delete;
 
   void Start() {
-    Worker.reset(QThread::create([this] { Copy(); }));
-    connect(Worker.get(), &QThread::finished, this, &TSaveJob::Finished);
+    // Its end is asked after from the window's thread, which gets no call
+    // from the worker: nothing of Qt's passes between the two.
+    Worker = std::make_unique<TWorkerThread>([this] { Copy(); });
+    connect(&EndAsked, &QTimer::timeout, this, [this] {
+      if (Worker->Done()) Finished();
+    });
+    EndAsked.start(kEndAskedEveryMs);
     QTimer::singleShot(kProgressAfterMs, this, &TSaveJob::ShowProgress);
-    Worker->start();
   }
 
  protected:
@@ -122,7 +128,7 @@ class TSaveJob : public QObject {
     Silent = true;
   }
   void ShowProgress() {
-    if (Worker->isFinished() || Cancelled) return;
+    if (Worker->Done() || Cancelled) return;
     Progress = std::make_unique<QProgressDialog>(Saving, "Cancel", 0, Blocks(Total), &Owner);
     Progress->setWindowTitle(Application->Title());
     Progress->setWindowModality(Qt::ApplicationModal);
@@ -147,6 +153,7 @@ class TSaveJob : public QObject {
   static int Blocks(std::int64_t bytes) { return static_cast<int>(bytes / static_cast<std::int64_t>(kStreamBlock)); }
   // On the window's thread, once the worker is done.
   void Finished() {
+    EndAsked.stop();
     ProgressTimer.stop();
     Progress.reset();
     if (!Silent && !Cancelled) {
@@ -175,7 +182,8 @@ class TSaveJob : public QObject {
   const QString What;    // "the data", "the repaired copy"
   const QString Saving;  // what the progress says
   TWalkedFile Source;    // the worker's alone
-  std::unique_ptr<QThread> Worker;
+  std::unique_ptr<TWorkerThread> Worker;
+  QTimer EndAsked;
   std::atomic<bool> Cancelled{false};
   std::atomic<bool> Silent{false};
   std::atomic<std::int64_t> Written{0};
