@@ -56,7 +56,7 @@ void CompareStreamed(const fuzz::TInputFile& file, const TChunkTree& tree) {
   }
   TWalkNotes notes = streamed.Stream.Notes();
   TWalkedFile walked(streamed.Origin);
-  streamed.Checks.Finish(walked, notes);
+  Require(!streamed.Checks.Finish(walked, notes), "the streamed walk's checks finish too");
   fuzz::RequireSameNotes(notes, tree.Notes(), "the streamed walk's checks find what the tree's do");
 }
 
@@ -70,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::OpenAndCheck(file, data, size, record);
   const std::size_t walkNotes = record.Tree.Notes().Count();
   TWalkedFile walked(record.Origin);
-  CheckTree(record.Tree, walked);
+  // Nothing changes the input while it is checked: checks that could not
+  // finish would be an error, and must never come of the file's bytes alone.
+  Require(!CheckTree(record.Tree, walked), "the checks of a file that does not change finish");
   CheckFindings(record.Tree, walkNotes, size);
   CompareStreamed(file, record.Tree);
   return 0;

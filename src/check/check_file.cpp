@@ -55,19 +55,36 @@ std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& no
                                                const std::atomic<bool>* cancelled) {
   if (Checks == nullptr) return std::nullopt;
   std::optional<std::string> change;
+  // Findings of checks that did not finish are not given: read from a file
+  // that changed meanwhile, a finding could be false of either.
+  TWalkNotes found = notes;
   try {
     TCheckReader reader(file, cancelled);
-    TFindings findings(notes);
-    Checks->Finish(reader, findings);
-    Recording.Finish(file, notes);
+    TFindings findings(found);
+    try {
+      Checks->Finish(reader, findings);
+      Recording.Finish(file, found);
+    } catch (const EInOutError&) {
+      // A file cut short since the walk fails a read: that is the change.
+      file.CheckUnchanged();
+      throw;
+    }
+    // An index of a gigabyte is read over seconds: what was read must still
+    // be the walked file's.
+    ReachReadMoment(TReadMoment::Checked);
+    file.CheckUnchanged();
+    notes = std::move(found);
   } catch (const EFileChanged& changed) {
     change = changed.Message;
   } catch (const std::bad_alloc&) {
     // Not a fault of the file: the command that ran the checks says so.
     throw;
-  } catch (const std::exception&) {
-    // A read that failed: the decoders say so when its chunks are read;
-    // the checks keep what they found before it.
+  } catch (const ECheckCancelled&) {
+    // Nobody is left to see the findings.
+  } catch (const std::exception& error) {
+    // A read that failed: what the checks would have found after it is not
+    // known, which must not pass for nothing found.
+    change = error.what();
   }
   notes.SortByOffset();
   return change;

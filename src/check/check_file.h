@@ -53,11 +53,11 @@ class TFileChecks {
 
   // After the walk: reads the few bytes the checks need through the walked
   // file and adds a note to notes per finding, in the order of their
-  // offsets. A read that fails ends the checks with what they found; only
-  // running out of memory is raised. A file changed since the walk cannot
-  // be checked: the checks' silence would pass for a clean file, so the
-  // change's message is returned for the caller to say. Once cancelled is
-  // set, the next read ends them as a failed read does.
+  // offsets. Checks that could not finish would pass for a clean file by
+  // their silence: for a file changed since the walk (or while the checks
+  // read it), and for a read that failed, notes keep the walk's alone and
+  // the message is returned for the caller to say. Only running out of
+  // memory is raised. Once cancelled is set, the next read ends them.
   std::optional<std::string> Finish(TWalkedFile& file, TWalkNotes& notes, const std::atomic<bool>* cancelled = nullptr);
 
  private:

@@ -40,6 +40,7 @@ const char* FileChangeMessage(const TFileIdentity& walked, const TFileIdentity& 
 enum class TReadMoment {
   Opening,  // the walked file was opened and is about to be compared with the walk's
   Copied,   // a long read has copied its bytes and is about to ask whether they still hold
+  Checked,  // the checks have read what they need and are about to ask whether it still holds
 };
 // Called at each moment when set; only tests set it.
 inline std::function<void(TReadMoment)> ReadHookForTests;

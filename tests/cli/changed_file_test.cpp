@@ -15,13 +15,14 @@
 namespace ostrovane::testing {
 namespace {
 
-// Makes the change as the walked file is first opened after the walk: by
-// the checks, or by the reader where there are no checks.
+// Makes the change at a moment of the run, once: by default as the walked
+// file is first opened after the walk (by the checks, or by the reader
+// where there are no checks).
 class TChangeAtFirstOpen {
  public:
-  TChangeAtFirstOpen(const TFileChange& change, const std::string& path) {
-    ReadHookForTests = [&change, path, done = false](TReadMoment moment) mutable {
-      if (moment != TReadMoment::Opening || done) return;
+  TChangeAtFirstOpen(const TFileChange& change, const std::string& path, TReadMoment at = TReadMoment::Opening) {
+    ReadHookForTests = [&change, path, at, done = false](TReadMoment moment) mutable {
+      if (moment != at || done) return;
       done = true;
       change.Make(path);
     };
@@ -40,6 +41,13 @@ const char* SaidOfHeld(const TFileChange& change) {
   return change.Removes || change.Make == RewriteKeepingTime || std::string(change.What) == "replaced by a rename"
              ? kAttributes
              : kChanged;
+}
+
+// What a name says of a change made to the file it stood for: a rename
+// puts another file there, a removal none.
+const char* SaidOfName(const TFileChange& change) {
+  if (change.Removes) return "The file is no longer there: it was removed or renamed after it was opened.";
+  return change.Make == RewriteKeepingTime ? kAttributes : kChanged;
 }
 
 // A form without checks: the reader is the first to open the file again.
@@ -116,24 +124,35 @@ TEST(ChangedFile, ChecksSkippedAreAnErrorNeverSilence) {
   ASSERT_EQ(control.Code, kExitNotes);
   ASSERT_NE(control.Out.find("block align is 2"), std::string::npos);
 
-  for (const TFileChange& change : FileChanges()) {
-    SCOPED_TRACE(change.What);
-    for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
-             {"--check"}, {"--check", "--json"}, {"--json"}, {"--json", "--summaries"}}) {
-      SCOPED_TRACE(way.front() + " " + way.back());
-      const TTempFile file(WrongBlockAlign());
-      const TChangeAtFirstOpen hook(change, file.Path());
-      std::vector<std::string> arguments = way;
-      arguments.push_back(file.Path());
-      const TRun run = Dump(arguments);
-      EXPECT_EQ(run.Code, kExitIOError);
-      EXPECT_EQ(run.Err, "ostrovane-dump: " + file.Path() + ": " + SaidOfHeld(change) + "\n");
-      if (way.size() == 1 && way.front() == "--check") {
-        EXPECT_EQ(run.Out, "");
-      } else {
-        const QJsonObject tree = ParseJson(run.Out);
-        EXPECT_EQ(tree["error"].toString().toStdString(), SaidOfHeld(change));
-        EXPECT_TRUE(tree["notes"].toArray().isEmpty());
+  // Before the checks read, and once they have read, before their findings
+  // count: either way they cannot say what the file holds.
+  const struct {
+    const char* What;
+    TReadMoment At;
+    const char* (*Said)(const TFileChange&);
+  } moments[] = {{"as the checks open it", TReadMoment::Opening, SaidOfHeld},
+                 {"as the checks end", TReadMoment::Checked, SaidOfName}};
+  for (const auto& moment : moments) {
+    for (const TFileChange& change : FileChanges()) {
+      SCOPED_TRACE(std::string(change.What) + ", " + moment.What);
+      for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
+               {"--check"}, {"--check", "--json"}, {"--json"}, {"--json", "--summaries"}}) {
+        SCOPED_TRACE(way.front() + " " + way.back());
+        const TTempFile file(WrongBlockAlign());
+        const TChangeAtFirstOpen hook(change, file.Path(), moment.At);
+        std::vector<std::string> arguments = way;
+        arguments.push_back(file.Path());
+        const TRun run = Dump(arguments);
+        const std::string said = moment.Said(change);
+        EXPECT_EQ(run.Code, kExitIOError);
+        EXPECT_EQ(run.Err, "ostrovane-dump: " + file.Path() + ": " + said + "\n");
+        if (way.size() == 1 && way.front() == "--check") {
+          EXPECT_EQ(run.Out, "");
+        } else {
+          const QJsonObject tree = ParseJson(run.Out);
+          EXPECT_EQ(tree["error"].toString().toStdString(), said);
+          EXPECT_TRUE(tree["notes"].toArray().isEmpty());
+        }
       }
     }
   }
