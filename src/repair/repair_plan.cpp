@@ -72,8 +72,7 @@ class TPlanReader {
   std::string At(std::int64_t pos, std::int64_t length) {
     length = std::clamp<std::int64_t>(FileSize - pos, 0, length);
     std::string bytes(static_cast<std::size_t>(length), '\0');
-    File.Seek(pos);
-    bytes.resize(File.ReadUpTo(bytes.data(), bytes.size()));
+    bytes.resize(File.ReadAt(pos, bytes.data(), bytes.size()));
     return bytes;
   }
   std::optional<THeader> HeaderAt(std::int64_t pos) {
