@@ -63,14 +63,26 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
 
 bool IsBitstream(std::string_view id) { return id == "VP8 " || id == "VP8L"; }
 
-TBitstream ReadVp8(std::span<const unsigned char> bytes) {
+// chunkSize: the bitstream's bytes, which hold its first partition after
+// the key frame's header.
+TBitstream ReadVp8(std::span<const unsigned char> bytes, std::int64_t chunkSize) {
   TBitstream found;
   const auto header = ParseVp8Header(bytes);
   if (!header) return found;
   if (!header->KeyFrame)
     found.Fault = "its VP8 bitstream starts with an interframe, not the key frame an image is";
+  else if (header->Version > 3)
+    found.Fault = "its VP8 frame is of version " + std::to_string(header->Version) + ", where only 0 to 3 are defined";
+  else if (!header->Shown)
+    found.Fault = "its VP8 key frame is marked as not to be shown";
   else if (header->HasKeyFrameHeader && !header->StartCodeFound)
     found.Fault = "its VP8 key frame lacks the start code 9D 01 2A";
+  else if (header->HasKeyFrameHeader &&
+           std::int64_t{header->FirstPartitionSize} > chunkSize - static_cast<std::int64_t>(kVp8HeaderBytes))
+    found.Fault = "its VP8 frame's first partition of " + Count(header->FirstPartitionSize, "byte", "bytes") +
+                  " reaches past the " +
+                  Count(static_cast<std::uint64_t>(std::max<std::int64_t>(chunkSize, 0)), "byte", "bytes") +
+                  " of the bitstream";
   if (header->SizeKnown()) found.Size = {header->Width, header->Height};
   return found;
 }
@@ -140,7 +152,8 @@ class TWebpChecks : public TFormChecks {
   TPlaced Header{"VP8X"}, Icc{"ICCP"}, Anim{"ANIM"}, Alpha{"ALPH"}, Lossy{"VP8 "}, Lossless{"VP8L"}, Exif{"EXIF"},
       Xmp{"XMP "}, FirstFrame{"ANMF"};
   TPlaced* const Known[9] = {&Header, &Icc, &Anim, &Alpha, &Lossy, &Lossless, &Exif, &Xmp, &FirstFrame};
-  std::uint64_t Images = 0;  // VP8 and VP8L chunks of the form
+  std::uint64_t Images = 0;                    // VP8 and VP8L chunks of the form
+  std::optional<std::size_t> FirstAlphaFrame;  // the first animation frame with an alpha chunk
   TSeenChunk SecondImage;
   std::vector<TSeenChunk> Frames;
 };
@@ -149,7 +162,7 @@ TBitstream TWebpChecks::ReadBitstream(TCheckReader& reader, std::string_view id,
   const bool lossless = id == "VP8L";
   const std::int64_t length = static_cast<std::int64_t>(lossless ? kVp8LosslessHeaderBytes : kVp8HeaderBytes);
   const TCheckBytes bytes = reader.Read(pos, std::min(size, length));
-  return lossless ? ReadVp8Lossless(bytes.Span()) : ReadVp8(bytes.Span());
+  return lossless ? ReadVp8Lossless(bytes.Span()) : ReadVp8(bytes.Span(), size);
 }
 
 // Without VP8X a file is a bare bitstream: readers pass over the chunks
@@ -326,6 +339,9 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
   if (!image.Fault.empty())
     findings.Fact(frame.Node, bitstream->Pos, TNoteKind::WebpBitstreamHeader,
                   name + " cannot be decoded: " + image.Fault);
+  // Alpha beside a lossy bitstream is the frame's transparency; beside a
+  // lossless one it is passed over.
+  if (alpha != chunks.end() && !image.Lossless && !FirstAlphaFrame) FirstAlphaFrame = number;
   if (alpha != chunks.end() && image.Lossless)
     findings.Hint(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
                   name +
@@ -376,6 +392,10 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckImages(false, findings);
     return CheckStill(reader, still, findings);
   }
+  if (Header.Chunk.Size != static_cast<std::int32_t>(kWebpExtendedBytes))
+    findings.Fact(Header.Chunk.Node, Header.Chunk.Pos - 4, TNoteKind::WebpChunkSize,
+                  "VP8X holds " + Count(static_cast<std::uint64_t>(Header.Chunk.DataSize()), "byte", "bytes") +
+                      ", where the extended header's flags and canvas are 10");
   const TCheckBytes bytes =
       reader.Read(Header.Chunk.Pos, std::min<std::int64_t>(Header.Chunk.DataSize(), kWebpExtendedBytes));
   const auto header = ParseWebpExtended(bytes.Span(), reader.MSBFirst());
@@ -387,6 +407,11 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
   if (animated) {
     CheckCanvas(*header, std::nullopt, findings);
     CheckFrames(*header, reader, findings);
+    // The flag is set if any frame holds alpha: a frame's alpha chunk says it does.
+    if (FirstAlphaFrame && !header->Has(kWebpAlphaFlag))
+      findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags,
+                    "frame " + std::to_string(*FirstAlphaFrame) +
+                        " holds an alpha chunk (ALPH) but VP8X's flags do not say the image has alpha");
   } else {
     CheckStillAlpha(*header, still, findings);
     CheckCanvas(*header, still, findings);

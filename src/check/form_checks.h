@@ -124,8 +124,9 @@ std::unique_ptr<TFormChecks> CursorChecks(const TListedNode& root);
 
 struct TWaveFormat;
 // The rules a wave format obeys wherever it stands (a WAVE's fmt, an AVI
-// audio stream's strf), its notes on the chunk that holds it.
-void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings);
+// audio stream's strf), its fields and its coding's, its notes on the chunk
+// that holds it, named holder.
+void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, std::string_view holder, TFindings& findings);
 
 // "1 frame", "2 frames".
 std::string Count(std::uint64_t count, std::string_view singular, std::string_view plural);

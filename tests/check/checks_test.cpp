@@ -190,10 +190,12 @@ struct TAvi {
   std::optional<std::uint32_t> OpenDmlFrames;
 };
 
+// Video at 5 frames a second; audio at its format's 8000 samples.
 std::string StreamHeader(const std::string& type, std::uint32_t length, std::uint32_t buffer,
                          std::uint32_t sampleSize) {
-  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(5) + U32(0) + U32(length) + U32(buffer) +
-         U32(0) + U32(sampleSize) + std::string(8, '\0');
+  const std::uint32_t rate = type == "auds" ? 8000 : 5;
+  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(rate) + U32(0) + U32(length) +
+         U32(buffer) + U32(0) + U32(sampleSize) + std::string(8, '\0');
 }
 
 std::string Entry(const std::string& id, std::uint32_t offset, std::uint32_t size) {
