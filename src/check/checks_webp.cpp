@@ -145,6 +145,7 @@ class TWebpChecks : public TFormChecks {
   void CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header, TCheckReader& reader,
                       TFindings& findings);
   void CheckDuplicates(TFindings& findings);
+  void CheckSizes(TFindings& findings);
   void CheckOrder(TFindings& findings);
   void OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
 
@@ -354,6 +355,20 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
                       SizeText(image.Size->first, image.Size->second));
 }
 
+// The chunks of fixed fields hold them all; later descriptions may add
+// fields after them, which readers pass over.
+void TWebpChecks::CheckSizes(TFindings& findings) {
+  const auto tooShort = [&](const TSeenChunk& chunk, std::string_view id, std::size_t least, std::string_view what) {
+    if (chunk.DataSize() >= static_cast<std::int64_t>(least)) return;
+    findings.Fact(chunk.Node, chunk.Pos - 4, TNoteKind::WebpChunkSize,
+                  std::string(id) + " holds " + Count(static_cast<std::uint64_t>(chunk.DataSize()), "byte", "bytes") +
+                      ", fewer than the " + std::to_string(least) + " of " + std::string(what));
+  };
+  tooShort(Header.Chunk, "VP8X", kWebpExtendedBytes, "its flags and canvas");
+  if (Anim.Seen()) tooShort(Anim.Chunk, "ANIM", kWebpAnimationBytes, "its background colour and loop count");
+  for (const TSeenChunk& frame : Frames) tooShort(frame, "ANMF", kWebpFrameHeaderBytes, "a frame's header");
+}
+
 void TWebpChecks::CheckDuplicates(TFindings& findings) {
   for (const TPlaced* chunk : {&Header, &Icc, &Anim, &Exif, &Xmp}) {
     if (!chunk->Second.Seen()) continue;
@@ -392,10 +407,7 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckImages(false, findings);
     return CheckStill(reader, still, findings);
   }
-  if (Header.Chunk.Size != static_cast<std::int32_t>(kWebpExtendedBytes))
-    findings.Fact(Header.Chunk.Node, Header.Chunk.Pos - 4, TNoteKind::WebpChunkSize,
-                  "VP8X holds " + Count(static_cast<std::uint64_t>(Header.Chunk.DataSize()), "byte", "bytes") +
-                      ", where the extended header's flags and canvas are 10");
+  CheckSizes(findings);
   const TCheckBytes bytes =
       reader.Read(Header.Chunk.Pos, std::min<std::int64_t>(Header.Chunk.DataSize(), kWebpExtendedBytes));
   const auto header = ParseWebpExtended(bytes.Span(), reader.MSBFirst());

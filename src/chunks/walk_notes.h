@@ -92,7 +92,7 @@ enum class TNoteKind : std::uint8_t {
   WebpBitstreamHeader,    // a VP8 or VP8L header a reader cannot start from
   WebpAlphaHeader,        // an alpha chunk's compression or pre-processing unknown
   WebpAlphaWithLossless,  // alpha data beside a lossless bitstream, which carries its own
-  WebpChunkSize,          // VP8X of another size than its 10 bytes
+  WebpChunkSize,          // VP8X, ANIM or a frame too short for its fixed fields
   SoundFontRecords,       // a preset data chunk that is not whole records
   SoundFontTerminal,      // a list with fewer records than its items and terminal record need
   SoundFontIndexOrder,    // bag, generator or modulator indices that go backwards

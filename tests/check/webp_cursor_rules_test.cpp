@@ -338,11 +338,20 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TRealFile& f) { SetVp8Tag(f, 0xFFFFE0, 211 << 5); },
                   {"VP8  @20 webp-bitstream-header: the image cannot be decoded: its VP8 frame's first partition of "
                    "211 bytes reaches past the 220 bytes of the bitstream"}},
-        TRuleCase{"webp-chunk-size: VP8X longer than its fields",
+        TRuleCase{"webp-chunk-size: VP8X cut short",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("VP8X").resize(8); },
+                  {"VP8X @16 webp-chunk-size: VP8X holds 8 bytes, fewer than the 10 of its flags and canvas"}},
+        // Later descriptions may add fields: readers pass them over.
+        TRuleCase{"webp-chunk-size: VP8X with fields after its own",
                   kAlpha,
                   [](TRealFile& f) { f.Data("VP8X") += "\0\0"s; },
-                  {"VP8X @16 webp-chunk-size: VP8X holds 12 bytes, where the extended header's flags and canvas are "
-                   "10"}},
+                  {}},
+        TRuleCase{"webp-chunk-size: ANIM cut short",
+                  kAnimated,
+                  [](TRealFile& f) { f.Data("ANIM").resize(4); },
+                  {"ANIM @34 webp-chunk-size: ANIM holds 4 bytes, fewer than the 6 of its background colour and loop "
+                   "count"}},
         TRuleCase{"webp-flags: an animation frame's alpha not flagged",
                   kAlphaAnimated,
                   [](TRealFile& f) { f.Data("VP8X")[0] &= ~0x10; },
