@@ -91,7 +91,7 @@ std::string StreamName(std::size_t number, const TStreamHeader& header) {
 class TAviChecks : public TFormChecks {
  public:
   explicit TAviChecks(const TListedNode& root)
-      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)) {}
+      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)), Walked(FormWalked(root)) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     switch (node.Depth) {
@@ -212,10 +212,12 @@ class TAviChecks : public TFormChecks {
   void CheckPictureSize(const TAviMainHeader& main, TCheckReader& reader, TFindings& findings);
   void CheckColourTable(const TSeenChunk& strf, const TBitmapHeader& header, TFindings& findings);
   void CheckAudioRate(std::size_t number, const TWaveFormat& format, TFindings& findings);
+  void CheckFrameTime(const TAviMainHeader& main, std::size_t video, TFindings& findings);
 
   const NodeId Root;
   const std::int64_t FormType;
   const std::int64_t FormEnd;
+  const bool Walked;
   // The form's chunks in order: the header list, movi and idx1 by place.
   std::size_t FormPlaces = 0;
   std::size_t HdrlPlace = 0, MoviPlace = 0, IndexPlace = 0;
@@ -796,6 +798,7 @@ void TAviChecks::CheckPictureSize(const TAviMainHeader& main, TCheckReader& read
                         " but the video stream's bitmap header " + std::to_string(bitmap->Width) + "x" +
                         std::to_string(height) + ": a player that sizes its window by avih scales the picture");
   }
+  CheckFrameTime(main, video, findings);
   const auto& frame = Headers[video]->Frame;
   if (!frame) return;
   const bool inside = frame->Left >= 0 && frame->Top >= 0 && frame->Left <= frame->Right &&
@@ -810,6 +813,19 @@ void TAviChecks::CheckPictureSize(const TAviMainHeader& main, TCheckReader& read
                     ", outside avih's picture of " + std::to_string(main.Width) + "x" + std::to_string(main.Height));
 }
 
+// avih's time between frames against the video stream's rate, to the
+// microsecond writers round it to.
+void TAviChecks::CheckFrameTime(const TAviMainHeader& main, std::size_t video, TFindings& findings) {
+  const TStreamHeader& header = *Headers[video];
+  if (main.MicrosPerFrame == 0 || header.Scale == 0 || header.Rate == 0) return;
+  const double micros = 1e6 * header.Scale / header.Rate;
+  if (std::abs(micros - main.MicrosPerFrame) <= 1) return;
+  findings.Hint(MainHeader.Node, MainHeader.Pos, TNoteKind::AviFrameTime,
+                "avih gives " + std::to_string(main.MicrosPerFrame) + " microseconds a frame but " +
+                    StreamName(video, header) + " plays " + Real(1e6 / micros) +
+                    " frames a second: a player that times the file by avih plays it at another speed");
+}
+
 void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) Headers[number] = ReadStreamHeader(reader, number);
   const TCheckBytes mainBytes =
@@ -820,7 +836,7 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
           : TCheckBytes({}, reader.MSBFirst());
   const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
-  const bool walked = findings.WalkEnded() && FormEnd <= reader.FileSize();
+  const bool walked = findings.WalkEnded() && Walked && FormEnd <= reader.FileSize();
   if (walked) CheckPresence(findings);
   CheckDuplicates(findings);
   CheckFormOrder(findings);

@@ -22,7 +22,8 @@ constexpr std::size_t kIconsChecked = 4096;
 
 class TCursorChecks : public TFormChecks {
  public:
-  explicit TCursorChecks(const TListedNode& root) : Root(root.Id), RootPos(root.Pos - 4) {}
+  explicit TCursorChecks(const TListedNode& root)
+      : Root(root.Id), RootPos(root.Pos - 4), Walked(FormWalked(root)), FormEnd(root.Pos + root.Size) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) {
@@ -46,7 +47,7 @@ class TCursorChecks : public TFormChecks {
   void Finish(TCheckReader& reader, TFindings& findings) override {
     for (const TNote& note : Duplicates) findings.Fact(note.Node, note.Offset, note.Kind, note.Text);
     // Only a form walked to its end lacks what the walk did not meet.
-    if (findings.WalkEnded() && (!Header.Seen() || FrameList == kNoNode))
+    if (findings.WalkEnded() && Walked && FormEnd <= reader.FileSize() && (!Header.Seen() || FrameList == kNoNode))
       findings.Fact(Root, RootPos, TNoteKind::CursorRequiredChunk,
                     !Header.Seen() ? "the cursor holds no header (anih), which says how to show its frames"
                                    : "the cursor holds no frame list (fram): it has nothing to show");
@@ -194,6 +195,8 @@ class TCursorChecks : public TFormChecks {
 
   NodeId Root = kNoNode;
   std::int64_t RootPos = 0;
+  bool Walked = false;
+  std::int64_t FormEnd = 0;
   std::vector<TNote> Duplicates;
   TSeenChunk Header;
   TSeenChunk Sequence;

@@ -151,7 +151,8 @@ std::uint16_t U16At(std::span<const unsigned char> record, std::size_t at, bool 
 
 class TSoundFontChecks : public TFormChecks {
  public:
-  explicit TSoundFontChecks(const TListedNode& root) : Root(root.Id), RootPos(root.Pos) {}
+  explicit TSoundFontChecks(const TListedNode& root)
+      : Root(root.Id), RootPos(root.Pos), Walked(FormWalked(root)), FormEnd(root.Pos + root.Size) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) return BankList(node);
@@ -185,7 +186,7 @@ class TSoundFontChecks : public TFormChecks {
       Said.push_back({node, offset, kind, false, std::move(text)});
   }
 
-  void CheckPresence(TFindings& findings) const;
+  void CheckPresence(std::int64_t fileSize, TFindings& findings) const;
   void CheckVersions(TCheckReader& reader, TFindings& findings);
   bool CheckRecordCounts(TFindings& findings) const;
   bool CheckIndices(const TIndexField& field, TCheckReader& reader, TFindings& findings) const;
@@ -201,6 +202,8 @@ class TSoundFontChecks : public TFormChecks {
 
   NodeId Root;
   std::int64_t RootPos;
+  bool Walked;
+  std::int64_t FormEnd;
   std::array<TSeenChunk, kBankLists> Lists;
   std::array<TSeenChunk, kInfoChunks> Info;
   std::array<TSeenChunk, kSoundFontLists> Records;
@@ -284,7 +287,7 @@ void TSoundFontChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (const bool order : {false, true})
     for (std::size_t more = TFindings::kPerKind; more < Met[order]; ++more)
       findings.Fact(Root, RootPos, order ? TNoteKind::SoundFontOrder : TNoteKind::SoundFontDuplicate, {});
-  CheckPresence(findings);
+  CheckPresence(reader.FileSize(), findings);
   CheckVersions(reader, findings);
   if (!CheckRecordCounts(findings)) return;
   bool indicesSound = true;
@@ -347,9 +350,9 @@ void TSoundFontChecks::CheckSampleData(TFindings& findings) const {
                     ", not a whole number of 16-bit sample points: its last byte is half a point");
 }
 
-void TSoundFontChecks::CheckPresence(TFindings& findings) const {
+void TSoundFontChecks::CheckPresence(std::int64_t fileSize, TFindings& findings) const {
   // A chunk the walk did not reach may still be there.
-  if (!findings.WalkEnded()) return;
+  if (!findings.WalkEnded() || !Walked || FormEnd > fileSize) return;
   for (std::size_t list = 0; list < kBankLists; ++list)
     if (!Lists[list].Seen())
       findings.Fact(Root, RootPos, TNoteKind::SoundFontMissing,

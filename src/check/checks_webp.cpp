@@ -3,6 +3,7 @@
 // bitstreams, the bitstreams' and the alpha chunk's headers, and the
 // chunks' order. Metadata and unknown chunks may stand anywhere.
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -105,6 +106,9 @@ TBitstream ReadVp8Lossless(std::span<const unsigned char> bytes) {
 
 class TWebpChecks : public TFormChecks {
  public:
+  explicit TWebpChecks(const TListedNode& root)
+      : FormEnd(FormWalked(root) ? root.Pos + root.Size : std::numeric_limits<std::int64_t>::max()) {}
+
   // Every chunk the checks look at is the form's own.
   bool Node(const TListedNode& node, const TLineage&) override {
     if (node.Depth != 1) return false;
@@ -149,6 +153,9 @@ class TWebpChecks : public TFormChecks {
   void CheckOrder(TFindings& findings);
   void OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
 
+  const std::int64_t FormEnd;
+  // The walk went through the whole form: a chunk it did not meet is not there.
+  bool Complete = false;
   std::size_t Places = 0;
   TPlaced Header{"VP8X"}, Icc{"ICCP"}, Anim{"ANIM"}, Alpha{"ALPH"}, Lossy{"VP8 "}, Lossless{"VP8L"}, Exif{"EXIF"},
       Xmp{"XMP "}, FirstFrame{"ANMF"};
@@ -179,7 +186,8 @@ void TWebpChecks::CheckWithoutHeader(TFindings& findings) {
 
 void TWebpChecks::CheckFlag(bool flagged, bool present, std::string_view feature, std::string_view chunk,
                             TFindings& findings) {
-  if (flagged == present) return;
+  // A chunk the walk did not reach may still be there.
+  if (flagged == present || (!present && !Complete)) return;
   const std::string text =
       flagged
           ? "VP8X's flags say the image has " + std::string(feature) + " but the file holds no " + std::string(chunk)
@@ -397,6 +405,7 @@ void TWebpChecks::CheckOrder(TFindings& findings) {
 }
 
 void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
+  Complete = findings.WalkEnded() && FormEnd <= reader.FileSize();
   CheckDuplicates(findings);
   const TPlaced& image = Still();
   const std::optional<TBitstream> still =
@@ -434,6 +443,6 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
 
 }  // namespace
 
-std::unique_ptr<TFormChecks> WebpChecks(const TListedNode&) { return std::make_unique<TWebpChecks>(); }
+std::unique_ptr<TFormChecks> WebpChecks(const TListedNode& root) { return std::make_unique<TWebpChecks>(root); }
 
 }  // namespace ostrovane

@@ -29,6 +29,11 @@ inline bool IsList(const TListedNode& node, std::string_view type) {
   return node.Kind == TNodeKind::List && TypeIs(node, type);
 }
 
+// Whether the walk went into the form at all: a form size below its type's
+// four bytes (0, or one that reads as negative) leaves nothing walked, and
+// what it lacks is not known.
+inline bool FormWalked(const TListedNode& root) { return root.Size >= 0; }
+
 // The ancestors of the node being checked, the root first.
 class TLineage {
  public:

@@ -68,6 +68,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::AviIndexMissing: return "avi-index-missing";
     case TNoteKind::AviFrameSize: return "avi-frame-size";
     case TNoteKind::AviAudioRate: return "avi-audio-rate";
+    case TNoteKind::AviFrameTime: return "avi-frame-time";
     case TNoteKind::WebpFlags: return "webp-flags";
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";

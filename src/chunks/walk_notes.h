@@ -80,6 +80,7 @@ enum class TNoteKind : std::uint8_t {
   AviIndexMissing,        // avih's has-index flag against the indexes the file holds
   AviFrameSize,           // avih's picture size against the video stream's, or a stream's frame outside it
   AviAudioRate,           // a linear audio stream's rate against its format's sample rate
+  AviFrameTime,           // avih's time between frames against the video stream's rate
   WebpFlags,              // VP8X's flags against the chunks present
   WebpCanvas,             // the canvas against a still image's frame size
   WebpFrameOutside,       // an animation frame reaching past the canvas

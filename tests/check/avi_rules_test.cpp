@@ -264,6 +264,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](std::string& f) { Put(f, kVideoStrh + 52, 40, 2); },
                   {"strh @156 avi-frame-size hint: the header of stream 0 (video) draws it from 0,0 to 40,24, outside "
                    "avih's picture of 32x24"}},
+        TRuleCase{"avi-frame-time",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAvih, 50000); },
+                  {"avih @32 avi-frame-time hint: avih gives 50000 microseconds a frame but stream 0 (video) plays 10 "
+                   "frames a second: a player that times the file by avih plays it at another speed"}},
         TRuleCase{"avi-stream-format of a bitmap's planes",
                   kFfmpeg,
                   [](std::string& f) { Put(f, kVideoStrf + 12, 2, 2); },
