@@ -141,6 +141,9 @@ class TWebpChecks : public TFormChecks {
   void CheckCanvas(const TWebpExtended& header, const std::optional<TBitstream>& still, TFindings& findings);
   void CheckImages(bool animated, TFindings& findings);
   void CheckStill(TCheckReader& reader, const std::optional<TBitstream>& still, TFindings& findings);
+  void CheckRawAlpha(const TSeenChunk& chunk, std::int64_t pos, std::int64_t size,
+                     std::pair<std::uint32_t, std::uint32_t> image, std::string_view whose, TCheckReader& reader,
+                     TFindings& findings);
   void CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, std::string_view whose, TCheckReader& reader,
                         TFindings& findings);
   void CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings);
@@ -263,7 +266,12 @@ void TWebpChecks::CheckStill(TCheckReader& reader, const std::optional<TBitstrea
     findings.Fact(image.Chunk.Node, image.Chunk.Pos, TNoteKind::WebpBitstreamHeader,
                   "the image cannot be decoded: " + still->Fault);
   if (!Alpha.Seen()) return;
+  // An empty alpha chunk has no header to read: its size is said on its own.
+  if (Alpha.Chunk.DataSize() == 0) return;
   CheckAlphaHeader(Alpha.Chunk, Alpha.Chunk.Pos, "the alpha chunk", reader, findings);
+  if (still && still->Size && !still->Lossless)
+    CheckRawAlpha(Alpha.Chunk, Alpha.Chunk.Pos, Alpha.Chunk.DataSize(), *still->Size, "the alpha chunk", reader,
+                  findings);
   if (still && still->Lossless)
     findings.Hint(Alpha.Chunk.Node, Alpha.Chunk.Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
                   "ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH over");
@@ -288,6 +296,19 @@ void TWebpChecks::CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, st
     findings.Hint(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
                   what + " gives pre-processing " + std::to_string(header->Preprocessing) +
                       ", where only 0 (none) and 1 (level reduction) are known; readers need not use it");
+}
+
+// Alpha without compression is a byte a pixel of the image, row by row.
+void TWebpChecks::CheckRawAlpha(const TSeenChunk& chunk, std::int64_t pos, std::int64_t size,
+                                std::pair<std::uint32_t, std::uint32_t> image, std::string_view whose,
+                                TCheckReader& reader, TFindings& findings) {
+  const auto header = ParseWebpAlphaHeader(reader.Read(pos, 1).Span());
+  const std::uint64_t pixels = std::uint64_t{image.first} * image.second;
+  if (!header || header->Compression != 0 || static_cast<std::uint64_t>(size - 1) >= pixels) return;
+  findings.Fact(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
+                std::string(whose) + " holds " + Count(static_cast<std::uint64_t>(size - 1), "byte", "bytes") +
+                    " of alpha without compression, fewer than the " + std::to_string(pixels) + " pixels of the " +
+                    SizeText(image.first, image.second) + " image: its alpha cannot be decoded");
 }
 
 void TWebpChecks::CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings) {
@@ -342,7 +363,11 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
   if (alpha != chunks.end() && bitstream != chunks.end() && alpha > bitstream)
     findings.Fact(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpFrameData,
                   name + "'s ALPH comes after its bitstream; readers take the alpha only before it");
-  if (alpha != chunks.end()) CheckAlphaHeader(frame, alpha->Pos, name + "'s alpha chunk", reader, findings);
+  if (alpha != chunks.end() && alpha->Size < 1)
+    findings.Fact(frame.Node, alpha->Pos - 4, TNoteKind::WebpChunkSize,
+                  name + "'s ALPH holds 0 bytes, fewer than the 1 of its header");
+  else if (alpha != chunks.end())
+    CheckAlphaHeader(frame, alpha->Pos, name + "'s alpha chunk", reader, findings);
   if (bitstream == chunks.end()) return;
   const TBitstream image = ReadBitstream(reader, bitstream->Id, bitstream->Pos, bitstream->Size);
   if (!image.Fault.empty())
@@ -351,6 +376,8 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
   // Alpha beside a lossy bitstream is the frame's transparency; beside a
   // lossless one it is passed over.
   if (alpha != chunks.end() && !image.Lossless && !FirstAlphaFrame) FirstAlphaFrame = number;
+  if (alpha != chunks.end() && alpha->Size >= 1 && !image.Lossless && image.Size)
+    CheckRawAlpha(frame, alpha->Pos, alpha->Size, *image.Size, name + "'s alpha chunk", reader, findings);
   if (alpha != chunks.end() && image.Lossless)
     findings.Hint(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
                   name +
@@ -373,6 +400,7 @@ void TWebpChecks::CheckSizes(TFindings& findings) {
                       ", fewer than the " + std::to_string(least) + " of " + std::string(what));
   };
   tooShort(Header.Chunk, "VP8X", kWebpExtendedBytes, "its flags and canvas");
+  if (Alpha.Seen()) tooShort(Alpha.Chunk, "ALPH", 1, "its header");
   if (Anim.Seen()) tooShort(Anim.Chunk, "ANIM", kWebpAnimationBytes, "its background colour and loop count");
   for (const TSeenChunk& frame : Frames) tooShort(frame, "ANMF", kWebpFrameHeaderBytes, "a frame's header");
 }

@@ -352,6 +352,15 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TRealFile& f) { f.Data("ANIM").resize(4); },
                   {"ANIM @34 webp-chunk-size: ANIM holds 4 bytes, fewer than the 6 of its background colour and loop "
                    "count"}},
+        TRuleCase{"webp-alpha-header: raw alpha of fewer bytes than pixels",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("ALPH")[0] &= ~0x03; },
+                  {"ALPH @38 webp-alpha-header: the alpha chunk holds 84 bytes of alpha without compression, fewer "
+                   "than the 256 pixels of the 16x16 image: its alpha cannot be decoded"}},
+        TRuleCase{"webp-chunk-size: an empty alpha chunk",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("ALPH").clear(); },
+                  {"ALPH @34 webp-chunk-size: ALPH holds 0 bytes, fewer than the 1 of its header"}},
         TRuleCase{"webp-flags: an animation frame's alpha not flagged",
                   kAlphaAnimated,
                   [](TRealFile& f) { f.Data("VP8X")[0] &= ~0x10; },
