@@ -152,7 +152,10 @@ class TAviChecks : public TFormChecks {
       StreamList = node.Id;
       return true;
     }
-    if (Odml == kNoNode && IsList(node, "odml")) Odml = node.Id;
+    if (Odml == kNoNode && IsList(node, "odml")) {
+      Odml = node.Id;
+      OdmlPos = node.Pos - 8;
+    }
     return node.Id == Odml;
   }
   void StreamListChild(const TListedNode& node, const TListedNode& parent) {
@@ -231,6 +234,7 @@ class TAviChecks : public TFormChecks {
   NodeId Hdrl = kNoNode;
   std::int64_t HdrlPos = 0;
   NodeId Odml = kNoNode;
+  std::int64_t OdmlPos = 0;
   NodeId StreamList = kNoNode;
   std::size_t StreamLists = 0;
   std::size_t HeaderListChunks = 0;
@@ -352,6 +356,9 @@ void TAviChecks::CheckPresence(TFindings& findings) {
                          "the AVI form holds no header list (hdrl), which says what its streams are");
   if (!MainHeader.Seen())
     findings.Fact(Hdrl, HdrlPos, TNoteKind::AviRequiredChunk, "the header list (hdrl) holds no main header (avih)");
+  if (Odml != kNoNode && !OpenDmlHeader.Seen())
+    findings.Fact(Odml, OdmlPos, TNoteKind::AviRequiredChunk,
+                  "the extended header list (odml) holds no extended header (dmlh)");
   else if (!MainHeaderFirst)
     findings.Fact(MainHeader.Node, MainHeader.Pos - 8, TNoteKind::AviChunkOrder,
                   "avih is not the first chunk of the header list (hdrl)");

@@ -153,6 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                   kFfmpeg,
                   [](std::string& f) { Rename(f, kAudioStrfHeader, "JUNK"); },
                   {"LIST:strl @598 avi-required-chunk: the list of stream 1 (strl) holds no format (strf)"}},
+        TRuleCase{"avi-required-chunk of the extended header",
+                  kGstreamer,
+                  [](std::string& f) { Rename(f, kGstDmlh - 8, "JUNK"); },
+                  {"LIST:odml @1402 avi-required-chunk: the extended header list (odml) holds no extended header "
+                   "(dmlh)"}},
         TRuleCase{"avi-chunk-order",
                   kFfmpeg,
                   [](std::string& f) {
