@@ -320,7 +320,9 @@ void TSoundFontChecks::CheckPresetNumbers(TCheckReader& reader, TFindings& findi
                              Quoted(preset.Name) + ")";
     if (preset.Preset > kMostPreset || preset.Bank > kMostBank) {
       outside.Add(at, [&] {
-        return said + " is numbered outside MIDI's programs 0 to 127 in banks 0 to 128: it cannot be played";
+        return said +
+               " is numbered outside MIDI's programs 0 to 127 in banks 0 to 128: the format counts it as a preset "
+               "that cannot be played";
       });
       continue;
     }

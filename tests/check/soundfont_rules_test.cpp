@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{"soundfont_preset_number",
                   [](TBank& b) { b.Set("phdr", 20, U16(128)); },
                   {"phdr @2486 soundfont-preset-number: preset 0:128 (\"tiny\") is numbered outside MIDI's programs 0 "
-                   "to 127 in banks 0 to 128: it cannot be played"}},
+                   "to 127 in banks 0 to 128: the format counts it as a preset that cannot be played"}},
         TRuleCase{"soundfont_preset_number_twice",
                   [](TBank& b) {
                     // A second preset of the same numbers, of the preset's second zone.
