@@ -356,12 +356,12 @@ void TAviChecks::CheckPresence(TFindings& findings) {
                          "the AVI form holds no header list (hdrl), which says what its streams are");
   if (!MainHeader.Seen())
     findings.Fact(Hdrl, HdrlPos, TNoteKind::AviRequiredChunk, "the header list (hdrl) holds no main header (avih)");
-  if (Odml != kNoNode && !OpenDmlHeader.Seen())
-    findings.Fact(Odml, OdmlPos, TNoteKind::AviRequiredChunk,
-                  "the extended header list (odml) holds no extended header (dmlh)");
   else if (!MainHeaderFirst)
     findings.Fact(MainHeader.Node, MainHeader.Pos - 8, TNoteKind::AviChunkOrder,
                   "avih is not the first chunk of the header list (hdrl)");
+  if (Odml != kNoNode && !OpenDmlHeader.Seen())
+    findings.Fact(Odml, OdmlPos, TNoteKind::AviRequiredChunk,
+                  "the extended header list (odml) holds no extended header (dmlh)");
   for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
     const TStreamList& stream = Streams[number];
     const std::string which = "the list of stream " + std::to_string(number) + " (strl)";
