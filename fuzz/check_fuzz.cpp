@@ -16,7 +16,7 @@ using namespace ostrovane;
 using fuzz::Require;
 
 // Every kind of finding, each kept a few times at most.
-constexpr std::size_t kMostFindings = (static_cast<std::size_t>(TNoteKind::CursorIconHeader) -
+constexpr std::size_t kMostFindings = (static_cast<std::size_t>(TNoteKind::CursorDuplicateChunk) -
                                        static_cast<std::size_t>(TNoteKind::WaveMissingChunk) + 1) *
                                       TFindings::kPerKind;
 

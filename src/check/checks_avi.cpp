@@ -2,6 +2,7 @@
 // index, against each other.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -90,7 +91,7 @@ std::string StreamName(std::size_t number, const TStreamHeader& header) {
 class TAviChecks : public TFormChecks {
  public:
   explicit TAviChecks(const TListedNode& root)
-      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)) {}
+      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)), Walked(FormWalked(root)) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     switch (node.Depth) {
@@ -106,16 +107,38 @@ class TAviChecks : public TFormChecks {
  private:
   // The movi list is not entered: its chunks are known from the index.
   bool FormChild(const TListedNode& node) {
-    if (Hdrl == kNoNode && IsList(node, "hdrl")) {
+    const std::size_t place = FormPlaces++;
+    if (IsList(node, "hdrl")) {
+      if (Hdrl != kNoNode) return SeeDuplicate(node, "header list (hdrl)", "the form");
       Hdrl = node.Id;
       HdrlPos = node.Pos - 8;
+      HdrlPlace = place;
     }
-    if (IsList(node, "movi")) Movi.SeeFirst(node);
-    if (IsChunk(node, "idx1")) Index.SeeFirst(node);
+    if (IsList(node, "movi")) {
+      if (Movi.Seen()) return SeeDuplicate(node, "movi list", "the form");
+      Movi.SeeFirst(node);
+      MoviPlace = place;
+    }
+    if (IsChunk(node, "idx1")) {
+      if (Index.Seen()) return SeeDuplicate(node, "idx1", "the form");
+      Index.SeeFirst(node);
+      IndexPlace = place;
+    }
     return node.Id == Hdrl;
+  }
+  // A chunk the form holds once, met again: readers take the first.
+  bool SeeDuplicate(const TListedNode& node, std::string_view what, std::string_view where) {
+    if (Duplicates.size() < TFindings::kPerKind)
+      Duplicates.push_back({node.Id, node.Pos - 8,
+                            "a second " + std::string(what) + " in " + std::string(where) +
+                                ", which holds one: readers take the first"});
+    else
+      ++MoreDuplicates;
+    return false;
   }
   bool HeaderListChild(const TListedNode& node) {
     if (IsChunk(node, "avih")) {
+      if (MainHeader.Seen()) SeeDuplicate(node, "main header (avih)", "the header list");
       MainHeader.SeeFirst(node);
       MainHeaderFirst = MainHeaderFirst || HeaderListChunks == 0;
     }
@@ -129,25 +152,34 @@ class TAviChecks : public TFormChecks {
       StreamList = node.Id;
       return true;
     }
-    if (Odml == kNoNode && IsList(node, "odml")) Odml = node.Id;
+    if (Odml == kNoNode && IsList(node, "odml")) {
+      Odml = node.Id;
+      OdmlPos = node.Pos - 8;
+    }
     return node.Id == Odml;
   }
   void StreamListChild(const TListedNode& node, const TListedNode& parent) {
-    if (parent.Id == StreamList && StreamLists <= kStreams) SeeStreamChunk(node, Streams[StreamLists - 1]);
-    if (parent.Id == Odml && IsChunk(node, "dmlh")) OpenDmlHeader.SeeFirst(node);
+    if (parent.Id == StreamList && StreamLists <= kStreams) SeeStreamChunk(node, StreamLists - 1);
+    if (parent.Id == Odml && IsChunk(node, "dmlh")) {
+      if (OpenDmlHeader.Seen()) SeeDuplicate(node, "extended header (dmlh)", "the odml list");
+      OpenDmlHeader.SeeFirst(node);
+    }
   }
-  static void SeeStreamChunk(const TListedNode& node, TStreamList& stream) {
+  void SeeStreamChunk(const TListedNode& node, std::size_t number) {
+    TStreamList& stream = Streams[number];
     const std::size_t place = stream.Chunks++;
-    if (IsChunk(node, "strh") && !stream.Header.Seen()) {
-      stream.Header.SeeFirst(node);
-      stream.HeaderFirst = place == 0;
+    const std::pair<TSeenChunk*, std::string_view> once[] = {
+        {&stream.Header, "strh"}, {&stream.Format, "strf"}, {&stream.Index, "indx"}, {&stream.Properties, "vprp"}};
+    for (const auto& [chunk, id] : once) {
+      if (!IsChunk(node, id)) continue;
+      if (chunk->Seen()) {
+        SeeDuplicate(node, id, "the list of stream " + std::to_string(number));
+        return;
+      }
+      chunk->SeeFirst(node);
     }
-    if (IsChunk(node, "strf") && !stream.Format.Seen()) {
-      stream.Format.SeeFirst(node);
-      stream.FormatNext = stream.Header.Seen() && place == 1 && stream.HeaderFirst;
-    }
-    if (IsChunk(node, "indx")) stream.Index.SeeFirst(node);
-    if (IsChunk(node, "vprp")) stream.Properties.SeeFirst(node);
+    if (IsChunk(node, "strh")) stream.HeaderFirst = place == 0;
+    if (IsChunk(node, "strf")) stream.FormatNext = stream.Header.Seen() && place == 1 && stream.HeaderFirst;
   }
 
   std::optional<TStreamHeader> ReadStreamHeader(TCheckReader& reader, std::size_t number);
@@ -177,13 +209,32 @@ class TAviChecks : public TFormChecks {
   void CheckStreamIndex(std::size_t number, TCheckReader& reader, TFindings& findings);
   void CheckVideoProperties(TCheckReader& reader, TFindings& findings);
   void CheckReserved(const TAviMainHeader& main, const TCheckBytes& mainBytes, TFindings& findings);
+  void CheckDuplicates(TFindings& findings);
+  void CheckFormOrder(TFindings& findings);
+  void CheckIndexFlag(const TAviMainHeader& main, bool walked, TFindings& findings);
+  void CheckPictureSize(const TAviMainHeader& main, TCheckReader& reader, TFindings& findings);
+  void CheckColourTable(const TSeenChunk& strf, const TBitmapHeader& header, TFindings& findings);
+  void CheckAudioRate(std::size_t number, const TWaveFormat& format, TFindings& findings);
+  void CheckFrameTime(const TAviMainHeader& main, std::size_t video, TFindings& findings);
 
   const NodeId Root;
   const std::int64_t FormType;
   const std::int64_t FormEnd;
+  const bool Walked;
+  // The form's chunks in order: the header list, movi and idx1 by place.
+  std::size_t FormPlaces = 0;
+  std::size_t HdrlPlace = 0, MoviPlace = 0, IndexPlace = 0;
+  struct TDuplicate {
+    NodeId Node;
+    std::int64_t Pos;
+    std::string Text;
+  };
+  std::vector<TDuplicate> Duplicates;
+  std::size_t MoreDuplicates = 0;
   NodeId Hdrl = kNoNode;
   std::int64_t HdrlPos = 0;
   NodeId Odml = kNoNode;
+  std::int64_t OdmlPos = 0;
   NodeId StreamList = kNoNode;
   std::size_t StreamLists = 0;
   std::size_t HeaderListChunks = 0;
@@ -202,8 +253,8 @@ class TAviChecks : public TFormChecks {
 std::optional<TStreamHeader> TAviChecks::ReadStreamHeader(TCheckReader& reader, std::size_t number) {
   const TSeenChunk& seen = Streams[number].Header;
   if (!seen.Seen()) return std::nullopt;
-  const TCheckBytes bytes =
-      reader.Read(seen.Pos, std::min<std::int64_t>(seen.DataSize(), static_cast<std::int64_t>(kAviStreamHeaderBytes)));
+  const TCheckBytes bytes = reader.Read(
+      seen.Pos, std::min<std::int64_t>(seen.DataSize(), static_cast<std::int64_t>(kAviStreamHeaderWithFrameBytes)));
   return ParseAviStreamHeader(bytes.Span(), reader.MSBFirst());
 }
 
@@ -308,6 +359,9 @@ void TAviChecks::CheckPresence(TFindings& findings) {
   else if (!MainHeaderFirst)
     findings.Fact(MainHeader.Node, MainHeader.Pos - 8, TNoteKind::AviChunkOrder,
                   "avih is not the first chunk of the header list (hdrl)");
+  if (Odml != kNoNode && !OpenDmlHeader.Seen())
+    findings.Fact(Odml, OdmlPos, TNoteKind::AviRequiredChunk,
+                  "the extended header list (odml) holds no extended header (dmlh)");
   for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
     const TStreamList& stream = Streams[number];
     const std::string which = "the list of stream " + std::to_string(number) + " (strl)";
@@ -542,11 +596,29 @@ void TAviChecks::CheckVideoFormat(const TStreamList& stream, TCheckReader& reade
                       ", too few for a bitmap header's " + std::to_string(kBitmapHeaderBytes));
     return;
   }
-  if (header->HeaderSize >= kBitmapHeaderBytes && header->HeaderSize <= strf.DataSize()) return;
-  findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
-                "the bitmap header gives its size as " + std::to_string(header->HeaderSize) +
-                    " where its chunk holds " + std::to_string(strf.DataSize()) + " bytes and the header itself " +
-                    std::to_string(kBitmapHeaderBytes));
+  if (header->Planes != 1)
+    findings.Fact(strf.Node, strf.Pos + kBitmapPlanesField, TNoteKind::AviStreamFormat,
+                  "the bitmap header gives " + Count(header->Planes, "plane", "planes") + ", where a bitmap has 1");
+  if (header->HeaderSize < kBitmapHeaderBytes || header->HeaderSize > strf.DataSize())
+    return findings.Fact(strf.Node, strf.Pos, TNoteKind::AviStreamFormat,
+                         "the bitmap header gives its size as " + std::to_string(header->HeaderSize) +
+                             " where its chunk holds " + std::to_string(strf.DataSize()) +
+                             " bytes and the header itself " + std::to_string(kBitmapHeaderBytes));
+  CheckColourTable(strf, *header, findings);
+}
+
+// The colour table follows the header: as many colours as it says it uses,
+// or, for a picture of indices without that count, one for each index.
+void TAviChecks::CheckColourTable(const TSeenChunk& strf, const TBitmapHeader& header, TFindings& findings) {
+  const bool implied = header.ColoursUsed == 0 && HasColourTable(header);
+  const std::uint64_t colours = implied ? std::uint64_t{1} << header.BitsPerPixel : header.ColoursUsed;
+  const std::uint64_t room = static_cast<std::uint64_t>(strf.DataSize() - header.HeaderSize) / 4;
+  if (colours <= room) return;
+  findings.Fact(strf.Node, strf.Pos + kBitmapColoursField, TNoteKind::AviStreamFormat,
+                (implied ? "pictures of " + std::to_string(header.BitsPerPixel) + " bits a pixel index " +
+                               Count(colours, "colour", "colours")
+                         : "the bitmap header says it uses " + Count(colours, "colour", "colours")) +
+                    ", but strf holds a colour table of " + std::to_string(room) + " after the header");
 }
 
 // An audio stream's format is a wave format, under the rules it has in a
@@ -566,7 +638,8 @@ void TAviChecks::CheckAudioFormat(std::size_t number, TCheckReader& reader, TFin
                         ", too few for a wave format's " + std::to_string(kOldestFormat));
     return;
   }
-  CheckWaveFormat(strf, *format, findings);
+  CheckWaveFormat(strf, *format, "strf", findings);
+  CheckAudioRate(number, *format, findings);
   const std::uint32_t sampleSize = Headers[number]->SampleSize;
   // 0 is a stream of chunks of any size, as compressed audio has; a block
   // align that the format's own rules find wrong is said by them.
@@ -662,6 +735,104 @@ void TAviChecks::CheckReserved(const TAviMainHeader& main, const TCheckBytes& ma
   }
 }
 
+// A linear stream of fixed-size samples plays a block a unit of its rate,
+// and for linear sound a block is a frame: the rate is the sample rate.
+void TAviChecks::CheckAudioRate(std::size_t number, const TWaveFormat& format, TFindings& findings) {
+  const TStreamHeader& header = *Headers[number];
+  if (!format.IsLinear() || header.SampleSize == 0 || header.Scale == 0 || header.Rate == 0 || format.SampleRate == 0 ||
+      SampleSizeWrong[number] || header.SampleSize != format.BlockAlign)
+    return;
+  if (std::uint64_t{header.Rate} == std::uint64_t{header.Scale} * format.SampleRate) return;
+  const TSeenChunk& strh = Streams[number].Header;
+  findings.Hint(strh.Node, strh.Pos + kStreamRateField, TNoteKind::AviAudioRate,
+                "the header of " + StreamName(number, header) + " gives a rate of " + std::to_string(header.Rate) +
+                    " over a scale of " + std::to_string(header.Scale) + " blocks a second, where its format's " +
+                    std::to_string(format.SampleRate) + " Hz makes one block a frame: a player that goes by the " +
+                    "header plays it at another speed");
+}
+
+void TAviChecks::CheckDuplicates(TFindings& findings) {
+  for (const TDuplicate& duplicate : Duplicates)
+    findings.Fact(duplicate.Node, duplicate.Pos, TNoteKind::AviDuplicateChunk, duplicate.Text);
+  for (std::size_t more = 0; more < MoreDuplicates; ++more)
+    findings.Fact(Root, FormType, TNoteKind::AviDuplicateChunk, {});
+}
+
+// The headers come before the data they describe, and the index after the
+// data it indexes.
+void TAviChecks::CheckFormOrder(TFindings& findings) {
+  if (Hdrl != kNoNode && Movi.Seen() && MoviPlace < HdrlPlace)
+    findings.Fact(Hdrl, HdrlPos, TNoteKind::AviChunkOrder,
+                  "the header list (hdrl) comes after the movi list: a reader that streams the file meets the data "
+                  "before it knows the streams");
+  if (Index.Seen() && Movi.Seen() && IndexPlace < MoviPlace)
+    findings.Fact(Index.Node, Index.Pos - 8, TNoteKind::AviChunkOrder,
+                  "idx1 comes before the movi list whose chunks it indexes, where readers look for it after");
+}
+
+// The flag says whether the file has an index: idx1, or a stream's OpenDML index.
+void TAviChecks::CheckIndexFlag(const TAviMainHeader& main, bool walked, TFindings& findings) {
+  bool indexed = Index.Seen();
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number)
+    indexed = indexed || Streams[number].Index.Seen();
+  const bool flagged = (main.Flags & kAviHasIndex) != 0;
+  if (flagged && !indexed && walked)
+    findings.Fact(MainHeader.Node, MainHeader.Pos + kMainFlagsField, TNoteKind::AviIndexMissing,
+                  "avih's flags say the file has an index, but it holds neither idx1 nor a stream's indx");
+  if (!flagged && indexed)
+    findings.Hint(MainHeader.Node, MainHeader.Pos + kMainFlagsField, TNoteKind::AviIndexMissing,
+                  "the file holds an index, but avih's flags do not say so: a player that goes by the flags "
+                  "reads the file without it");
+}
+
+// avih gives the picture's size, and each stream where it is drawn in it.
+// Only a file of one video stream is compared: with more, the picture is
+// the writer's choice.
+void TAviChecks::CheckPictureSize(const TAviMainHeader& main, TCheckReader& reader, TFindings& findings) {
+  std::size_t videos = 0, video = 0;
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number)
+    if (Headers[number] && Headers[number]->Type == "vids") video = number, ++videos;
+  if (videos != 1) return;
+  const TSeenChunk& strf = Streams[video].Format;
+  if (strf.Seen()) {
+    const auto bitmap = ParseBitmapHeader(
+        reader.Read(strf.Pos, std::min<std::int64_t>(strf.DataSize(), kBitmapHeaderBytes)).Span(), reader.MSBFirst());
+    const std::uint64_t height = bitmap ? static_cast<std::uint64_t>(std::abs(std::int64_t{bitmap->Height})) : 0;
+    if (bitmap && bitmap->Width > 0 &&
+        (main.Width != static_cast<std::uint32_t>(bitmap->Width) || main.Height != height))
+      findings.Hint(MainHeader.Node, MainHeader.Pos + kMainWidthField, TNoteKind::AviFrameSize,
+                    "avih gives a picture of " + std::to_string(main.Width) + "x" + std::to_string(main.Height) +
+                        " but the video stream's bitmap header " + std::to_string(bitmap->Width) + "x" +
+                        std::to_string(height) + ": a player that sizes its window by avih scales the picture");
+  }
+  CheckFrameTime(main, video, findings);
+  const auto& frame = Headers[video]->Frame;
+  if (!frame) return;
+  const bool inside = frame->Left >= 0 && frame->Top >= 0 && frame->Left <= frame->Right &&
+                      frame->Top <= frame->Bottom && static_cast<std::uint32_t>(frame->Right) <= main.Width &&
+                      static_cast<std::uint32_t>(frame->Bottom) <= main.Height;
+  if (inside) return;
+  const TSeenChunk& strh = Streams[video].Header;
+  findings.Hint(strh.Node, strh.Pos + kStreamFrameField, TNoteKind::AviFrameSize,
+                "the header of " + StreamName(video, *Headers[video]) + " draws it from " +
+                    std::to_string(frame->Left) + "," + std::to_string(frame->Top) + " to " +
+                    std::to_string(frame->Right) + "," + std::to_string(frame->Bottom) +
+                    ", outside avih's picture of " + std::to_string(main.Width) + "x" + std::to_string(main.Height));
+}
+
+// avih's time between frames against the video stream's rate, to the
+// microsecond writers round it to.
+void TAviChecks::CheckFrameTime(const TAviMainHeader& main, std::size_t video, TFindings& findings) {
+  const TStreamHeader& header = *Headers[video];
+  if (main.MicrosPerFrame == 0 || header.Scale == 0 || header.Rate == 0) return;
+  const double micros = 1e6 * header.Scale / header.Rate;
+  if (std::abs(micros - main.MicrosPerFrame) <= 1) return;
+  findings.Hint(MainHeader.Node, MainHeader.Pos, TNoteKind::AviFrameTime,
+                "avih gives " + std::to_string(main.MicrosPerFrame) + " microseconds a frame but " +
+                    StreamName(video, header) + " plays " + Real(1e6 / micros) +
+                    " frames a second: a player that times the file by avih plays it at another speed");
+}
+
 void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (std::size_t number = 0; number < kStreams; ++number) Headers[number] = ReadStreamHeader(reader, number);
   const TCheckBytes mainBytes =
@@ -672,8 +843,14 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
           : TCheckBytes({}, reader.MSBFirst());
   const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
-  const bool walked = findings.WalkEnded() && FormEnd <= reader.FileSize();
+  const bool walked = findings.WalkEnded() && Walked && FormEnd <= reader.FileSize();
   if (walked) CheckPresence(findings);
+  CheckDuplicates(findings);
+  CheckFormOrder(findings);
+  if (main) {
+    CheckIndexFlag(*main, walked, findings);
+    CheckPictureSize(*main, reader, findings);
+  }
   if (main && findings.WalkEnded()) CheckStreamCount(*main, findings);
   CheckVideoProperties(reader, findings);
   if (main) CheckReserved(*main, mainBytes, findings);

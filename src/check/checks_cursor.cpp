@@ -2,10 +2,13 @@
 // against the icons of the frame list and the entries of the sequence and
 // the rates, and each icon's own header.
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "check/form_checks.h"
 #include "decode/cursor_header.h"
+#include "decode/display_text.h"
 
 namespace ostrovane {
 
@@ -19,12 +22,19 @@ constexpr std::size_t kIconsChecked = 4096;
 
 class TCursorChecks : public TFormChecks {
  public:
+  explicit TCursorChecks(const TListedNode& root)
+      : Root(root.Id), RootPos(root.Pos - 4), Walked(FormWalked(root)), FormEnd(root.Pos + root.Size) {}
+
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) {
-      if (IsChunk(node, "anih")) Header.SeeFirst(node);
-      if (IsChunk(node, "seq ")) Sequence.SeeFirst(node);
-      if (IsChunk(node, "rate")) Rates.SeeFirst(node);
-      if (FrameList == kNoNode && IsList(node, "fram")) FrameList = node.Id;
+      const std::pair<TSeenChunk*, std::string_view> once[] = {
+          {&Header, "anih"}, {&Sequence, "seq "}, {&Rates, "rate"}};
+      for (const auto& [chunk, id] : once)
+        if (IsChunk(node, id)) SeeOnce(*chunk, node, id);
+      if (IsList(node, "fram")) {
+        if (FrameList != kNoNode) return SeeDuplicate(node, "frame list (fram)");
+        FrameList = node.Id;
+      }
       return node.Id == FrameList;
     }
     // The frames are the list's icon chunks, as the list's decoder counts them.
@@ -35,10 +45,20 @@ class TCursorChecks : public TFormChecks {
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override {
+    for (const TNote& note : Duplicates) findings.Fact(note.Node, note.Offset, note.Kind, note.Text);
+    // Only a form walked to its end lacks what the walk did not meet.
+    if (findings.WalkEnded() && Walked && FormEnd <= reader.FileSize() && (!Header.Seen() || FrameList == kNoNode))
+      findings.Fact(Root, RootPos, TNoteKind::CursorRequiredChunk,
+                    !Header.Seen() ? "the cursor holds no header (anih), which says how to show its frames"
+                                   : "the cursor holds no frame list (fram): it has nothing to show");
     if (!Header.Seen()) return;
     const auto header = ParseAniHeader(
         reader.Read(Header.Pos, std::min<std::int64_t>(Header.DataSize(), kAniHeaderBytes)).Span(), reader.MSBFirst());
     if (!CheckHeaderSize(header, findings)) return;
+    if ((header->Flags & ~(kAniIconFlag | kAniSequenceFlag)) != 0)
+      findings.Hint(Header.Node, Header.Pos + kFlagsAt, TNoteKind::CursorReservedBits,
+                    "anih's flags set " + Hex(header->Flags & ~(kAniIconFlag | kAniSequenceFlag), 8) +
+                        ", which no flag names: only the icon and sequence flags are defined");
     if (header->IconFrames()) CheckIcons(reader, findings);
     // Frames and steps are counted only where the walk met every chunk.
     if (!findings.WalkEnded()) return;
@@ -131,9 +151,53 @@ class TCursorChecks : public TFormChecks {
       else if (directory->Images == 0)
         findings.Fact(icon.Chunk.Node, icon.Chunk.Pos + 4, TNoteKind::CursorIconHeader,
                       frame + "'s icon header holds no image");
+      else
+        CheckImages(icon, frame, directory->Images, reader, findings);
     }
   }
 
+  // Each image an icon's directory lists lies within its icon chunk.
+  void CheckImages(const TIconChunk& icon, const std::string& frame, std::uint16_t images, TCheckReader& reader,
+                   TFindings& findings) {
+    const TCheckBytes bytes = reader.Read(
+        icon.Chunk.Pos,
+        std::min<std::int64_t>(icon.Chunk.DataSize(), kIconDirectoryBytes + std::int64_t{images} * kIconEntryBytes));
+    for (std::size_t image = 0; image < images; ++image) {
+      const auto entry = ParseIconEntry(bytes.Span(), image);
+      if (!entry) return;
+      if (std::uint64_t{entry->ImageOffset} + entry->ImageSize <= static_cast<std::uint64_t>(icon.Chunk.DataSize()))
+        continue;
+      findings.Fact(icon.Chunk.Node,
+                    icon.Chunk.Pos + static_cast<std::int64_t>(kIconDirectoryBytes + image * kIconEntryBytes + 8),
+                    TNoteKind::CursorIconHeader,
+                    frame + "'s image " + std::to_string(image) + " of " + Count(entry->ImageSize, "byte", "bytes") +
+                        " at " + std::to_string(entry->ImageOffset) + " reaches past the " +
+                        Count(static_cast<std::uint64_t>(icon.Chunk.DataSize()), "byte", "bytes") +
+                        " of its icon chunk");
+      return;
+    }
+  }
+
+  void SeeOnce(TSeenChunk& chunk, const TListedNode& node, std::string_view id) {
+    if (chunk.Seen()) {
+      SeeDuplicate(node, std::string(id.substr(0, id.find_last_not_of(' ') + 1)));
+      return;
+    }
+    chunk.SeeFirst(node);
+  }
+  // A chunk the cursor holds once, met again: kept as many times as the findings keep.
+  bool SeeDuplicate(const TListedNode& node, const std::string& what) {
+    if (Duplicates.size() < TFindings::kPerKind)
+      Duplicates.push_back({node.Id, node.Pos - 8, TNoteKind::CursorDuplicateChunk, false,
+                            "a second " + what + ": a cursor holds one, and readers take the first"});
+    return false;
+  }
+
+  NodeId Root = kNoNode;
+  std::int64_t RootPos = 0;
+  bool Walked = false;
+  std::int64_t FormEnd = 0;
+  std::vector<TNote> Duplicates;
   TSeenChunk Header;
   TSeenChunk Sequence;
   TSeenChunk Rates;
@@ -144,6 +208,6 @@ class TCursorChecks : public TFormChecks {
 
 }  // namespace
 
-std::unique_ptr<TFormChecks> CursorChecks(const TListedNode&) { return std::make_unique<TCursorChecks>(); }
+std::unique_ptr<TFormChecks> CursorChecks(const TListedNode& root) { return std::make_unique<TCursorChecks>(root); }
 
 }  // namespace ostrovane

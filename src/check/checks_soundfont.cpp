@@ -34,6 +34,10 @@ constexpr std::string_view kInfoIds[] = {"ifil", "isng", "INAM", "irom", "iver",
                                          "IENG", "IPRD", "ICOP", "ICMT", "ISFT"};
 enum TInfoChunk : std::size_t { kIfil, kIsng, kInam, kIrom, kIver, kInfoChunks = std::size(kInfoIds) };
 
+// The modulators of one zone compared with each other: a zone of more is
+// checked by its first ones, so that the work stays linear in the list.
+constexpr std::size_t kModulatorsCompared = 64;
+
 // The samples a record is meant to hold at the least after its end, for
 // interpolation: tools leave 46 by custom, some fewer.
 constexpr std::uint32_t kGuardPoints = 8;
@@ -103,16 +107,43 @@ struct TZoneLevel {
   TList Headers;
   TList Bags;
   TList Generators;
+  TList Modulators;
   std::size_t BagIndexAt;
   std::string_view Item;
   std::uint16_t Terminal;
   TList Target;
 };
 
-constexpr TZoneLevel kPresetZones = {TList::Phdr, TList::Pbag,          TList::Pgen, kPresetBagIndexAt,
-                                     "preset",    kInstrumentGenerator, TList::Inst};
-constexpr TZoneLevel kInstrumentZones = {TList::Inst,  TList::Ibag,        TList::Igen, kInstrumentBagIndexAt,
-                                         "instrument", kSampleIdGenerator, TList::Shdr};
+constexpr TZoneLevel kPresetZones = {TList::Phdr,       TList::Pbag, TList::Pgen,          TList::Pmod,
+                                     kPresetBagIndexAt, "preset",    kInstrumentGenerator, TList::Inst};
+constexpr TZoneLevel kInstrumentZones = {TList::Inst,           TList::Ibag,  TList::Igen,        TList::Imod,
+                                         kInstrumentBagIndexAt, "instrument", kSampleIdGenerator, TList::Shdr};
+
+// What one zone's generators and modulators are checked for, kept across
+// zones so that a bank of many costs no allocation a zone.
+struct TZoneScratch {
+  std::vector<bool> Met = std::vector<bool>(0x10000);
+  std::vector<std::uint16_t> Operators;
+  std::vector<std::uint64_t> Modulators;
+
+  // Whether the generator came before in the zone.
+  bool Again(std::uint16_t op) {
+    if (Met[op]) return true;
+    Met[op] = true;
+    Operators.push_back(op);
+    return false;
+  }
+  void NextZone() {
+    for (const std::uint16_t op : Operators) Met[op] = false;
+    Operators.clear();
+    Modulators.clear();
+  }
+};
+
+// A modulator is known by its source, destination and amount source.
+std::uint64_t ModulatorKey(const TModulator& modulator) {
+  return std::uint64_t{modulator.Source} << 32 | std::uint64_t{modulator.Destination} << 16 | modulator.AmountSource;
+}
 
 std::uint16_t U16At(std::span<const unsigned char> record, std::size_t at, bool msbFirst) {
   return static_cast<std::uint16_t>(NumberAt(record.data() + at, 2, msbFirst));
@@ -120,7 +151,8 @@ std::uint16_t U16At(std::span<const unsigned char> record, std::size_t at, bool 
 
 class TSoundFontChecks : public TFormChecks {
  public:
-  explicit TSoundFontChecks(const TListedNode& root) : Root(root.Id), RootPos(root.Pos) {}
+  explicit TSoundFontChecks(const TListedNode& root)
+      : Root(root.Id), RootPos(root.Pos), Walked(FormWalked(root)), FormEnd(root.Pos + root.Size) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     if (node.Depth == 1) return BankList(node);
@@ -154,12 +186,14 @@ class TSoundFontChecks : public TFormChecks {
       Said.push_back({node, offset, kind, false, std::move(text)});
   }
 
-  void CheckPresence(TFindings& findings) const;
+  void CheckPresence(std::int64_t fileSize, TFindings& findings) const;
   void CheckVersions(TCheckReader& reader, TFindings& findings);
   bool CheckRecordCounts(TFindings& findings) const;
   bool CheckIndices(const TIndexField& field, TCheckReader& reader, TFindings& findings) const;
   void CheckZones(const TZoneLevel& level, TCheckReader& reader, TFindings& findings) const;
   void CheckSamples(TCheckReader& reader, TFindings& findings);
+  void CheckPresetNumbers(TCheckReader& reader, TFindings& findings) const;
+  void CheckSampleData(TFindings& findings) const;
   void CheckLowBytes(TFindings& findings) const;
 
   const TSeenChunk& Seen(TList list) const { return Records[Index(list)]; }
@@ -168,6 +202,8 @@ class TSoundFontChecks : public TFormChecks {
 
   NodeId Root;
   std::int64_t RootPos;
+  bool Walked;
+  std::int64_t FormEnd;
   std::array<TSeenChunk, kBankLists> Lists;
   std::array<TSeenChunk, kInfoChunks> Info;
   std::array<TSeenChunk, kSoundFontLists> Records;
@@ -251,7 +287,7 @@ void TSoundFontChecks::Finish(TCheckReader& reader, TFindings& findings) {
   for (const bool order : {false, true})
     for (std::size_t more = TFindings::kPerKind; more < Met[order]; ++more)
       findings.Fact(Root, RootPos, order ? TNoteKind::SoundFontOrder : TNoteKind::SoundFontDuplicate, {});
-  CheckPresence(findings);
+  CheckPresence(reader.FileSize(), findings);
   CheckVersions(reader, findings);
   if (!CheckRecordCounts(findings)) return;
   bool indicesSound = true;
@@ -262,13 +298,63 @@ void TSoundFontChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckZones(kPresetZones, reader, findings);
     CheckZones(kInstrumentZones, reader, findings);
   }
+  CheckPresetNumbers(reader, findings);
   CheckSamples(reader, findings);
+  CheckSampleData(findings);
   CheckLowBytes(findings);
 }
 
-void TSoundFontChecks::CheckPresence(TFindings& findings) const {
+// A preset is played by its MIDI program and bank numbers: each in range,
+// and, the first preset of a number being the one played, each pair once.
+void TSoundFontChecks::CheckPresetNumbers(TCheckReader& reader, TFindings& findings) const {
+  TRecords headers(reader, Seen(TList::Phdr), TList::Phdr);
+  std::vector<bool> taken(std::size_t{kMostBank + 1} * (kMostPreset + 1));
+  std::vector<std::uint32_t> firstOf(taken.size());
+  TFirstFault outside, again;
+  for (std::uint64_t record = 0; record + 1 < headers.Records(); ++record) {
+    const auto bytes = headers.At(record);
+    if (!bytes) break;
+    const TPresetHeader preset = ParsePresetHeader(*bytes, reader.MSBFirst());
+    const std::int64_t at = headers.Offset(record) + static_cast<std::int64_t>(kPresetNumberAt);
+    const std::string said = "preset " + std::to_string(preset.Bank) + ":" + std::to_string(preset.Preset) + " (" +
+                             Quoted(preset.Name) + ")";
+    if (preset.Preset > kMostPreset || preset.Bank > kMostBank) {
+      outside.Add(at, [&] {
+        return said +
+               " is numbered outside MIDI's programs 0 to 127 in banks 0 to 128: the format counts it as a preset "
+               "that cannot be played";
+      });
+      continue;
+    }
+    const std::size_t slot = std::size_t{preset.Bank} * (kMostPreset + 1) + preset.Preset;
+    if (taken[slot]) {
+      again.Add(at, [&] {
+        return said + ", record " + std::to_string(record) + ", has the numbers of record " +
+               std::to_string(firstOf[slot]) + ": readers play the first";
+      });
+      continue;
+    }
+    taken[slot] = true;
+    firstOf[slot] = static_cast<std::uint32_t>(std::min<std::uint64_t>(record, UINT32_MAX));
+  }
+  const NodeId node = Seen(TList::Phdr).Node;
+  if (outside.Count > 0)
+    findings.Fact(node, outside.Offset, TNoteKind::SoundFontPresetNumber, outside.Said("presets", "are so"));
+  if (again.Count > 0)
+    findings.Hint(node, again.Offset, TNoteKind::SoundFontPresetNumber, again.Said("presets", "repeat numbers"));
+}
+
+// smpl holds 16-bit points, two bytes each; compressed samples count bytes.
+void TSoundFontChecks::CheckSampleData(TFindings& findings) const {
+  if (!Samples.Seen() || Compressed() || Samples.DataSize() % 2 == 0) return;
+  findings.Fact(Samples.Node, Samples.Pos - 4, TNoteKind::SoundFontSampleData,
+                "smpl holds " + Count(Samples.DataSize(), "byte", "bytes") +
+                    ", not a whole number of 16-bit sample points: its last byte is half a point");
+}
+
+void TSoundFontChecks::CheckPresence(std::int64_t fileSize, TFindings& findings) const {
   // A chunk the walk did not reach may still be there.
-  if (!findings.WalkEnded()) return;
+  if (!findings.WalkEnded() || !Walked || FormEnd > fileSize) return;
   for (std::size_t list = 0; list < kBankLists; ++list)
     if (!Lists[list].Seen())
       findings.Fact(Root, RootPos, TNoteKind::SoundFontMissing,
@@ -374,19 +460,24 @@ bool TSoundFontChecks::CheckIndices(const TIndexField& field, TCheckReader& read
 
 // Each zone's generators in the order the format fixes: keyRange first,
 // velRange only after it, the instrument or sampleID generator last; what
-// they name present; and each zone but a first, global one ending in it.
+// they name present; each zone but a first, global one ending in it; each
+// generator once, of a number the format defines, at the level it belongs
+// to; each modulator once and linked within its zone; and each item with a zone.
 void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader, TFindings& findings) const {
   const bool msbFirst = reader.MSBFirst();
+  const bool presets = level.Headers == TList::Phdr;
   TRecords headers(reader, Seen(level.Headers), level.Headers);
   TRecords bags(reader, Seen(level.Bags), level.Bags);
   TRecords generators(reader, Seen(level.Generators), level.Generators);
+  TRecords modulators(reader, Seen(level.Modulators), level.Modulators);
   const std::uint64_t targets = Items(level.Target);
   const NodeId node = Seen(level.Generators).Node;
-  TFirstFault order, index, range, global, presetOnly;
-  auto bagAt = [&](std::uint64_t bag) -> std::optional<std::uint16_t> {
+  TFirstFault order, index, range, global, presetOnly, instrumentOnly, unused, twice, empty, modTwice, modLink;
+  TZoneScratch zoneSeen;
+  auto bagAt = [&](std::uint64_t bag) -> std::optional<TZoneBag> {
     const auto bytes = bags.At(bag);
     if (!bytes) return std::nullopt;
-    return ParseZoneBag(*bytes, msbFirst).GeneratorIndex;
+    return ParseZoneBag(*bytes, msbFirst);
   };
   for (std::uint64_t item = 0; item + 1 < headers.Records(); ++item) {
     const auto header = headers.At(item);
@@ -396,27 +487,28 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
     const std::uint16_t endBag = U16At(*next, level.BagIndexAt, msbFirst);
     // Named as the decoders' fields name them: a preset by its bank and
     // number, an instrument by its record.
-    const bool presets = level.Headers == TList::Phdr;
     const TPresetHeader preset = presets ? ParsePresetHeader(*header, msbFirst) : TPresetHeader{};
     const std::string_view name = presets ? preset.Name : ParseInstrumentHeader(*header, msbFirst).Name;
     const std::string number =
         presets ? std::to_string(preset.Bank) + ":" + std::to_string(preset.Preset) : std::to_string(item);
+    const auto itemName = [&] { return std::string(level.Item) + " " + number + " (" + Quoted(name) + ")"; };
+    if (firstBag == endBag)
+      empty.Add(headers.Offset(item) + static_cast<std::int64_t>(level.BagIndexAt),
+                [&] { return itemName() + " has no zone: readers ignore it"; });
     for (std::uint64_t bag = firstBag; bag < endBag; ++bag) {
       const auto first = bagAt(bag);
       const auto end = bagAt(bag + 1);
       if (!first || !end) return;
-      const auto zone = [&] {
-        return std::string(level.Item) + " " + number + " (" + Quoted(name) + ") zone " +
-               std::to_string(bag - firstBag);
-      };
+      const auto zone = [&] { return itemName() + " zone " + std::to_string(bag - firstBag); };
+      zoneSeen.NextZone();
       bool ended = false;
       std::optional<std::uint16_t> previous;
-      for (std::uint64_t gen = *first; gen < *end; ++gen) {
+      for (std::uint64_t gen = first->GeneratorIndex; gen < end->GeneratorIndex; ++gen) {
         const auto bytes = generators.At(gen);
         if (!bytes) return;
         const TGenerator generator = ParseGenerator(*bytes, msbFirst);
         const std::int64_t at = generators.Offset(gen);
-        const std::uint64_t place = gen - *first;
+        const std::uint64_t place = gen - first->GeneratorIndex;
         const auto said = [&] { return zone() + " has " + GeneratorName(generator.Operator); };
         const auto placed = [&] { return said() + " as its generator " + std::to_string(place); };
         if (generator.Operator == kKeyRangeGenerator && place != 0)
@@ -429,15 +521,21 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
                    " ends the zone";
           });
         previous = generator.Operator;
+        // After the zone's end they are ignored, twice or not.
+        if (!ended && zoneSeen.Again(generator.Operator))
+          twice.Add(at, [&] { return said() + " a second time: readers take the last"; });
+        if (IsUnusedGenerator(generator.Operator))
+          unused.Add(at, [&] { return said() + ", a number the format keeps unused: readers ignore it"; });
         if (generator.Operator == kKeyRangeGenerator || generator.Operator == kVelocityRangeGenerator)
           if (generator.Low() > generator.High() || generator.High() > 127)
             range.Add(at, [&] {
               return said() + " " + std::to_string(generator.Low()) + " to " + std::to_string(generator.High()) +
                      ": a range runs upwards within 0 to 127";
             });
-        if (level.Headers == TList::Phdr &&
-            (IsSampleGenerator(generator.Operator) || generator.Operator == kSampleIdGenerator))
+        if (presets && (IsSampleGenerator(generator.Operator) || generator.Operator == kSampleIdGenerator))
           presetOnly.Add(at, [&] { return said() + ", which only an instrument's zone takes: readers ignore it"; });
+        if (!presets && generator.Operator == kInstrumentGenerator)
+          instrumentOnly.Add(at, [&] { return said() + ", which only a preset's zone takes: readers ignore it"; });
         if (generator.Operator == level.Terminal) {
           ended = true;
           if (generator.Amount >= targets)
@@ -449,12 +547,40 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
         }
       }
       if (!ended && bag != firstBag)
-        global.Add(generators.Offset(*first), [&] {
+        global.Add(generators.Offset(first->GeneratorIndex), [&] {
           return zone() + " does not end in " + GeneratorName(level.Terminal) +
                  ": only a first zone may be global, readers ignore this one";
         });
+      const std::uint64_t held =
+          end->ModulatorIndex >= first->ModulatorIndex ? std::uint64_t{end->ModulatorIndex} - first->ModulatorIndex : 0;
+      for (std::uint64_t mod = first->ModulatorIndex; mod < end->ModulatorIndex; ++mod) {
+        const auto bytes = modulators.At(mod);
+        if (!bytes) return;
+        const TModulator modulator = ParseModulator(*bytes, msbFirst);
+        const std::int64_t at = modulators.Offset(mod);
+        const std::uint64_t place = mod - first->ModulatorIndex;
+        const std::uint64_t key = ModulatorKey(modulator);
+        if (std::find(zoneSeen.Modulators.begin(), zoneSeen.Modulators.end(), key) != zoneSeen.Modulators.end())
+          modTwice.Add(at, [&] {
+            return zone() + "'s modulator " + std::to_string(place) +
+                   " has the source, destination and amount source of one before it: readers take the last";
+          });
+        else if (zoneSeen.Modulators.size() < kModulatorsCompared)
+          zoneSeen.Modulators.push_back(key);
+        if (modulator.Linked() && modulator.LinkedTo() >= held)
+          modLink.Add(at + 2, [&] {
+            return zone() + "'s modulator " + std::to_string(place) + " feeds modulator " +
+                   std::to_string(modulator.LinkedTo()) + ", but the zone has " +
+                   Count(held, "modulator", "modulators") + ": readers ignore it";
+          });
+      }
     }
   }
+  const NodeId itemsNode = Seen(level.Headers).Node;
+  const NodeId modulatorsNode = Seen(level.Modulators).Node;
+  if (empty.Count > 0)
+    findings.Fact(itemsNode, empty.Offset, TNoteKind::SoundFontEmptyItem,
+                  empty.Said(std::string(Kind(level.Headers).Plural), "have none"));
   if (order.Count > 0)
     findings.Fact(node, order.Offset, TNoteKind::SoundFontGenOrder, order.Said("generators", "stand so"));
   if (index.Count > 0)
@@ -462,11 +588,24 @@ void TSoundFontChecks::CheckZones(const TZoneLevel& level, TCheckReader& reader,
                   index.Said("generators", "point past " + Id(level.Target)));
   if (range.Count > 0)
     findings.Fact(node, range.Offset, TNoteKind::SoundFontGenRange, range.Said("ranges", "are wrong so"));
+  if (twice.Count > 0)
+    findings.Fact(node, twice.Offset, TNoteKind::SoundFontGenDuplicate, twice.Said("generators", "repeat so"));
+  if (modTwice.Count > 0)
+    findings.Fact(modulatorsNode, modTwice.Offset, TNoteKind::SoundFontModDuplicate,
+                  modTwice.Said("modulators", "repeat so"));
   if (global.Count > 0)
     findings.Hint(node, global.Offset, TNoteKind::SoundFontGlobalZone, global.Said("zones", "lack it"));
   if (presetOnly.Count > 0)
     findings.Hint(node, presetOnly.Offset, TNoteKind::SoundFontPresetGen,
                   presetOnly.Said("generators", "stand in preset zones so"));
+  if (instrumentOnly.Count > 0)
+    findings.Hint(node, instrumentOnly.Offset, TNoteKind::SoundFontInstGen,
+                  instrumentOnly.Said("generators", "stand in instrument zones so"));
+  if (unused.Count > 0)
+    findings.Hint(node, unused.Offset, TNoteKind::SoundFontUnusedGen, unused.Said("generators", "are so"));
+  if (modLink.Count > 0)
+    findings.Hint(modulatorsNode, modLink.Offset, TNoteKind::SoundFontModLink,
+                  modLink.Said("modulators", "link out of their zones"));
 }
 
 void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
@@ -477,7 +616,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
   const std::uint64_t samples = Items(TList::Shdr);
   const std::int64_t bytes = Samples.DataSize();
   const auto points = static_cast<std::int64_t>(SoundFontSamplePoints(bytes, false));
-  TFirstFault range, loop, gap, rate, pitch, type, link, rom;
+  TFirstFault range, loop, gap, rate, pitch, type, link, rom, romVersion;
   bool compressed = false;
   for (std::uint64_t record = 0; record < samples; ++record) {
     const auto at = headers.At(record);
@@ -499,6 +638,10 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
       });
     if (sample.Rom() && !Info[kIrom].Seen())
       rom.Add(where + kSampleTypeAt, [&] { return said + " is in a sound ROM, but INFO names no ROM (irom)"; });
+    else if (sample.Rom() && !Info[kIver].Seen())
+      romVersion.Add(where + kSampleTypeAt, [&] {
+        return said + " is in a sound ROM, but INFO gives no ROM version (iver): readers may not sound it";
+      });
     if (sample.LoopStart > sample.LoopEnd)
       loop.Add(where + 28, [&] {
         return said + " loops from " + std::to_string(sample.LoopStart) + " to " + std::to_string(sample.LoopEnd) +
@@ -574,6 +717,7 @@ void TSoundFontChecks::CheckSamples(TCheckReader& reader, TFindings& findings) {
   note(type, TNoteKind::SoundFontSampleType, "have such a type");
   note(link, TNoteKind::SoundFontSampleLink, "link so");
   note(rom, TNoteKind::SoundFontRomSample, "are in the ROM");
+  note(romVersion, TNoteKind::SoundFontRomSample, "are in the ROM", true);
   AnyCompressed = compressed;
   if (Version && Version->Major != (compressed ? 3 : 2))
     findings.Hint(

@@ -11,6 +11,7 @@
 #include "check/form_checks.h"
 #include "check/wave_codec_rules.h"
 #include "chunks/scan_chunks.h"
+#include "decode/display_text.h"
 #include "decode/wave_format.h"
 #include "decode/wave_records.h"
 
@@ -34,20 +35,32 @@ constexpr std::size_t kLabelsKept = 1024;
 std::string Frames(std::uint64_t frames) { return Count(frames, "frame", "frames"); }
 
 // A chunk of the form and where it came among the form's chunks; the
-// second of a kind that the form holds once.
+// second of a kind that the form holds once. The sound is a data chunk
+// or a wavl list of data and silence chunks, whose frames are not counted.
 struct TWaveChunk {
   TSeenChunk Chunk;
   std::size_t Place = 0;
   TSeenChunk Second;
+  bool List = false;
+  bool SecondList = false;
 
-  void See(const TListedNode& node, std::size_t place) {
-    if (Chunk.Seen()) {
+  void See(const TListedNode& node, std::size_t place, bool list = false) {
+    if (Seen()) {
+      if (!Second.Seen()) SecondList = list;
       Second.SeeFirst(node);
       return;
     }
-    Chunk.SeeFirst(node);
+    List = list;
+    if (!list) Chunk.SeeFirst(node);
+    ListNode = {node.Id, node.Pos, node.Size};
     Place = place;
   }
+  bool Seen() const { return ListNode.Seen(); }
+  // The chunk, or the list that stands for it.
+  const TSeenChunk& Node() const { return ListNode; }
+
+ private:
+  TSeenChunk ListNode;
 };
 
 // A labl, note or ltxt chunk of the associated data list.
@@ -69,6 +82,8 @@ class TWaveChecks : public TFormChecks {
     }
     if (node.Depth != 1) return false;
     if (IsList(node, "adtl")) return true;
+    // The sound may come as a list of data and silence chunks instead.
+    if (IsList(node, "wavl")) Data.See(node, Places++, true);
     if (node.Kind != TNodeKind::Plain) return false;
     const std::size_t place = Places++;
     if (IsChunk(node, "fmt ")) Format.See(node, place);
@@ -83,14 +98,18 @@ class TWaveChecks : public TFormChecks {
   }
 
   // The rules of the format on its own, for a format in another chunk.
-  void CheckFormatIn(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings) {
+  void CheckFormatIn(const TSeenChunk& chunk, const TWaveFormat& format, std::string_view holder, TFindings& findings) {
     Format.Chunk = chunk;
+    Holder = holder;
     CheckFields(format, findings);
+    CheckWaveCodec(format, chunk.Node, chunk.Pos, chunk.DataSize(), findings, holder);
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override {
     CheckPresence(reader, findings);
     CheckDuplicates(findings);
+    CheckRecordCount(Cues, "cue", kCuePointBytes, "cue point", "cue points", reader, findings);
+    CheckRecordCount(Playlist, "plst", kPlaySegmentBytes, "segment", "segments", reader, findings);
     const auto cues = ReadCues(reader, findings);
     CheckCueNames(cues, reader, findings);
     CheckInstrument(reader, findings);
@@ -138,6 +157,8 @@ class TWaveChecks : public TFormChecks {
   void CheckLinearFields(const TWaveFormat& format, TFindings& findings);
   void CheckExtensible(const TWaveFormat& format, TFindings& findings);
   void CheckFactPresent(const TWaveFormat& format, TFindings& findings);
+  void CheckRecordCount(const TWaveChunk& chunk, std::string_view name, std::size_t recordBytes,
+                        std::string_view singular, std::string_view plural, TCheckReader& reader, TFindings& findings);
   std::optional<std::uint64_t> CheckData(const TWaveFormat& format, TFindings& findings);
   void CheckFact(const TWaveFormat& format, std::uint64_t frames, TCheckReader& reader, TFindings& findings);
   void CheckBlockFact(const TWaveFormat& format, TCheckReader& reader, TFindings& findings);
@@ -154,6 +175,7 @@ class TWaveChecks : public TFormChecks {
   const NodeId Root;
   const std::int64_t FormType;
   const std::int64_t FormEnd;  // -1 for a negative form size, which leaves nothing walked
+  std::string Holder = "fmt";  // the chunk that holds the format, as the notes name it
   std::size_t Places = 0;
   TWaveChunk Format, Data, Fact, Cues, Playlist, Sampler, Instrument, Broadcast;
   std::vector<TLabelChunk> Labels;
@@ -169,13 +191,14 @@ void TWaveChecks::CheckPresence(TCheckReader& reader, TFindings& findings) {
     if (!Format.Chunk.Seen())
       findings.Fact(Root, FormType, TNoteKind::WaveMissingChunk,
                     "the WAVE form holds no fmt chunk, which says how to read its sound");
-    if (!Data.Chunk.Seen())
+    if (!Data.Seen())
       findings.Fact(Root, FormType, TNoteKind::WaveMissingChunk, "the WAVE form holds no data chunk: it has no sound");
   }
-  if (Format.Chunk.Seen() && Data.Chunk.Seen() && Data.Place < Format.Place)
-    findings.Fact(Data.Chunk.Node, Data.Chunk.Pos - 8, TNoteKind::WaveDataBeforeFormat,
-                  "data comes before fmt, which the form requires first: a reader that streams the file meets the "
-                  "sound before it knows how to read it");
+  if (Format.Chunk.Seen() && Data.Seen() && Data.Place < Format.Place)
+    findings.Fact(Data.Node().Node, Data.Node().Pos - 8, TNoteKind::WaveDataBeforeFormat,
+                  std::string(Data.List ? "the wavl list of the sound" : "data") +
+                      " comes before fmt, which the form requires first: a reader that streams the file meets the "
+                      "sound before it knows how to read it");
 }
 
 void TWaveChecks::CheckDuplicates(TFindings& findings) {
@@ -183,19 +206,26 @@ void TWaveChecks::CheckDuplicates(TFindings& findings) {
       {&Format, "fmt"}, {&Fact, "fact"}, {&Data, "data"}, {&Cues, "cue"}, {&Playlist, "plst"}};
   for (const auto& [chunk, name] : once) {
     if (!chunk->Second.Seen()) continue;
+    // The sound is one data chunk or one wavl list, never both.
+    const std::string what = chunk != &Data                 ? "a second " + std::string(name) + " chunk"
+                             : Data.SecondList && Data.List ? std::string("a second wavl list")
+                             : Data.SecondList || Data.List ? std::string("a data chunk and a wavl list")
+                                                            : std::string("a second data chunk");
     findings.Fact(chunk->Second.Node, chunk->Second.Pos - 8, TNoteKind::WaveDuplicateChunk,
-                  "a second " + std::string(name) + " chunk: a WAVE form holds one, and readers take the first");
+                  what + (chunk == &Data ? ": a WAVE form holds its sound once" : ": a WAVE form holds one") +
+                      ", and readers take the first");
   }
 }
 
 void TWaveChecks::CheckFields(const TWaveFormat& format, TFindings& findings) {
-  if (format.Channels == 0) FormatNote(kChannelsField, TNoteKind::WaveFormatEmpty, "fmt says 0 channels", findings);
+  if (format.Channels == 0)
+    FormatNote(kChannelsField, TNoteKind::WaveFormatEmpty, Holder + " says 0 channels", findings);
   if (format.SampleRate == 0)
-    FormatNote(kRateField, TNoteKind::WaveFormatEmpty, "fmt says a sample rate of 0 Hz", findings);
+    FormatNote(kRateField, TNoteKind::WaveFormatEmpty, Holder + " says a sample rate of 0 Hz", findings);
   if (!format.IsLinear()) return;
   if (format.BitsPerSample == 0) {
     FormatNote(kBitsField, TNoteKind::WaveFormatEmpty,
-               "fmt says 0 bits a sample for " + FormatName(format.Coding()) + ", which has no size without them",
+               Holder + " says 0 bits a sample for " + FormatName(format.Coding()) + ", which has no size without them",
                findings);
     return;
   }
@@ -236,12 +266,36 @@ void TWaveChecks::CheckExtensible(const TWaveFormat& format, TFindings& findings
                "the channel mask names " + Count(static_cast<std::uint64_t>(speakers), "speaker", "speakers") +
                    " for " + Count(format.Channels, "channel", "channels"),
                findings);
+  // Between the last speaker and the bit that stands for all of them, the
+  // bits are kept for speakers yet to be named.
+  constexpr std::uint32_t kReservedSpeakers = 0x7FFC0000;
+  if (format.ChannelMask && (*format.ChannelMask & kReservedSpeakers) != 0)
+    findings.Hint(Format.Chunk.Node, Field(kChannelMaskField), TNoteKind::WaveChannelMask,
+                  "the channel mask sets " + Hex(*format.ChannelMask & kReservedSpeakers, 8) +
+                      ", bits kept for speakers not yet named: readers leave those channels unplaced");
+}
+
+// A list of records says how many it holds, and its size says so too.
+void TWaveChecks::CheckRecordCount(const TWaveChunk& chunk, std::string_view name, std::size_t recordBytes,
+                                   std::string_view singular, std::string_view plural, TCheckReader& reader,
+                                   TFindings& findings) {
+  if (!chunk.Chunk.Seen() || chunk.Chunk.DataSize() < 4) return;
+  const auto count = reader.Read(chunk.Chunk.Pos, 4).U32(0);
+  if (!count) return;
+  const std::uint64_t needs = 4 + std::uint64_t{*count} * recordBytes;
+  const auto holds = static_cast<std::uint64_t>(chunk.Chunk.DataSize());
+  if (needs == holds) return;
+  findings.Fact(chunk.Chunk.Node, chunk.Chunk.Pos, TNoteKind::WaveRecordCount,
+                std::string(name) + " counts " + Count(*count, singular, plural) + ", " + std::to_string(needs) +
+                    " bytes with the count, but holds " + std::to_string(holds) +
+                    (needs > holds ? ": readers that trust the count read past it"
+                                   : ": the bytes after its records are no " + std::string(singular)));
 }
 
 // A compressed coding counts its samples in a fact chunk: the data's size
 // does not tell them. Only a coding known to be compressed is held to it.
 void TWaveChecks::CheckFactPresent(const TWaveFormat& format, TFindings& findings) {
-  if (Fact.Chunk.Seen() || !Data.Chunk.Seen() || format.IsLinear() || !IsKnownCoding(format.Coding())) return;
+  if (Fact.Chunk.Seen() || !Data.Seen() || format.IsLinear() || !IsKnownCoding(format.Coding())) return;
   findings.Fact(Format.Chunk.Node, Format.Chunk.Pos - 8, TNoteKind::WaveFactMissing,
                 FormatName(format.Coding()) + " sound needs a fact chunk to count its samples, and the form has none");
 }
@@ -526,8 +580,8 @@ void TWaveChecks::CheckBroadcast(TCheckReader& reader, TFindings& findings) {
 
 std::unique_ptr<TFormChecks> WaveChecks(const TListedNode& root) { return std::make_unique<TWaveChecks>(root); }
 
-void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings) {
-  TWaveChecks(TListedNode{}).CheckFormatIn(chunk, format, findings);
+void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, std::string_view holder, TFindings& findings) {
+  TWaveChecks(TListedNode{}).CheckFormatIn(chunk, format, holder, findings);
 }
 
 }  // namespace ostrovane

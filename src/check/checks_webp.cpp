@@ -3,6 +3,7 @@
 // bitstreams, the bitstreams' and the alpha chunk's headers, and the
 // chunks' order. Metadata and unknown chunks may stand anywhere.
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -63,14 +64,26 @@ std::string SizeText(std::uint32_t width, std::uint32_t height) {
 
 bool IsBitstream(std::string_view id) { return id == "VP8 " || id == "VP8L"; }
 
-TBitstream ReadVp8(std::span<const unsigned char> bytes) {
+// chunkSize: the bitstream's bytes, which hold its first partition after
+// the key frame's header.
+TBitstream ReadVp8(std::span<const unsigned char> bytes, std::int64_t chunkSize) {
   TBitstream found;
   const auto header = ParseVp8Header(bytes);
   if (!header) return found;
   if (!header->KeyFrame)
     found.Fault = "its VP8 bitstream starts with an interframe, not the key frame an image is";
+  else if (header->Version > 3)
+    found.Fault = "its VP8 frame is of version " + std::to_string(header->Version) + ", where only 0 to 3 are defined";
+  else if (!header->Shown)
+    found.Fault = "its VP8 key frame is marked as not to be shown";
   else if (header->HasKeyFrameHeader && !header->StartCodeFound)
     found.Fault = "its VP8 key frame lacks the start code 9D 01 2A";
+  else if (header->HasKeyFrameHeader &&
+           std::int64_t{header->FirstPartitionSize} > chunkSize - static_cast<std::int64_t>(kVp8HeaderBytes))
+    found.Fault = "its VP8 frame's first partition of " + Count(header->FirstPartitionSize, "byte", "bytes") +
+                  " reaches past the " +
+                  Count(static_cast<std::uint64_t>(std::max<std::int64_t>(chunkSize, 0)), "byte", "bytes") +
+                  " of the bitstream";
   if (header->SizeKnown()) found.Size = {header->Width, header->Height};
   return found;
 }
@@ -93,6 +106,9 @@ TBitstream ReadVp8Lossless(std::span<const unsigned char> bytes) {
 
 class TWebpChecks : public TFormChecks {
  public:
+  explicit TWebpChecks(const TListedNode& root)
+      : FormEnd(FormWalked(root) ? root.Pos + root.Size : std::numeric_limits<std::int64_t>::max()) {}
+
   // Every chunk the checks look at is the form's own.
   bool Node(const TListedNode& node, const TLineage&) override {
     if (node.Depth != 1) return false;
@@ -125,6 +141,9 @@ class TWebpChecks : public TFormChecks {
   void CheckCanvas(const TWebpExtended& header, const std::optional<TBitstream>& still, TFindings& findings);
   void CheckImages(bool animated, TFindings& findings);
   void CheckStill(TCheckReader& reader, const std::optional<TBitstream>& still, TFindings& findings);
+  void CheckRawAlpha(const TSeenChunk& chunk, std::int64_t pos, std::int64_t size,
+                     std::pair<std::uint32_t, std::uint32_t> image, std::string_view whose, TCheckReader& reader,
+                     TFindings& findings);
   void CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, std::string_view whose, TCheckReader& reader,
                         TFindings& findings);
   void CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings);
@@ -133,14 +152,19 @@ class TWebpChecks : public TFormChecks {
   void CheckFrameData(std::size_t number, const TSeenChunk& frame, const TWebpFrameHeader& header, TCheckReader& reader,
                       TFindings& findings);
   void CheckDuplicates(TFindings& findings);
+  void CheckSizes(TFindings& findings);
   void CheckOrder(TFindings& findings);
   void OrderFact(const TPlaced& chunk, bool outOfPlace, std::string text, TFindings& findings);
 
+  const std::int64_t FormEnd;
+  // The walk went through the whole form: a chunk it did not meet is not there.
+  bool Complete = false;
   std::size_t Places = 0;
   TPlaced Header{"VP8X"}, Icc{"ICCP"}, Anim{"ANIM"}, Alpha{"ALPH"}, Lossy{"VP8 "}, Lossless{"VP8L"}, Exif{"EXIF"},
       Xmp{"XMP "}, FirstFrame{"ANMF"};
   TPlaced* const Known[9] = {&Header, &Icc, &Anim, &Alpha, &Lossy, &Lossless, &Exif, &Xmp, &FirstFrame};
-  std::uint64_t Images = 0;  // VP8 and VP8L chunks of the form
+  std::uint64_t Images = 0;                    // VP8 and VP8L chunks of the form
+  std::optional<std::size_t> FirstAlphaFrame;  // the first animation frame with an alpha chunk
   TSeenChunk SecondImage;
   std::vector<TSeenChunk> Frames;
 };
@@ -149,7 +173,7 @@ TBitstream TWebpChecks::ReadBitstream(TCheckReader& reader, std::string_view id,
   const bool lossless = id == "VP8L";
   const std::int64_t length = static_cast<std::int64_t>(lossless ? kVp8LosslessHeaderBytes : kVp8HeaderBytes);
   const TCheckBytes bytes = reader.Read(pos, std::min(size, length));
-  return lossless ? ReadVp8Lossless(bytes.Span()) : ReadVp8(bytes.Span());
+  return lossless ? ReadVp8Lossless(bytes.Span()) : ReadVp8(bytes.Span(), size);
 }
 
 // Without VP8X a file is a bare bitstream: readers pass over the chunks
@@ -165,7 +189,8 @@ void TWebpChecks::CheckWithoutHeader(TFindings& findings) {
 
 void TWebpChecks::CheckFlag(bool flagged, bool present, std::string_view feature, std::string_view chunk,
                             TFindings& findings) {
-  if (flagged == present) return;
+  // A chunk the walk did not reach may still be there.
+  if (flagged == present || (!present && !Complete)) return;
   const std::string text =
       flagged
           ? "VP8X's flags say the image has " + std::string(feature) + " but the file holds no " + std::string(chunk)
@@ -241,7 +266,12 @@ void TWebpChecks::CheckStill(TCheckReader& reader, const std::optional<TBitstrea
     findings.Fact(image.Chunk.Node, image.Chunk.Pos, TNoteKind::WebpBitstreamHeader,
                   "the image cannot be decoded: " + still->Fault);
   if (!Alpha.Seen()) return;
+  // An empty alpha chunk has no header to read: its size is said on its own.
+  if (Alpha.Chunk.DataSize() == 0) return;
   CheckAlphaHeader(Alpha.Chunk, Alpha.Chunk.Pos, "the alpha chunk", reader, findings);
+  if (still && still->Size && !still->Lossless)
+    CheckRawAlpha(Alpha.Chunk, Alpha.Chunk.Pos, Alpha.Chunk.DataSize(), *still->Size, "the alpha chunk", reader,
+                  findings);
   if (still && still->Lossless)
     findings.Hint(Alpha.Chunk.Node, Alpha.Chunk.Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
                   "ALPH stands beside a VP8L bitstream, which carries its own alpha: readers pass ALPH over");
@@ -266,6 +296,19 @@ void TWebpChecks::CheckAlphaHeader(const TSeenChunk& chunk, std::int64_t pos, st
     findings.Hint(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
                   what + " gives pre-processing " + std::to_string(header->Preprocessing) +
                       ", where only 0 (none) and 1 (level reduction) are known; readers need not use it");
+}
+
+// Alpha without compression is a byte a pixel of the image, row by row.
+void TWebpChecks::CheckRawAlpha(const TSeenChunk& chunk, std::int64_t pos, std::int64_t size,
+                                std::pair<std::uint32_t, std::uint32_t> image, std::string_view whose,
+                                TCheckReader& reader, TFindings& findings) {
+  const auto header = ParseWebpAlphaHeader(reader.Read(pos, 1).Span());
+  const std::uint64_t pixels = std::uint64_t{image.first} * image.second;
+  if (!header || header->Compression != 0 || static_cast<std::uint64_t>(size - 1) >= pixels) return;
+  findings.Fact(chunk.Node, pos, TNoteKind::WebpAlphaHeader,
+                std::string(whose) + " holds " + Count(static_cast<std::uint64_t>(size - 1), "byte", "bytes") +
+                    " of alpha without compression, fewer than the " + std::to_string(pixels) + " pixels of the " +
+                    SizeText(image.first, image.second) + " image: its alpha cannot be decoded");
 }
 
 void TWebpChecks::CheckFrames(const TWebpExtended& header, TCheckReader& reader, TFindings& findings) {
@@ -320,12 +363,21 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
   if (alpha != chunks.end() && bitstream != chunks.end() && alpha > bitstream)
     findings.Fact(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpFrameData,
                   name + "'s ALPH comes after its bitstream; readers take the alpha only before it");
-  if (alpha != chunks.end()) CheckAlphaHeader(frame, alpha->Pos, name + "'s alpha chunk", reader, findings);
+  if (alpha != chunks.end() && alpha->Size < 1)
+    findings.Fact(frame.Node, alpha->Pos - 4, TNoteKind::WebpChunkSize,
+                  name + "'s ALPH holds 0 bytes, fewer than the 1 of its header");
+  else if (alpha != chunks.end())
+    CheckAlphaHeader(frame, alpha->Pos, name + "'s alpha chunk", reader, findings);
   if (bitstream == chunks.end()) return;
   const TBitstream image = ReadBitstream(reader, bitstream->Id, bitstream->Pos, bitstream->Size);
   if (!image.Fault.empty())
     findings.Fact(frame.Node, bitstream->Pos, TNoteKind::WebpBitstreamHeader,
                   name + " cannot be decoded: " + image.Fault);
+  // Alpha beside a lossy bitstream is the frame's transparency; beside a
+  // lossless one it is passed over.
+  if (alpha != chunks.end() && !image.Lossless && !FirstAlphaFrame) FirstAlphaFrame = number;
+  if (alpha != chunks.end() && alpha->Size >= 1 && !image.Lossless && image.Size)
+    CheckRawAlpha(frame, alpha->Pos, alpha->Size, *image.Size, name + "'s alpha chunk", reader, findings);
   if (alpha != chunks.end() && image.Lossless)
     findings.Hint(frame.Node, alpha->Pos - kHeaderBytes, TNoteKind::WebpAlphaWithLossless,
                   name +
@@ -336,6 +388,21 @@ void TWebpChecks::CheckFrameData(std::size_t number, const TSeenChunk& frame, co
                   name + " is " + SizeText(header.Width, header.Height) + " but its " +
                       (image.Lossless ? "VP8L" : "VP8") + " image is " +
                       SizeText(image.Size->first, image.Size->second));
+}
+
+// The chunks of fixed fields hold them all; later descriptions may add
+// fields after them, which readers pass over.
+void TWebpChecks::CheckSizes(TFindings& findings) {
+  const auto tooShort = [&](const TSeenChunk& chunk, std::string_view id, std::size_t least, std::string_view what) {
+    if (chunk.DataSize() >= static_cast<std::int64_t>(least)) return;
+    findings.Fact(chunk.Node, chunk.Pos - 4, TNoteKind::WebpChunkSize,
+                  std::string(id) + " holds " + Count(static_cast<std::uint64_t>(chunk.DataSize()), "byte", "bytes") +
+                      ", fewer than the " + std::to_string(least) + " of " + std::string(what));
+  };
+  tooShort(Header.Chunk, "VP8X", kWebpExtendedBytes, "its flags and canvas");
+  if (Alpha.Seen()) tooShort(Alpha.Chunk, "ALPH", 1, "its header");
+  if (Anim.Seen()) tooShort(Anim.Chunk, "ANIM", kWebpAnimationBytes, "its background colour and loop count");
+  for (const TSeenChunk& frame : Frames) tooShort(frame, "ANMF", kWebpFrameHeaderBytes, "a frame's header");
 }
 
 void TWebpChecks::CheckDuplicates(TFindings& findings) {
@@ -366,6 +433,7 @@ void TWebpChecks::CheckOrder(TFindings& findings) {
 }
 
 void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
+  Complete = findings.WalkEnded() && FormEnd <= reader.FileSize();
   CheckDuplicates(findings);
   const TPlaced& image = Still();
   const std::optional<TBitstream> still =
@@ -376,6 +444,7 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckImages(false, findings);
     return CheckStill(reader, still, findings);
   }
+  CheckSizes(findings);
   const TCheckBytes bytes =
       reader.Read(Header.Chunk.Pos, std::min<std::int64_t>(Header.Chunk.DataSize(), kWebpExtendedBytes));
   const auto header = ParseWebpExtended(bytes.Span(), reader.MSBFirst());
@@ -387,6 +456,11 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
   if (animated) {
     CheckCanvas(*header, std::nullopt, findings);
     CheckFrames(*header, reader, findings);
+    // The flag is set if any frame holds alpha: a frame's alpha chunk says it does.
+    if (FirstAlphaFrame && !header->Has(kWebpAlphaFlag))
+      findings.Fact(Header.Chunk.Node, Header.Chunk.Pos, TNoteKind::WebpFlags,
+                    "frame " + std::to_string(*FirstAlphaFrame) +
+                        " holds an alpha chunk (ALPH) but VP8X's flags do not say the image has alpha");
   } else {
     CheckStillAlpha(*header, still, findings);
     CheckCanvas(*header, still, findings);
@@ -397,6 +471,6 @@ void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
 
 }  // namespace
 
-std::unique_ptr<TFormChecks> WebpChecks(const TListedNode&) { return std::make_unique<TWebpChecks>(); }
+std::unique_ptr<TFormChecks> WebpChecks(const TListedNode& root) { return std::make_unique<TWebpChecks>(root); }
 
 }  // namespace ostrovane

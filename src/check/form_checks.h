@@ -29,6 +29,11 @@ inline bool IsList(const TListedNode& node, std::string_view type) {
   return node.Kind == TNodeKind::List && TypeIs(node, type);
 }
 
+// Whether the walk went into the form at all: a form size below its type's
+// four bytes (0, or one that reads as negative) leaves nothing walked, and
+// what it lacks is not known.
+inline bool FormWalked(const TListedNode& root) { return root.Size >= 0; }
+
 // The ancestors of the node being checked, the root first.
 class TLineage {
  public:
@@ -124,8 +129,9 @@ std::unique_ptr<TFormChecks> CursorChecks(const TListedNode& root);
 
 struct TWaveFormat;
 // The rules a wave format obeys wherever it stands (a WAVE's fmt, an AVI
-// audio stream's strf), its notes on the chunk that holds it.
-void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, TFindings& findings);
+// audio stream's strf), its fields and its coding's, its notes on the chunk
+// that holds it, named holder.
+void CheckWaveFormat(const TSeenChunk& chunk, const TWaveFormat& format, std::string_view holder, TFindings& findings);
 
 // "1 frame", "2 frames".
 std::string Count(std::uint64_t count, std::string_view singular, std::string_view plural);

@@ -29,6 +29,7 @@ struct TCodecCheck {
   NodeId Node;
   std::int64_t Pos;
   TFindings& Findings;
+  std::string Holder;
 
   void Fact(std::int64_t field, TNoteKind kind, std::string text) const {
     Findings.Fact(Node, Pos + field, kind, std::move(text));
@@ -40,7 +41,8 @@ struct TCodecCheck {
   bool Bits(bool right, std::string_view allowed) const {
     if (right || (Format.IsLinear() && Format.BitsPerSample == 0)) return right;
     Fact(kBitsField, TNoteKind::WaveCodecFields,
-         Name() + " has " + std::string(allowed) + " a sample, but fmt says " + std::to_string(Format.BitsPerSample));
+         Name() + " has " + std::string(allowed) + " a sample, but " + Holder + " says " +
+             std::to_string(Format.BitsPerSample));
     return false;
   }
   void ExtraAtLeast(std::uint16_t least) const {
@@ -83,13 +85,13 @@ struct TCodecCheck {
   void Gsm() const {
     if (Format.Channels != 1)
       Fact(kChannelsField, TNoteKind::WaveCodecFields,
-           "GSM 6.10 codes 1 channel, but fmt says " + std::to_string(Format.Channels));
+           "GSM 6.10 codes 1 channel, but " + Holder + " says " + std::to_string(Format.Channels));
     if (Format.BlockAlign != 65)
       Fact(kBlockAlignField, TNoteKind::WaveCodecFields,
            "GSM 6.10 has blocks of 65 bytes, but the block align is " + std::to_string(Format.BlockAlign));
     if (Format.SamplesPerBlock && *Format.SamplesPerBlock != 320)
       Fact(kSamplesPerBlockField, TNoteKind::WaveCodecFields,
-           "GSM 6.10 has 320 samples a block, but fmt says " + std::to_string(*Format.SamplesPerBlock));
+           "GSM 6.10 has 320 samples a block, but " + Holder + " says " + std::to_string(*Format.SamplesPerBlock));
     ExtraAtLeast(2);
   }
   void MpegLayer3() const {
@@ -102,15 +104,16 @@ struct TCodecCheck {
     ExtraAtLeast(22);
     if (Format.BitsPerSample % 8 != 0)
       Fact(kBitsField, TNoteKind::WaveCodecFields,
-           "the extensible format's samples are whole bytes, but fmt says " + std::to_string(Format.BitsPerSample) +
-               " bits");
+           "the extensible format's samples are whole bytes, but " + Holder + " says " +
+               std::to_string(Format.BitsPerSample) + " bits");
   }
 };
 
 }  // namespace
 
-void CheckWaveCodec(const TWaveFormat& format, NodeId node, std::int64_t pos, std::int64_t size, TFindings& findings) {
-  const TCodecCheck check{format, node, pos, findings};
+void CheckWaveCodec(const TWaveFormat& format, NodeId node, std::int64_t pos, std::int64_t size, TFindings& findings,
+                    std::string_view holder) {
+  const TCodecCheck check{format, node, pos, findings, std::string(holder)};
   if (format.ExtraSize && 18 + std::int64_t{*format.ExtraSize} > size)
     check.Fact(kExtraSizeField, TNoteKind::WaveExtraSize,
                "the extra size is " + std::to_string(*format.ExtraSize) + " bytes, but the chunk holds " +

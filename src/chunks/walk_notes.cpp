@@ -46,6 +46,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::WaveSamplerSize: return "wave-sampler-size";
     case TNoteKind::WaveInstrumentRange: return "wave-instrument-range";
     case TNoteKind::WaveBextReserved: return "wave-broadcast-reserved";
+    case TNoteKind::WaveRecordCount: return "wave-record-count";
     case TNoteKind::AviStreamCount: return "avi-stream-count";
     case TNoteKind::AviTotalFrames: return "avi-total-frames";
     case TNoteKind::AviStreamLength: return "avi-stream-length";
@@ -63,6 +64,11 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::AviVideoProperties: return "avi-video-properties";
     case TNoteKind::AviIndexFlags: return "avi-index-flags";
     case TNoteKind::AviReservedBits: return "avi-reserved-bits";
+    case TNoteKind::AviDuplicateChunk: return "avi-duplicate-chunk";
+    case TNoteKind::AviIndexMissing: return "avi-index-missing";
+    case TNoteKind::AviFrameSize: return "avi-frame-size";
+    case TNoteKind::AviAudioRate: return "avi-audio-rate";
+    case TNoteKind::AviFrameTime: return "avi-frame-time";
     case TNoteKind::WebpFlags: return "webp-flags";
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";
@@ -75,6 +81,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::WebpBitstreamHeader: return "webp-bitstream-header";
     case TNoteKind::WebpAlphaHeader: return "webp-alpha-header";
     case TNoteKind::WebpAlphaWithLossless: return "webp-alpha-with-lossless";
+    case TNoteKind::WebpChunkSize: return "webp-chunk-size";
     case TNoteKind::SoundFontRecords: return "soundfont-records";
     case TNoteKind::SoundFontTerminal: return "soundfont-terminal";
     case TNoteKind::SoundFontIndexOrder: return "soundfont-index-order";
@@ -101,12 +108,23 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::SoundFontRomSample: return "soundfont-rom-sample";
     case TNoteKind::SoundFontLowBytes: return "soundfont-low-bytes";
     case TNoteKind::SoundFontOldLowBytes: return "soundfont-low-bytes-version";
+    case TNoteKind::SoundFontPresetNumber: return "soundfont-preset-number";
+    case TNoteKind::SoundFontEmptyItem: return "soundfont-empty-item";
+    case TNoteKind::SoundFontGenDuplicate: return "soundfont-generator-duplicate";
+    case TNoteKind::SoundFontModDuplicate: return "soundfont-modulator-duplicate";
+    case TNoteKind::SoundFontModLink: return "soundfont-modulator-link";
+    case TNoteKind::SoundFontInstGen: return "soundfont-instrument-generator";
+    case TNoteKind::SoundFontUnusedGen: return "soundfont-unused-generator";
+    case TNoteKind::SoundFontSampleData: return "soundfont-sample-data";
     case TNoteKind::CursorFrameCount: return "cursor-frame-count";
     case TNoteKind::CursorStepCount: return "cursor-step-count";
     case TNoteKind::CursorSequenceFrame: return "cursor-sequence-frame";
     case TNoteKind::CursorHeaderSize: return "cursor-header-size";
     case TNoteKind::CursorFlags: return "cursor-flags";
     case TNoteKind::CursorIconHeader: return "cursor-icon-header";
+    case TNoteKind::CursorReservedBits: return "cursor-reserved-bits";
+    case TNoteKind::CursorRequiredChunk: return "cursor-required-chunk";
+    case TNoteKind::CursorDuplicateChunk: return "cursor-duplicate-chunk";
   }
   return "unknown";
 }

@@ -58,6 +58,7 @@ enum class TNoteKind : std::uint8_t {
   WaveSamplerSize,        // the sampler's loops and data against its chunk's size
   WaveInstrumentRange,    // an instrument's notes, velocities, tuning or gain out of range
   WaveBextReserved,       // reserved bytes of the broadcast extension that are not zero
+  WaveRecordCount,        // a cue or playlist chunk whose count of records its size does not hold
   AviStreamCount,         // avih's stream count against the stream lists
   AviTotalFrames,         // avih's (or dmlh's) frames against the video stream and the index
   AviStreamLength,        // a stream's length against its index entries
@@ -75,6 +76,11 @@ enum class TNoteKind : std::uint8_t {
   AviVideoProperties,     // vprp's fields per frame against the fields it describes
   AviIndexFlags,          // an idx1 entry's list flag against the chunk it names
   AviReservedBits,        // flags no flag names, or avih's reserved numbers, set
+  AviDuplicateChunk,      // a second hdrl, movi, idx1, avih, dmlh, or strh, strf, indx or vprp in one stream list
+  AviIndexMissing,        // avih's has-index flag against the indexes the file holds
+  AviFrameSize,           // avih's picture size against the video stream's, or a stream's frame outside it
+  AviAudioRate,           // a linear audio stream's rate against its format's sample rate
+  AviFrameTime,           // avih's time between frames against the video stream's rate
   WebpFlags,              // VP8X's flags against the chunks present
   WebpCanvas,             // the canvas against a still image's frame size
   WebpFrameOutside,       // an animation frame reaching past the canvas
@@ -87,6 +93,7 @@ enum class TNoteKind : std::uint8_t {
   WebpBitstreamHeader,    // a VP8 or VP8L header a reader cannot start from
   WebpAlphaHeader,        // an alpha chunk's compression or pre-processing unknown
   WebpAlphaWithLossless,  // alpha data beside a lossless bitstream, which carries its own
+  WebpChunkSize,          // VP8X, ANIM or a frame too short for its fixed fields
   SoundFontRecords,       // a preset data chunk that is not whole records
   SoundFontTerminal,      // a list with fewer records than its items and terminal record need
   SoundFontIndexOrder,    // bag, generator or modulator indices that go backwards
@@ -113,12 +120,23 @@ enum class TNoteKind : std::uint8_t {
   SoundFontRomSample,     // a ROM sample in a bank that names no ROM (irom)
   SoundFontLowBytes,      // sm24's size against smpl's sample points
   SoundFontOldLowBytes,   // sm24 in a bank of a version before 2.04, which ignores it
+  SoundFontPresetNumber,  // a preset's MIDI number or bank out of range, or two presets of one number
+  SoundFontEmptyItem,     // a preset or instrument without a zone
+  SoundFontGenDuplicate,  // a generator twice in one zone
+  SoundFontModDuplicate,  // two modulators of one source, destination and amount source in one zone
+  SoundFontModLink,       // a modulator linked to one its zone does not hold
+  SoundFontInstGen,       // the instrument generator in an instrument zone, ignored there
+  SoundFontUnusedGen,     // a generator number that is unused or reserved, ignored
+  SoundFontSampleData,    // smpl of 16-bit points holding an odd number of bytes
   CursorFrameCount,       // anih's frames against the icons of fram
   CursorStepCount,        // anih's steps against seq, rate or the frames
   CursorSequenceFrame,    // a seq entry naming a frame that is not there
   CursorHeaderSize,       // anih's header size against its 36 bytes
   CursorFlags,            // anih's sequence flag against the seq chunk
   CursorIconHeader,       // a frame of an icon cursor that is not an icon or cursor
+  CursorReservedBits,     // anih's flags other than the icon and sequence flags
+  CursorRequiredChunk,    // no anih or no frame list
+  CursorDuplicateChunk,   // a second anih, seq, rate or frame list
 };
 
 // The kind as a word, for machine-readable output.

@@ -77,6 +77,14 @@ std::optional<TAviStreamHeader> ParseAviStreamHeader(std::span<const unsigned ch
   header.SuggestedBuffer = in.U32();
   header.Quality = in.I32();
   header.SampleSize = in.U32();
+  if (bytes.size() >= kAviStreamHeaderWithFrameBytes) {
+    TAviStreamHeader::TFrame frame;
+    frame.Left = static_cast<std::int16_t>(in.U16());
+    frame.Top = static_cast<std::int16_t>(in.U16());
+    frame.Right = static_cast<std::int16_t>(in.U16());
+    frame.Bottom = static_cast<std::int16_t>(in.U16());
+    header.Frame = frame;
+  }
   return header;
 }
 

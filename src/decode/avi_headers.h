@@ -63,6 +63,7 @@ struct TAviMainHeader {
 inline constexpr std::int64_t kMainFlagsField = 12;
 inline constexpr std::int64_t kMainFramesField = 16;
 inline constexpr std::int64_t kMainStreamsField = 24;
+inline constexpr std::int64_t kMainWidthField = 32;
 
 struct TAviStreamHeader {
   std::string Type;     // four bytes as stored: "vids", "auds", "txts", "mids"
@@ -78,7 +79,16 @@ struct TAviStreamHeader {
   std::uint32_t SuggestedBuffer = 0;
   std::int32_t Quality = 0;
   std::uint32_t SampleSize = 0;
+  // Where a text or video stream is drawn in avih's picture, when the
+  // header goes on to give it.
+  struct TFrame {
+    std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  std::optional<TFrame> Frame;
 };
+// The header with its frame rectangle.
+inline constexpr std::size_t kAviStreamHeaderWithFrameBytes = 56;
+inline constexpr std::int64_t kStreamFrameField = 48;
 inline constexpr std::int64_t kStreamScaleField = 20;
 inline constexpr std::int64_t kStreamRateField = 24;
 inline constexpr std::int64_t kStreamLengthField = 32;
@@ -96,6 +106,14 @@ struct TBitmapHeader {
   std::uint32_t ImageSize = 0;
   std::uint32_t ColoursUsed = 0;
 };
+inline constexpr std::int64_t kBitmapPlanesField = 12;
+inline constexpr std::int64_t kBitmapColoursField = 32;
+// Compressions of the bitmap header whose pictures of 8 bits or fewer a
+// pixel are indices into the colour table after it: plain RGB and the two
+// run-length codings.
+inline bool HasColourTable(const TBitmapHeader& header) {
+  return header.Compression <= 2 && header.BitsPerPixel <= 8 && header.BitsPerPixel != 0;
+}
 
 struct TVideoProperties {
   std::uint32_t Format = 0;

@@ -32,15 +32,24 @@ std::optional<TIconDirectory> ParseIconDirectory(std::span<const unsigned char> 
   return TIconDirectory{Little16(bytes, 0), Little16(bytes, 2), Little16(bytes, 4)};
 }
 
+std::optional<TIconEntry> ParseIconEntry(std::span<const unsigned char> bytes, std::size_t image) {
+  const std::size_t at = kIconDirectoryBytes + image * kIconEntryBytes;
+  if (image > bytes.size() / kIconEntryBytes || bytes.size() < at + kIconEntryBytes) return std::nullopt;
+  TIconEntry entry;
+  entry.Width = bytes[at] ? bytes[at] : 256;
+  entry.Height = bytes[at + 1] ? bytes[at + 1] : 256;
+  entry.First = Little16(bytes, at + 4);
+  entry.Second = Little16(bytes, at + 6);
+  entry.ImageSize = Number(bytes, at + 8, 4, false);
+  entry.ImageOffset = Number(bytes, at + 12, 4, false);
+  return entry;
+}
+
 std::optional<TIconHeader> ParseIconHeader(std::span<const unsigned char> bytes) {
   if (bytes.size() < kIconHeaderBytes) return std::nullopt;
   TIconHeader header;
   static_cast<TIconDirectory&>(header) = *ParseIconDirectory(bytes);
-  header.Width = bytes[6] ? bytes[6] : 256;
-  header.Height = bytes[7] ? bytes[7] : 256;
-  header.First = Little16(bytes, 10);
-  header.Second = Little16(bytes, 12);
-  header.ImageSize = Number(bytes, 14, 4, false);
+  static_cast<TIconEntry&>(header) = *ParseIconEntry(bytes, 0);
   return header;
 }
 

@@ -59,16 +59,24 @@ struct TIconDirectory {
 // Nothing when the 6 bytes are not all there.
 std::optional<TIconDirectory> ParseIconDirectory(std::span<const unsigned char> bytes);
 
-// The directory and its first image's entry.
-struct TIconHeader : TIconDirectory {
-  // The first image's entry: a width or height of 0 stands for 256.
+inline constexpr std::size_t kIconEntryBytes = 16;
+
+// One image's entry of the directory: a width or height of 0 stands for 256.
+struct TIconEntry {
   unsigned Width = 0;
   unsigned Height = 0;
   // An icon's planes and bits per pixel, a cursor's hot spot.
   std::uint16_t First = 0;
   std::uint16_t Second = 0;
   std::uint32_t ImageSize = 0;
+  std::uint32_t ImageOffset = 0;  // from the start of the icon file
 };
+
+// The image entry of that number, from 0; nothing when its 16 bytes are not all there.
+std::optional<TIconEntry> ParseIconEntry(std::span<const unsigned char> bytes, std::size_t image);
+
+// The directory and its first image's entry.
+struct TIconHeader : TIconDirectory, TIconEntry {};
 
 // Nothing when the 22 bytes are not all there.
 std::optional<TIconHeader> ParseIconHeader(std::span<const unsigned char> bytes);

@@ -130,6 +130,12 @@ TGenerator ParseGenerator(std::span<const unsigned char> record, bool msbFirst) 
   return {Number16(record, 0, msbFirst), static_cast<std::uint16_t>(record[2] | record[3] << 8)};
 }
 
+TModulator ParseModulator(std::span<const unsigned char> record, bool msbFirst) {
+  return {Number16(record, 0, msbFirst), Number16(record, 2, msbFirst),
+          static_cast<std::int16_t>(Number16(record, 4, msbFirst)), Number16(record, 6, msbFirst),
+          Number16(record, 8, msbFirst)};
+}
+
 TInstrumentHeader ParseInstrumentHeader(std::span<const unsigned char> record, bool msbFirst) {
   return {Name(record), Number16(record, kInstrumentBagIndexAt, msbFirst)};
 }
@@ -152,6 +158,13 @@ TSampleHeader ParseSampleHeader(std::span<const unsigned char> record, bool msbF
 std::string GeneratorName(std::uint16_t op) {
   if (op < std::size(kGeneratorNames)) return std::string(kGeneratorNames[op]);
   return "generator " + std::to_string(op);
+}
+
+bool IsUnusedGenerator(std::uint16_t op) {
+  // unused1 to unused5, reserved1 to reserved3 and endOper, the list's end.
+  constexpr std::uint16_t kLastDefined = 58;
+  return op == 14 || op == 18 || op == 19 || op == 20 || op == 42 || op == 49 || op == 55 || op == 59 ||
+         op > kLastDefined;
 }
 
 bool IsSampleGenerator(std::uint16_t op) {

@@ -63,6 +63,19 @@ struct TGenerator {
   std::uint8_t Low() const { return static_cast<std::uint8_t>(Amount & 0xFF); }
   std::uint8_t High() const { return static_cast<std::uint8_t>(Amount >> 8); }
 };
+// pmod and imod: a modulator's source, destination (a generator, or with
+// the top bit set the modulator of its zone whose source it feeds), amount,
+// amount source and transform.
+struct TModulator {
+  std::uint16_t Source = 0;
+  std::uint16_t Destination = 0;
+  std::int16_t Amount = 0;
+  std::uint16_t AmountSource = 0;
+  std::uint16_t Transform = 0;
+  bool Linked() const { return (Destination & 0x8000) != 0; }
+  // The modulator it feeds, from the zone's first.
+  std::uint16_t LinkedTo() const { return static_cast<std::uint16_t>(Destination & 0x7FFF); }
+};
 // inst.
 struct TInstrumentHeader {
   std::string_view Name;
@@ -110,6 +123,7 @@ inline constexpr std::size_t kSampleTypeAt = 44;
 TPresetHeader ParsePresetHeader(std::span<const unsigned char> record, bool msbFirst);
 TZoneBag ParseZoneBag(std::span<const unsigned char> record, bool msbFirst);
 TGenerator ParseGenerator(std::span<const unsigned char> record, bool msbFirst);
+TModulator ParseModulator(std::span<const unsigned char> record, bool msbFirst);
 TInstrumentHeader ParseInstrumentHeader(std::span<const unsigned char> record, bool msbFirst);
 TSampleHeader ParseSampleHeader(std::span<const unsigned char> record, bool msbFirst);
 
@@ -123,6 +137,14 @@ std::string GeneratorName(std::uint16_t op);
 // Whether the generator only means something in an instrument's zone:
 // sample offsets, modes and root key.
 bool IsSampleGenerator(std::uint16_t op);
+// Whether the number names no generator: the unused and reserved ones, and
+// those past the last the format defines.
+bool IsUnusedGenerator(std::uint16_t op);
+// A preset's MIDI numbers: programs 0 to 127 in banks 0 to 127, and 128
+// for percussion.
+inline constexpr std::uint16_t kMostPreset = 127;
+inline constexpr std::uint16_t kMostBank = 128;
+inline constexpr std::size_t kPresetNumberAt = 20;
 
 // ifil and iver: a major and a minor version, from exactly 4 bytes.
 struct TSoundFontVersion {

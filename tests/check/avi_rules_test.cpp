@@ -34,7 +34,9 @@ constexpr std::size_t kAudioStrhHeader = 610;
 constexpr std::size_t kAudioStrh = 618;
 constexpr std::size_t kAudioStrfHeader = 674;
 constexpr std::size_t kAudioStrf = 682;
+constexpr std::size_t kAudioJunkHeader = 716;
 constexpr std::size_t kFormJunkHeader = 1272;
+constexpr std::size_t kMoviHeader = 2296;
 constexpr std::size_t kLastAudioChunk = 6168;
 constexpr std::size_t kIdx1 = 6536;
 constexpr std::size_t kEntry = 16;
@@ -151,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kFfmpeg,
                   [](std::string& f) { Rename(f, kAudioStrfHeader, "JUNK"); },
                   {"LIST:strl @598 avi-required-chunk: the list of stream 1 (strl) holds no format (strf)"}},
+        TRuleCase{"avi-required-chunk of the main header",
+                  kFfmpeg,
+                  [](std::string& f) { Rename(f, kAvih - 8, "JUNK"); },
+                  {"LIST:hdrl @12 avi-required-chunk: the header list (hdrl) holds no main header (avih)"}},
+        TRuleCase{"avi-required-chunk of the extended header",
+                  kGstreamer,
+                  [](std::string& f) { Rename(f, kGstDmlh - 8, "JUNK"); },
+                  {"LIST:odml @1402 avi-required-chunk: the extended header list (odml) holds no extended header "
+                   "(dmlh)"}},
         TRuleCase{"avi-chunk-order",
                   kFfmpeg,
                   [](std::string& f) {
@@ -218,6 +229,74 @@ INSTANTIATE_TEST_SUITE_P(
                   kFfmpeg,
                   [](std::string& f) { Put(f, kIdx1 + 2 * kEntry + 4, 0x10 | 0x1000); },
                   {"idx1 @6572 avi-reserved-bits hint: entry 3 sets flags 0x00001000 that no flag names"}},
+        TRuleCase{"avi-duplicate-chunk",
+                  kFfmpeg,
+                  [](std::string& f) { Rename(f, kAudioJunkHeader, "strf"); },
+                  {"strf @716 avi-duplicate-chunk: a second strf in the list of stream 1, which holds one: readers "
+                   "take the first"}},
+        TRuleCase{"avi-chunk-order of the index before the data",
+                  kFfmpeg,
+                  [](std::string& f) {
+                    // movi moves with its chunks: the offsets from its type still hold.
+                    f = f.substr(0, kMoviHeader) + f.substr(kIdx1 - 8) + f.substr(kMoviHeader, kIdx1 - 8 - kMoviHeader);
+                  },
+                  {"idx1 @2296 avi-chunk-order: idx1 comes before the movi list whose chunks it indexes, where readers "
+                   "look for it after"}},
+        TRuleCase{"avi-chunk-order of the headers after the data",
+                  kFfmpeg,
+                  [](std::string& f) {
+                    f = f.substr(0, 12) + f.substr(kFormJunkHeader, kIdx1 - 8 - kFormJunkHeader) +
+                        f.substr(12, kFormJunkHeader - 12) + f.substr(kIdx1 - 8);
+                  },
+                  {"LIST:hdrl @5268 avi-chunk-order: the header list (hdrl) comes after the movi list: a reader that "
+                   "streams the file meets the data before it knows the streams"}},
+        TRuleCase{"avi-index-missing, flagged",
+                  kFfmpeg,
+                  [](std::string& f) {
+                    f.resize(kIdx1 - 8);
+                    Put(f, 4, static_cast<std::uint32_t>(f.size() - 8));
+                  },
+                  {"avih @44 avi-index-missing: avih's flags say the file has an index, but it holds neither idx1 nor "
+                   "a stream's indx"}},
+        TRuleCase{"avi-index-missing, not flagged",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAvih + 12, 0x100); },
+                  {"avih @44 avi-index-missing hint: the file holds an index, but avih's flags do not say so: a player "
+                   "that goes by the flags reads the file without it"}},
+        TRuleCase{"avi-frame-size of avih's picture",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAvih + 32, 33); },
+                  {"avih @64 avi-frame-size hint: avih gives a picture of 33x24 but the video stream's bitmap header "
+                   "32x24: a player that sizes its window by avih scales the picture"}},
+        TRuleCase{"avi-frame-size of a stream's frame",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kVideoStrh + 52, 40, 2); },
+                  {"strh @156 avi-frame-size hint: the header of stream 0 (video) draws it from 0,0 to 40,24, outside "
+                   "avih's picture of 32x24"}},
+        TRuleCase{"avi-frame-time",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAvih, 50000); },
+                  {"avih @32 avi-frame-time hint: avih gives 50000 microseconds a frame but stream 0 (video) plays 10 "
+                   "frames a second: a player that times the file by avih plays it at another speed"}},
+        TRuleCase{"avi-stream-format of a bitmap's planes",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kVideoStrf + 12, 2, 2); },
+                  {"strf @184 avi-stream-format: the bitmap header gives 2 planes, where a bitmap has 1"}},
+        TRuleCase{"avi-stream-format of a colour table",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kVideoStrf + 32, 2); },
+                  {"strf @204 avi-stream-format: the bitmap header says it uses 2 colours, but strf holds a colour "
+                   "table of 0 after the header"}},
+        TRuleCase{"avi-audio-rate",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAudioStrh + 24, 8001); },
+                  {"strh @642 avi-audio-rate hint: the header of stream 1 (audio) gives a rate of 8001 over a scale of "
+                   "1 blocks a second, where its format's 8000 Hz makes one block a frame: a player that goes by the "
+                   "header plays it at another speed"}},
+        TRuleCase{"wave-codec-fields, in an audio stream's format",
+                  kFfmpeg,
+                  [](std::string& f) { Put(f, kAudioStrf, 3, 2); },
+                  {"strf @696 wave-codec-fields: IEEE float has 32 or 64 bits a sample, but strf says 8"}},
         TRuleCase{"avi-video-properties",
                   kFfmpeg,
                   [](std::string& f) { Put(f, kVprp + 32, 2); },

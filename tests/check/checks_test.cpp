@@ -2,6 +2,8 @@
 // note, and the same file with one inconsistency gets exactly the note that
 // says it, on the chunk it concerns, whether the checks are fed from the
 // tree or from the streamed walk.
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <thread>
 
@@ -190,10 +192,12 @@ struct TAvi {
   std::optional<std::uint32_t> OpenDmlFrames;
 };
 
+// Video at 5 frames a second; audio at its format's 8000 samples.
 std::string StreamHeader(const std::string& type, std::uint32_t length, std::uint32_t buffer,
                          std::uint32_t sampleSize) {
-  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(5) + U32(0) + U32(length) + U32(buffer) +
-         U32(0) + U32(sampleSize) + std::string(8, '\0');
+  const std::uint32_t rate = type == "auds" ? 8000 : 5;
+  return type + "\0\0\0\0"s + U32(0) + U16(0) + U16(0) + U32(0) + U32(1) + U32(rate) + U32(0) + U32(length) +
+         U32(buffer) + U32(0) + U32(sampleSize) + std::string(8, '\0');
 }
 
 std::string Entry(const std::string& id, std::uint32_t offset, std::uint32_t size) {
@@ -468,6 +472,48 @@ INSTANTIATE_TEST_SUITE_P(
                    {"seq  @88 cursor-sequence-frame: step 1 shows frame 2, but frames count from 0 and anih says "
                     "there are 2 frames"}}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// A form the walk did not go through to its end may hold what the checks
+// did not meet: a form size that leaves nothing walked (0, or one that
+// reads as negative), one past the end of the file, or a file cut short
+// gets the walk's notes and no word of a missing chunk or flagged feature.
+TEST(ChecksOfAFormNotWalkedWhole, SayNothingOfWhatItLacks) {
+  const auto real = [](const std::string& name) {
+    std::ifstream in(std::string(OSTROVANE_REAL_FIXTURES) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto sized = [](std::string bytes, std::int64_t change) {
+    std::uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(bytes[4 + static_cast<std::size_t>(i)]);
+    const std::uint32_t changed =
+        change < 0 ? static_cast<std::uint32_t>(-change - 1) : size + static_cast<std::uint32_t>(change);
+    bytes.replace(4, 4, U32(changed));
+    return bytes;
+  };
+  for (const std::string name : {"polyphone-tiny.sf2", "script-cursor.ani", "ffmpeg-av.avi", "webpmux-extended.webp",
+                                 "cwebp-alpha.webp", "sox-s16.wav"}) {
+    const std::string bytes = real(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    // Size 0, 0xFFFFFFFF, 100 bytes more than the file, and the file cut to a third.
+    for (const std::string& changed :
+         {sized(bytes, -1), sized(bytes, -0x100000000), sized(bytes, 100), bytes.substr(0, bytes.size() / 3)}) {
+      const TTempFile file(changed);
+      // The walk ends on the read past the file's end, as the dump's does,
+      // with the nodes it found: the checks run on those.
+      TOpenIntoTree target;
+      try {
+        OpenRiffFile(file.Path(), target);
+      } catch (const EInOutError&) {
+      }
+      TWalkedFile walked(target.Origin);
+      CheckTree(target.Tree, walked);
+      for (const TNote& note : target.Tree.Notes().List())
+        for (const std::string_view kind : {"missing-chunk", "required-chunk", "webp-flags"})
+          EXPECT_EQ(std::string_view(NoteKindName(note.Kind)).find(kind), std::string::npos)
+              << name << ": " << note.Text;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace ostrovane::testing

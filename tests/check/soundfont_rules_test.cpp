@@ -261,6 +261,63 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TBank& b) { b.Set("shdr", kType, U16(0x8001)); },
                   {"shdr @" + std::to_string(kShdr + kType) +
                    " soundfont-rom-sample: sample 0 (\"tone\") is in a sound ROM, but INFO names no ROM (irom)"}},
+        TRuleCase{"soundfont_rom_sample_without_version",
+                  [](TBank& b) {
+                    b.ListOf("INFO").Chunks.push_back({"irom", "1MGM\0\0"s});
+                    b.Set("shdr", kType, U16(0x8001));
+                  },
+                  {"shdr @" + std::to_string(kShdr + 14 + kType) +
+                   " soundfont-rom-sample hint: sample 0 (\"tone\") is in a sound ROM, but INFO gives no ROM version "
+                   "(iver): readers may not sound it"}},
+        TRuleCase{"soundfont_preset_number",
+                  [](TBank& b) { b.Set("phdr", 20, U16(128)); },
+                  {"phdr @2486 soundfont-preset-number: preset 0:128 (\"tiny\") is numbered outside MIDI's programs 0 "
+                   "to 127 in banks 0 to 128: the format counts it as a preset that cannot be played"}},
+        TRuleCase{"soundfont_preset_number_twice",
+                  [](TBank& b) {
+                    // A second preset of the same numbers, of the preset's second zone.
+                    b.Data("phdr").insert(38, "twin"s + std::string(16, '\0') + U16(0) + U16(0) + U16(1) +
+                                                  std::string(12, '\0'));
+                  },
+                  {"phdr @2524 soundfont-preset-number hint: preset 0:0 (\"twin\"), record 1, has the numbers of "
+                   "record 0: readers play the first"}},
+        TRuleCase{"soundfont_empty_item",
+                  [](TBank& b) { b.Set("inst", 20, U16(2)); },
+                  {"inst @2628 soundfont-empty-item: instrument 0 (\"tiny\") has no zone: readers ignore it"}},
+        TRuleCase{"soundfont_generator_duplicate",
+                  [](TBank& b) { b.Set("igen", 8, U16(2)); },
+                  {"igen @" + std::to_string(kIgen + 8) +
+                   " soundfont-generator-duplicate: instrument 0 (\"tiny\") zone 1 has startloopAddrsOffset a second "
+                   "time: readers take the last"}},
+        TRuleCase{"soundfont_modulator_duplicate",
+                  [](TBank& b) {
+                    const std::string velocityToVolume = U16(0x0502) + U16(48) + U16(960) + U16(0) + U16(0);
+                    b.Data("imod") = velocityToVolume + velocityToVolume + std::string(10, '\0');
+                    b.Set("ibag", 10, U16(2));
+                  },
+                  {"imod @2690 soundfont-modulator-duplicate: instrument 0 (\"tiny\") zone 1's modulator 1 has the "
+                   "source, destination and amount source of one before it: readers take the last"}},
+        TRuleCase{"soundfont_modulator_link",
+                  [](TBank& b) {
+                    b.Data("imod") = U16(0x0502) + U16(0x8003) + U16(960) + U16(0) + U16(0) + std::string(10, '\0');
+                    b.Set("ibag", 10, U16(1));
+                  },
+                  {"imod @2682 soundfont-modulator-link hint: instrument 0 (\"tiny\") zone 1's modulator 0 feeds "
+                   "modulator 3, but the zone has 1 modulator: readers ignore it"}},
+        TRuleCase{"soundfont_instrument_generator",
+                  [](TBank& b) { b.Set("igen", 16, U16(41)); },
+                  {"igen @" + std::to_string(kIgen + 16) +
+                   " soundfont-instrument-generator hint: instrument 0 (\"tiny\") zone 1 has instrument, which only "
+                   "a preset's zone takes: readers ignore it"}},
+        TRuleCase{"soundfont_unused_generator",
+                  [](TBank& b) { b.Set("igen", 16, U16(14)); },
+                  {"igen @" + std::to_string(kIgen + 16) +
+                   " soundfont-unused-generator hint: instrument 0 (\"tiny\") zone 1 has unused1, a number the format "
+                   "keeps unused: readers ignore it"}},
+        TRuleCase{"soundfont_sample_data",
+                  [](TBank& b) { b.Data("smpl") += "x"; },
+                  {"smpl @144 soundfont-sample-data: smpl holds 2299 bytes, not a whole number of 16-bit sample "
+                   "points: its last byte is half a point"}},
         TRuleCase{"soundfont_low_bytes",
                   [](TBank& b) {
                     b.Set("ifil", 2, U16(4));

@@ -36,6 +36,19 @@ MADE = {
                "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ar", "48000"],
     "audio-only-mp3": [*TONE, "-c:a", "libmp3lame"],
     "audio-only-5.1": [*TONE, "-af", "aformat=channel_layouts=5.1", "-c:a", "pcm_s16le"],
+    # The audio codings ffmpeg puts in AVI besides those above, each under the rules of a WAVE's format.
+    "mjpeg-gsm": [*PICTURE, *TONE, "-ar", "8000", "-c:v", "mjpeg", "-c:a", "libgsm_ms"],
+    "mjpeg-g726": [*PICTURE, *TONE, "-ar", "8000", "-c:v", "mjpeg", "-c:a", "adpcm_g726"],
+    "mjpeg-yamaha": [*PICTURE, *TONE, "-c:v", "mjpeg", "-c:a", "adpcm_yamaha"],
+    "mjpeg-alaw-s24": [*PICTURE, *TONE, *LOW_TONE, *MAP_THREE, "-c:v", "mjpeg", "-c:a:0", "pcm_alaw",
+                       "-c:a:1", "pcm_s24le"],
+    "mpeg4-aac": [*PICTURE, *TONE, "-c:v", "mpeg4", "-c:a", "aac"],
+    "mpeg4-flac": [*PICTURE, *TONE, "-c:v", "mpeg4", "-c:a", "flac"],
+    # Pictures of a colour table and of other pixel layouts.
+    "zmbv-palette": [*PICTURE, "-c:v", "zmbv", "-pix_fmt", "pal8"],
+    "png-palette": [*PICTURE, "-c:v", "png", "-pix_fmt", "pal8"],
+    "rawvideo-gray": [*PICTURE, "-c:v", "rawvideo", "-pix_fmt", "gray"],
+    "msvideo1": [*PICTURE, "-c:v", "msvideo1"],
     # More index entries than one read of the index holds.
     "many-entries": ["-f", "lavfi", "-i", "testsrc=size=16x16:rate=1000:duration=5", "-f", "lavfi", "-i",
                      "sine=sample_rate=8000:duration=5", "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_u8"],

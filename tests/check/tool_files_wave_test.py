@@ -61,6 +61,21 @@ FFMPEG_WAV = {
                     "-metadata", "originator=Ostrovane", "-metadata", "time_reference=441000",
                     "-metadata", "umid=0x060A2B340101010101010F0013000000000000000000000000000000000000000"],
     "ffmpeg-info": ["-c:a", "pcm_s16le", "-metadata", "title=Tone", "-metadata", "artist=Ostrovane"],
+    # The rest of the codings ffmpeg puts in WAV: each with the format tag and fields it gives it.
+    "ffmpeg-s64": ["-c:a", "pcm_s64le"],
+    "ffmpeg-mp2": ["-c:a", "mp2"],
+    "ffmpeg-ac3": ["-c:a", "ac3"],
+    "ffmpeg-eac3": ["-ar", "48000", "-c:a", "eac3"],
+    "ffmpeg-dts": ["-ar", "48000", "-strict", "-2", "-c:a", "dts"],
+    "ffmpeg-aac": ["-c:a", "aac"],
+    "ffmpeg-flac": ["-c:a", "flac"],
+    "ffmpeg-vorbis": ["-c:a", "libvorbis"],
+    "ffmpeg-wmav1": ["-c:a", "wmav1"],
+    "ffmpeg-wmav2": ["-c:a", "wmav2"],
+    "ffmpeg-g726": ["-ar", "8000", "-c:a", "adpcm_g726"],
+    "ffmpeg-g723": ["-ar", "8000", "-b:a", "6.3k", "-c:a", "g723_1"],
+    "ffmpeg-yamaha": ["-c:a", "adpcm_yamaha"],
+    "ffmpeg-swf": ["-c:a", "adpcm_swf"],
 }
 
 SNDFILE_CONVERT = ["-pcmu8", "-pcm16", "-pcm24", "-pcm32", "-float32", "-float64", "-ulaw", "-alaw", "-ima-adpcm",
@@ -107,7 +122,8 @@ class Broadcast(ctypes.Structure):
 
 
 SF_FORMAT_WAV, SF_FORMAT_WAVEX = 0x010000, 0x130000
-SF_CODINGS = {"pcm16": 0x0002, "pcm24": 0x0003, "float": 0x0006, "ima": 0x0012, "msadpcm": 0x0013, "gsm": 0x0020}
+SF_CODINGS = {"u8": 0x0005, "pcm16": 0x0002, "pcm24": 0x0003, "pcm32": 0x0004, "float": 0x0006, "double": 0x0007,
+              "ulaw": 0x0010, "alaw": 0x0011, "ima": 0x0012, "msadpcm": 0x0013, "gsm": 0x0020, "g721": 0x0030}
 SFM_WRITE = 0x20
 SFC_SET_CUE, SFC_SET_INSTRUMENT, SFC_SET_BROADCAST_INFO = 0x10CF, 0x10D1, 0x10F1
 
@@ -167,6 +183,9 @@ def make(work):
         source = "sox-gsm.wav" if option == "-gsm610" else "sox-s24.wav"
         run(["sndfile-convert", option, source, f"sndfile{option}.wav"], work)
     run(["sndfile-convert", "-float32", "sox-6ch.wav", "sndfile-wavex.wavex"], work)
+    # Its big-endian WAV, a RIFX form.
+    for option in ("-pcm16", "-pcm24", "-float32"):
+        run(["sndfile-convert", "-endian=big", option, "sox-s24.wav", f"sndfile-rifx{option}.wav"], work)
     run(["sndfile-metadata-set", "--bext-description", "Field take", "--bext-originator", "Ostrovane",
          "--bext-loudness-value", "-23", "--bext-coding-hist", "A=PCM,F=44100,W=16,M=stereo,T=sox",
          "sox-s16.wav", "sndfile-metadata-bext.wav"], work)
@@ -174,9 +193,10 @@ def make(work):
     for version in (0, 1, 2):
         sndfile_with_markers(Path(work, f"sndfile-markers-v{version}.wav"), SF_FORMAT_WAV, "pcm16", 2, 44100, frames,
                              version)
-    for coding in ("pcm24", "float", "ima", "msadpcm"):
+    for coding in ("u8", "pcm24", "pcm32", "float", "double", "ima", "msadpcm"):
         sndfile_with_markers(Path(work, f"sndfile-markers-{coding}.wav"), SF_FORMAT_WAV, coding, 2, 44100, frames, 2)
-    sndfile_with_markers(Path(work, "sndfile-markers-gsm.wav"), SF_FORMAT_WAV, "gsm", 1, 8000, 4096 * 40, 1)
+    for coding in ("gsm", "g721", "ulaw", "alaw"):
+        sndfile_with_markers(Path(work, f"sndfile-markers-{coding}.wav"), SF_FORMAT_WAV, coding, 1, 8000, 4096 * 40, 1)
     sndfile_with_markers(Path(work, "sndfile-markers-wavex.wav"), SF_FORMAT_WAVEX, "pcm24", 6, 48000, 4096 * 60, 2)
 
 

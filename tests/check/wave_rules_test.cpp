@@ -166,6 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](std::string& f) { InsertBefore(f, "data", Whole(f, "fact")); }, "fact"},
         TRuleCase{"wave-duplicate-chunk", "sox-s16.wav",
                   [](std::string& f) { InsertBefore(f, "data", Whole(f, "fmt ")); }, "fmt "},
+        // The sound once as a wavl list, and again as a data chunk.
+        TRuleCase{"wave-duplicate-chunk", "sox-s16.wav",
+                  [](std::string& f) { InsertBefore(f, "data", List("wavl", Whole(f, "data"))); }, "data"},
+        TRuleCase{"wave-record-count", kMarkers, [](std::string& f) { Set(f, "cue ", 0, 3); }, "cue "},
+        TRuleCase{"wave-record-count", kMarkers,
+                  [](std::string& f) { InsertBefore(f, "data", Chunk("plst", Le(2, 4) + Le(1, 4) + Le(10, 4) + Le(1, 4))); },
+                  "plst"},
+        // A speaker bit kept for later, in a mask of as many speakers as channels.
+        TRuleCase{"wave-channel-mask", "sox-s24-extensible.wav", [](std::string& f) { Set(f, "fmt ", 20, 0x40001); },
+                  "fmt ", true},
         TRuleCase{"wave-fact-missing", "sox-ima-adpcm.wav", [](std::string& f) { Remove(f, "fact"); }, "fmt "},
         TRuleCase{"wave-fact-missing", "ffmpeg-mp3.wav", [](std::string& f) { Remove(f, "fact"); }, "fmt "},
         // Each coding's own fields.
@@ -245,6 +255,17 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '-') c = '_';
       return name;
     });
+
+// The sound may stand in a wavl list of data and silence chunks in place
+// of the data chunk: the form has its sound, after its format.
+TEST(WaveRules, SoundInAWaveListGetsNoNote) {
+  std::string file = Fixture("sox-s16.wav");
+  const std::string data = Whole(file, "data");
+  Remove(file, "data");
+  file += List("wavl", data + Chunk("slnt", Le(100, 4)));
+  Mend(file);
+  EXPECT_TRUE(NotesOf(file).empty()) << Shown(NotesOf(file));
+}
 
 // The instrument added above is sound in itself: the rows' notes are the change's.
 TEST(WaveRules, ASoundInstrumentChunkGetsNoNote) {

@@ -70,7 +70,8 @@ struct TRealFile {
   void Insert(std::size_t at, TPart part) {
     Chunks.insert(Chunks.begin() + static_cast<std::ptrdiff_t>(at), std::move(part));
   }
-  void Remove(const std::string& id) { Chunks.erase(Chunks.begin() + static_cast<std::ptrdiff_t>(Find(id))); }
+  void Remove(const std::string& id) { RemoveAt(Find(id)); }
+  void RemoveAt(std::size_t at) { Chunks.erase(Chunks.begin() + static_cast<std::ptrdiff_t>(at)); }
 };
 
 std::string FixtureBytes(const std::string& name) {
@@ -311,6 +312,62 @@ INSTANTIATE_TEST_SUITE_P(
                    "carries its own alpha: readers pass ALPH over"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
+// The VP8 frame tag's bits under mask set to bits: the key frame flag (1),
+// the version (3 bits), the shown flag, then the first partition's size.
+void SetVp8Tag(TRealFile& file, std::uint32_t mask, std::uint32_t bits) {
+  std::string& vp8 = file.Data("VP8 ");
+  const std::uint32_t tag = (Le(vp8, 0, 3) & ~mask) | bits;
+  for (std::size_t i = 0; i < 3; ++i) vp8[i] = static_cast<char>(tag >> (8 * i));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebpHeaders, Rules,
+    ::testing::Values(
+        TRuleCase{"webp-bitstream-header: a VP8 version past 3",
+                  kLossy,
+                  [](TRealFile& f) { SetVp8Tag(f, 0x0E, 4 << 1); },
+                  {"VP8  @20 webp-bitstream-header: the image cannot be decoded: its VP8 frame is of version 4, where "
+                   "only 0 to 3 are defined"}},
+        TRuleCase{"webp-bitstream-header: a VP8 key frame not to be shown",
+                  kLossy,
+                  [](TRealFile& f) { SetVp8Tag(f, 0x10, 0); },
+                  {"VP8  @20 webp-bitstream-header: the image cannot be decoded: its VP8 key frame is marked as not to "
+                   "be shown"}},
+        TRuleCase{"webp-bitstream-header: a VP8 first partition past the chunk",
+                  kLossy,
+                  [](TRealFile& f) { SetVp8Tag(f, 0xFFFFE0, 211 << 5); },
+                  {"VP8  @20 webp-bitstream-header: the image cannot be decoded: its VP8 frame's first partition of "
+                   "211 bytes reaches past the 220 bytes of the bitstream"}},
+        TRuleCase{"webp-chunk-size: VP8X cut short",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("VP8X").resize(8); },
+                  {"VP8X @16 webp-chunk-size: VP8X holds 8 bytes, fewer than the 10 of its flags and canvas"}},
+        // Later descriptions may add fields: readers pass them over.
+        TRuleCase{"webp-chunk-size: VP8X with fields after its own",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("VP8X") += "\0\0"s; },
+                  {}},
+        TRuleCase{"webp-chunk-size: ANIM cut short",
+                  kAnimated,
+                  [](TRealFile& f) { f.Data("ANIM").resize(4); },
+                  {"ANIM @34 webp-chunk-size: ANIM holds 4 bytes, fewer than the 6 of its background colour and loop "
+                   "count"}},
+        TRuleCase{"webp-alpha-header: raw alpha of fewer bytes than pixels",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("ALPH")[0] &= ~0x03; },
+                  {"ALPH @38 webp-alpha-header: the alpha chunk holds 84 bytes of alpha without compression, fewer "
+                   "than the 256 pixels of the 16x16 image: its alpha cannot be decoded"}},
+        TRuleCase{"webp-chunk-size: an empty alpha chunk",
+                  kAlpha,
+                  [](TRealFile& f) { f.Data("ALPH").clear(); },
+                  {"ALPH @34 webp-chunk-size: ALPH holds 0 bytes, fewer than the 1 of its header"}},
+        TRuleCase{"webp-flags: an animation frame's alpha not flagged",
+                  kAlphaAnimated,
+                  [](TRealFile& f) { f.Data("VP8X")[0] &= ~0x10; },
+                  {"VP8X @20 webp-flags: frame 0 holds an alpha chunk (ALPH) but VP8X's flags do not say the image has "
+                   "alpha"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
 // A cursor of two icons shown in five steps, with rates and a sequence.
 const std::string kCursor = "script-cursor.ani";
 
@@ -371,6 +428,38 @@ INSTANTIATE_TEST_SUITE_P(
                   kCursor,
                   [](TRealFile& f) { ChangeIcon(f, 0, [](std::string& icon) { icon[4] = 0; }); },
                   {"icon @192 cursor-icon-header: frame 0's icon header holds no image"}}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    CursorChunks, Rules,
+    ::testing::Values(
+        TRuleCase{"cursor-icon-header: an image past its icon chunk",
+                  kCursor,
+                  [](TRealFile& f) { ChangeIcon(f, 1, [](std::string& icon) { icon[15] = 0x10; }); },
+                  {"icon @1360 cursor-icon-header: frame 1's image 0 of 4200 bytes at 22 reaches past the 1150 bytes "
+                   "of its icon chunk"}},
+        TRuleCase{"cursor-reserved-bits: a flag no flag names",
+                  kCursor,
+                  [](TRealFile& f) { f.Data("anih")[32] |= 0x08; },
+                  {"anih @108 cursor-reserved-bits hint: anih's flags set 0x00000008, which no flag names: only the "
+                   "icon and sequence flags are defined"}},
+        TRuleCase{"cursor-required-chunk: no header",
+                  kCursor,
+                  [](TRealFile& f) { f.Remove("anih"); },
+                  {"RIFF:ACON @8 cursor-required-chunk: the cursor holds no header (anih), which says how to show its "
+                   "frames"}},
+        TRuleCase{
+            "cursor-required-chunk: no frame list",
+            kCursor,
+            [](TRealFile& f) { f.RemoveAt(f.Find("LIST", 1)); },
+            {"RIFF:ACON @8 cursor-required-chunk: the cursor holds no frame list (fram): it has nothing to show"}},
+        TRuleCase{"cursor-duplicate-chunk: a second rate chunk",
+                  kCursor,
+                  [](TRealFile& f) {
+                    f.Insert(f.Find("rate") + 1, {"rate", f.Data("rate")});
+                  },
+                  {"rate @140 cursor-duplicate-chunk: a second rate: a cursor holds one, and readers take the "
+                   "first"}}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
