@@ -59,7 +59,7 @@ struct TLabelChunk {
 class TWaveChecks : public TFormChecks {
  public:
   explicit TWaveChecks(const TListedNode& root)
-      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Size < 0 ? -1 : root.Pos + root.Size) {}
+      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.FullSize < 0 ? -1 : root.Pos + root.FullSize) {}
 
   // The form's own chunks, and the labels of its associated data lists.
   bool Node(const TListedNode& node, const TLineage& lineage) override {
@@ -249,7 +249,7 @@ void TWaveChecks::CheckFactPresent(const TWaveFormat& format, TFindings& finding
 // The data's frames, for a format whose frames have a size.
 std::optional<std::uint64_t> TWaveChecks::CheckData(const TWaveFormat& format, TFindings& findings) {
   // A placeholder size that a writer to a pipe left counts nothing; the walk says so.
-  if (!Data.Chunk.Seen() || Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size)) return std::nullopt;
+  if (!Data.Chunk.Seen() || !Data.Chunk.Counts()) return std::nullopt;
   const std::uint64_t bytes = static_cast<std::uint64_t>(Data.Chunk.Size);
   const auto frames = format.LinearFrames(bytes);
   if (!frames) return std::nullopt;
@@ -278,7 +278,7 @@ void TWaveChecks::CheckFact(const TWaveFormat& format, std::uint64_t frames, TCh
 void TWaveChecks::CheckBlockFact(const TWaveFormat& format, TCheckReader& reader, TFindings& findings) {
   const auto perBlock = format.SamplesInBlock();
   if (!Fact.Chunk.Seen() || !Data.Chunk.Seen() || !perBlock || *perBlock == 0 || format.BlockAlign == 0 ||
-      Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size))
+      !Data.Chunk.Counts())
     return;
   const auto counted = ParseFactFrames(
       reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).Span(), reader.MSBFirst());

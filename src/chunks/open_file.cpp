@@ -1,6 +1,10 @@
 #include "chunks/open_file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "chunks/byte_order.h"
 #include "chunks/scan_chunks.h"
@@ -21,17 +25,41 @@ std::string NameCopy(const std::string& name) {
 
 const char* ByteOrderCaption(bool msbFirst) { return msbFirst ? kNetworkByteOrder : kIntelByteOrder; }
 
+std::optional<std::string> ForeignFileKind(std::span<const unsigned char> head) {
+  const auto starts = [&](std::size_t at, std::string_view bytes) {
+    return head.size() >= at + bytes.size() && std::memcmp(head.data() + at, bytes.data(), bytes.size()) == 0;
+  };
+  // Wave64's chunks are named by GUIDs, its first "riff" and then 2E 91 CF 11.
+  if (starts(0, std::string_view("riff\x2E\x91\xCF\x11", 8))) return "a Sony Wave64 file";
+  if (starts(0, "FORM") && starts(8, "AIFF")) return "an AIFF file (IFF FORM)";
+  if (starts(0, "FORM") && starts(8, "AIFC")) return "an AIFF-C file (IFF FORM)";
+  if (starts(0, "FORM")) return "an IFF file (FORM)";
+  if (starts(0, "OggS")) return "an Ogg file";
+  if (starts(0, "fLaC")) return "a FLAC file";
+  if (starts(0, "ID3")) return "an MP3 file with an ID3 tag";
+  if (starts(4, "ftyp")) return "an ISO media file (MP4, QuickTime and their kin)";
+  return std::nullopt;
+}
+
+std::optional<std::string> ForeignFileKind(const std::string& name) {
+  TUntypedFile file;
+  if (file.OpenUnlocked(name) != 0) return std::nullopt;
+  unsigned char head[16];
+  const std::size_t got = file.ReadAt(0, head, sizeof head);
+  return ForeignFileKind({head, got});
+}
+
 namespace {
 
 bool IsFormIdentifier(const unsigned char identifier[4]) {
-  return std::memcmp(identifier, "RIFF", 4) == 0 || std::memcmp(identifier, "RIFX", 4) == 0;
+  return std::memcmp(identifier, "RIFF", 4) == 0 || std::memcmp(identifier, "RIFX", 4) == 0 || IsWideForm(identifier);
 }
 
 // After a failed read, the form's notes are added if the file still lets
 // them be read; the first failure is the one reported.
-void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
+void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form) {
   try {
-    NoteFormAgainstFile(file, notes, formSize);
+    NoteFormAgainstFile(file, notes, form, false);
   } catch (const EInOutError&) {
   }
 }
@@ -52,31 +80,103 @@ TStreamedTree& StartWalk(TStreamTarget& target, const TFileOrigin& origin) { ret
 void EndWalk(TChunkTree& tree) { tree.BuildChildIndex(); }
 void EndWalk(TStreamedTree& tree) { tree.Finish(); }
 
+// ds64 is read as a decoder reads a chunk: at most this much of it.
+constexpr std::size_t kDs64ReadLimit = 64 * 1024;
+
+// A 64-bit form's ds64, which must be its first chunk (the node after the
+// root), and the form's size in full from it where the size field defers
+// to it. Reads at offsets: the walk starts where it would without ds64.
+std::optional<TDeferredSizes> ReadDeferredSizes(const TUntypedFile& file, TFormHeader& form, NodeId node,
+                                                TWalkNotes& notes) {
+  const std::int64_t header = form.Start + 12;
+  unsigned char head[8];
+  if (file.ReadAt(header, head, sizeof head) < sizeof head || std::memcmp(head, "ds64", 4) != 0) return std::nullopt;
+  const std::int32_t size = SizeFromBytes(head + 4, false);
+  const std::size_t wanted = size < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), kDs64ReadLimit);
+  std::vector<unsigned char> bytes(wanted);
+  bytes.resize(file.ReadAt(header + 8, bytes.data(), wanted));
+  std::optional<TDataSize64> ds64 = ParseDataSize64(bytes, false);
+  if (!ds64) {
+    notes.Add(node, header + 4, TNoteKind::DeferredSize, false,
+              "ds64 holds " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
+                  ", too few for the " + std::to_string(kDataSize64Bytes) +
+                  " of its three sizes and its table's length: no size is taken from it");
+    return std::nullopt;
+  }
+  const std::uint64_t room = size < 0 || static_cast<std::size_t>(size) < kDataSize64Bytes
+                                 ? 0
+                                 : (static_cast<std::uint64_t>(size) - kDataSize64Bytes) / kSizeEntryBytes;
+  if (ds64->TableLength > room)
+    notes.Add(node, header + 8 + kDs64TableLengthField, TNoteKind::DeferredSize, false,
+              "ds64 says its table holds " + std::to_string(ds64->TableLength) + " entries but has room for " +
+                  std::to_string(room));
+  if (static_cast<std::uint32_t>(form.SizeField) == kDeferredSize && ds64->RiffSize >= 4 &&
+      FollowableSize(ds64->RiffSize))
+    form.FullSize = static_cast<std::int64_t>(ds64->RiffSize);
+  return TDeferredSizes(std::move(*ds64), node, header + 8);
+}
+
+// One form: its root, its chunks, and what its size says against the
+// file. Returns where the next form starts, if one follows to be walked.
+// The form's notes are added once: noted is set just before.
+template <class TTree>
+std::optional<std::int64_t> WalkForm(TUntypedFile& file, TTree& tree, TFormHeader& form,
+                                     const unsigned char identifier[4], const unsigned char formType[4], bool msbFirst,
+                                     TWalkWay way, bool& noted) {
+  // The content size wraps as the 32-bit header arithmetic does: a form
+  // size of -2147483648 gives 2147483644.
+  const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(form.SizeField) - 4u);
+  // A later form's notes are its root's; the first form's are the file's.
+  const auto root = static_cast<NodeId>(tree.Count());
+  if (root != 0) form.Root = root;
+  std::optional<TDeferredSizes> deferred;
+  if (form.Wide) deferred = ReadDeferredSizes(file, form, root + 1, tree.Notes());
+  tree.AddRoot(identifier, form.Start + 12, contentSize, formType);
+  if (form.FullSize) tree.Resolve(root, *form.FullSize - 4);
+  const std::int64_t remaining = form.FullSize ? *form.FullSize - 4 : contentSize;
+  ScanChunks(file, remaining, root, tree, msbFirst, way, deferred ? &*deferred : nullptr);
+  const std::optional<std::int64_t> next = NextFormStart(file, form, msbFirst);
+  noted = true;
+  if (deferred) NoteDeferredSizes(*deferred, tree.Notes(), form, true);
+  NoteFormAgainstFile(file, tree.Notes(), form, next.has_value());
+  return next;
+}
+
 template <class TTarget>
-void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char identifier[4], TTarget& target,
-                     TWalkWay way) {
-  const bool msbFirst = identifier[3] == 'X';
+void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned char firstIdentifier[4],
+                     TTarget& target, TWalkWay way) {
+  const bool msbFirst = firstIdentifier[3] == 'X';
   target.ShowFile(msbFirst, NameCopy(name));
   unsigned char sizeAndType[8];
   file.BlockRead(sizeAndType, 8);
-  const std::int32_t formSize = SizeFromBytes(sizeAndType, msbFirst);
-  // The content size wraps as the 32-bit header arithmetic does: a form
-  // size of -2147483648 gives 2147483644.
-  const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
+  unsigned char identifier[4];
+  std::memcpy(identifier, firstIdentifier, 4);
+  TFormHeader form{0, SizeFromBytes(sizeAndType, msbFirst), std::nullopt, kNoNode, IsWideForm(identifier)};
   auto& tree = StartWalk(target, TFileOrigin{name, msbFirst, file.Identity()});
-  const NodeId root = tree.AddRoot(identifier, file.FilePos(), contentSize, sizeAndType + 4);
   // What was read before a failure stays browsable, with what was noted.
+  bool noted = false;
   try {
-    ScanChunks(file, contentSize, root, tree, msbFirst, way);
+    // Form after form, as long as another of the same byte order follows.
+    for (;;) {
+      noted = false;
+      const std::optional<std::int64_t> next =
+          WalkForm(file, tree, form, identifier, sizeAndType + 4, msbFirst, way, noted);
+      if (!next) break;
+      unsigned char head[12];
+      file.Seek(*next);
+      file.BlockRead(head, sizeof head);
+      std::memcpy(identifier, head, 4);
+      std::memcpy(sizeAndType, head + 4, 8);
+      form = TFormHeader{*next, SizeFromBytes(sizeAndType, msbFirst), std::nullopt, kNoNode, false};
+    }
   } catch (...) {
     NoteStop(file, tree.Notes());
     EndWalk(tree);
-    NoteFormIfReadable(file, tree.Notes(), formSize);
+    if (!noted) NoteFormIfReadable(file, tree.Notes(), form);
     tree.Notes().SortByOffset();
     throw;
   }
   EndWalk(tree);
-  NoteFormAgainstFile(file, tree.Notes(), formSize);
   tree.Notes().SortByOffset();
 }
 

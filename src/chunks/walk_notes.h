@@ -30,6 +30,7 @@ enum class TNoteKind : std::uint8_t {
   ZeroSizeForm,        // a form size of 0
   Unprintable,         // an identifier with bytes that are not printable
   MissingPadByte,      // the bytes one before read as an identifier
+  DeferredSize,        // a 64-bit form's ds64 against the chunks it sizes, or missing
   WaveUnwrittenSizes,  // a recording whose program never wrote its sizes: the sound runs to the end of the file
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
@@ -75,6 +76,9 @@ enum class TNoteKind : std::uint8_t {
   AviVideoProperties,     // vprp's fields per frame against the fields it describes
   AviIndexFlags,          // an idx1 entry's list flag against the chunk it names
   AviReservedBits,        // flags no flag names, or avih's reserved numbers, set
+  AviSuperIndex,          // an indx entry against the standard index (ix##) it points at
+  AviChunkIndex,          // an ix## index's entries against the chunks they point at
+  AviIndexExtent,         // idx1 entries pointing past the first form, which alone it covers
   WebpFlags,              // VP8X's flags against the chunks present
   WebpCanvas,             // the canvas against a still image's frame size
   WebpFrameOutside,       // an animation frame reaching past the canvas

@@ -354,11 +354,14 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
     def test_check_exits_with_its_own_code_when_something_is_wrong(self):
         with open(fixture("ffmpeg-mjpeg.avi"), "rb") as file:
             whole = file.read()
+        # A second form is walked and says nothing; bytes after the last that
+        # are no form are noted.
         two_forms = self.damaged("two-forms.avi", whole + whole.replace(b"AVI ", b"AVIX", 1))
+        trailing = self.damaged("trailing.avi", whole + b"tail bytes")
         cases = [
             (fixture("ffmpeg-mjpeg.avi"), 0, ""),
-            (two_forms, 4, f"{len(whole)}: (file): {len(whole)} bytes after the form "
-                           "were not walked; another form starts there, RIFF:AVIX, which is not walked\n"),
+            (two_forms, 0, ""),
+            (trailing, 4, f"{len(whole)}: (file): 10 bytes after the form were not walked; they hold unknown data\n"),
             (self.damaged("cut.avi", whole[:5000]), 1, None),
         ]
         for path, code, out in cases:
@@ -367,7 +370,7 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stderr)
                 if out is not None:
                     self.assertEqual(result.stdout.decode("utf-8"), out)
-        self.assertEqual(run("--check", fixture("sox-u8.wav"), two_forms).returncode, 4)
+        self.assertEqual(run("--check", fixture("sox-u8.wav"), trailing).returncode, 4)
 
     def test_refusals_and_usage_errors(self):
         not_riff = self.damaged("not-riff.wav", b"RIFX"[::-1] + bytes(40))
