@@ -247,7 +247,7 @@ void CheckOldIndexExtent(TCheckReader& reader, TFindings& findings, const TSeenC
   std::int64_t base = 0;
   std::uint64_t past = 0;
   std::optional<std::uint64_t> first;
-  std::uint32_t firstOffset = 0;
+  std::int64_t firstTarget = 0;
   ReadEntries(reader, index.Pos, kOldIndexEntryBytes, entries, budget,
               [&](std::uint64_t number, const unsigned char* bytes) {
                 const TOldIndexEntry entry = ParseOldIndexEntry(bytes, reader.MSBFirst());
@@ -256,7 +256,7 @@ void CheckOldIndexExtent(TCheckReader& reader, TFindings& findings, const TSeenC
                 if (base + std::int64_t{entry.Offset} < formEnd) return;
                 if (past++ == 0) {
                   first = number;
-                  firstOffset = entry.Offset;
+                  firstTarget = base + std::int64_t{entry.Offset};
                 }
               });
   if (!first) return;
@@ -264,7 +264,7 @@ void CheckOldIndexExtent(TCheckReader& reader, TFindings& findings, const TSeenC
                 TNoteKind::AviIndexExtent,
                 Count(past, "idx1 entry points", "idx1 entries point") + " past the end of the first form, at offset " +
                     std::to_string(formEnd) + ", which alone idx1 covers; the later forms are indexed by indx. The " +
-                    "first, entry " + std::to_string(*first + 1) + ", gives offset " + std::to_string(firstOffset));
+                    "first, entry " + std::to_string(*first + 1) + ", points at offset " + std::to_string(firstTarget));
 }
 
 }  // namespace ostrovane

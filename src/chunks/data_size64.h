@@ -58,7 +58,9 @@ class TDeferredSizes {
   TDeferredSizes(TDataSize64 ds64, std::uint32_t node, std::int64_t dataPos);
 
   const TDataSize64& Parsed() const { return Ds64; }
+  // The node the notes on ds64 go on, once the walk has met it.
   std::uint32_t Node() const { return FNode; }
+  void SetNode(std::uint32_t node) { FNode = node; }
   std::int64_t DataPos() const { return FDataPos; }
 
   // The size in full of a chunk of this identifier whose size field reads

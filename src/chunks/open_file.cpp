@@ -83,37 +83,56 @@ void EndWalk(TStreamedTree& tree) { tree.Finish(); }
 // ds64 is read as a decoder reads a chunk: at most this much of it.
 constexpr std::size_t kDs64ReadLimit = 64 * 1024;
 
-// A 64-bit form's ds64, which must be its first chunk (the node after the
-// root), and the form's size in full from it where the size field defers
-// to it. Reads at offsets: the walk starts where it would without ds64.
-std::optional<TDeferredSizes> ReadDeferredSizes(const TUntypedFile& file, TFormHeader& form, NodeId node,
-                                                TWalkNotes& notes) {
+// A 64-bit form's ds64, which must be its first chunk, read before the
+// walk, and the notes on it, which go on its node once the walk has met it.
+struct TDs64Read {
+  std::optional<TDeferredSizes> Sizes;
+  std::vector<std::pair<std::int64_t, std::string>> Notes;
+};
+
+// Reads ds64 at the form's first chunk, and sets the form's size in full
+// from it where the size field defers to it. Reads at offsets: the walk
+// starts where it would without ds64.
+TDs64Read ReadDeferredSizes(const TUntypedFile& file, TFormHeader& form) {
+  TDs64Read read;
   const std::int64_t header = form.Start + 12;
   unsigned char head[8];
-  if (file.ReadAt(header, head, sizeof head) < sizeof head || std::memcmp(head, "ds64", 4) != 0) return std::nullopt;
+  if (file.ReadAt(header, head, sizeof head) < sizeof head || std::memcmp(head, "ds64", 4) != 0) return read;
   const std::int32_t size = SizeFromBytes(head + 4, false);
   const std::size_t wanted = size < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), kDs64ReadLimit);
   std::vector<unsigned char> bytes(wanted);
   bytes.resize(file.ReadAt(header + 8, bytes.data(), wanted));
   std::optional<TDataSize64> ds64 = ParseDataSize64(bytes, false);
   if (!ds64) {
-    notes.Add(node, header + 4, TNoteKind::DeferredSize, false,
-              "ds64 holds " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") +
-                  ", too few for the " + std::to_string(kDataSize64Bytes) +
-                  " of its three sizes and its table's length: no size is taken from it");
-    return std::nullopt;
+    read.Notes.emplace_back(header + 4, "ds64 holds " + std::to_string(bytes.size()) +
+                                            (bytes.size() == 1 ? " byte" : " bytes") + ", too few for the " +
+                                            std::to_string(kDataSize64Bytes) +
+                                            " of its three sizes and its table's length: no size is taken from it");
+    return read;
   }
   const std::uint64_t room = size < 0 || static_cast<std::size_t>(size) < kDataSize64Bytes
                                  ? 0
                                  : (static_cast<std::uint64_t>(size) - kDataSize64Bytes) / kSizeEntryBytes;
   if (ds64->TableLength > room)
-    notes.Add(node, header + 8 + kDs64TableLengthField, TNoteKind::DeferredSize, false,
-              "ds64 says its table holds " + std::to_string(ds64->TableLength) + " entries but has room for " +
-                  std::to_string(room));
+    read.Notes.emplace_back(header + 8 + kDs64TableLengthField,
+                            "ds64 says its table holds " + std::to_string(ds64->TableLength) +
+                                " entries but has room for " + std::to_string(room));
   if (static_cast<std::uint32_t>(form.SizeField) == kDeferredSize && ds64->RiffSize >= 4 &&
       FollowableSize(ds64->RiffSize))
     form.FullSize = static_cast<std::int64_t>(ds64->RiffSize);
-  return TDeferredSizes(std::move(*ds64), node, header + 8);
+  read.Sizes.emplace(std::move(*ds64), kNoNode, header + 8);
+  return read;
+}
+
+// The notes on ds64 go on its node, the form's first, where the walk met
+// it; otherwise on the form.
+template <class TTree>
+void NoteDs64Read(TTree& tree, TDs64Read& read, NodeId root, const TFormHeader& form) {
+  const NodeId node = tree.Count() > std::size_t{root} + 1 ? root + 1 : form.Root;
+  for (auto& [offset, text] : read.Notes)
+    tree.Notes().Add(node, offset, TNoteKind::DeferredSize, false, std::move(text));
+  read.Notes.clear();
+  if (read.Sizes) read.Sizes->SetNode(node);
 }
 
 // One form: its root, its chunks, and what its size says against the
@@ -129,15 +148,21 @@ std::optional<std::int64_t> WalkForm(TUntypedFile& file, TTree& tree, TFormHeade
   // A later form's notes are its root's; the first form's are the file's.
   const auto root = static_cast<NodeId>(tree.Count());
   if (root != 0) form.Root = root;
-  std::optional<TDeferredSizes> deferred;
-  if (form.Wide) deferred = ReadDeferredSizes(file, form, root + 1, tree.Notes());
+  TDs64Read ds64;
+  if (form.Wide) ds64 = ReadDeferredSizes(file, form);
   tree.AddRoot(identifier, form.Start + 12, contentSize, formType);
   if (form.FullSize) tree.Resolve(root, *form.FullSize - 4);
   const std::int64_t remaining = form.FullSize ? *form.FullSize - 4 : contentSize;
-  ScanChunks(file, remaining, root, tree, msbFirst, way, deferred ? &*deferred : nullptr);
+  try {
+    ScanChunks(file, remaining, root, tree, msbFirst, way, ds64.Sizes ? &*ds64.Sizes : nullptr);
+  } catch (...) {
+    NoteDs64Read(tree, ds64, root, form);
+    throw;
+  }
+  NoteDs64Read(tree, ds64, root, form);
   const std::optional<std::int64_t> next = NextFormStart(file, form, msbFirst);
   noted = true;
-  if (deferred) NoteDeferredSizes(*deferred, tree.Notes(), form, true);
+  if (ds64.Sizes) NoteDeferredSizes(*ds64.Sizes, tree.Notes(), form, true);
   NoteFormAgainstFile(file, tree.Notes(), form, next.has_value());
   return next;
 }

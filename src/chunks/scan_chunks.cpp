@@ -124,7 +124,8 @@ class TWalk {
     Push(remaining, parent, File.FilePos(), 0, false);
     while (!Stack.empty()) {
       TFrame& frame = Stack.back();
-      if (Runs && frame.Remaining > 0) ReadSoundRun(frame);
+      // A 64-bit form's chunks are taken one by one: each may defer to ds64.
+      if (Runs && Deferred == nullptr && frame.Remaining > 0) ReadSoundRun(frame);
       if (frame.Remaining > 0)
         ReadChunk();
       else
@@ -452,9 +453,9 @@ class TWalk {
     // In a 64-bit form, 0xFFFFFFFF defers to ds64, which gave no size here.
     const bool deferred = Deferred != nullptr && static_cast<std::uint32_t>(field) == kDeferredSize;
     Note(node, header + 4, TNoteKind::NegativeSize, false, [&] {
-      return "size field " + Hex32(field) + (deferred ? " defers to ds64, which gives no size for this chunk" : "") +
-             " reads as " + std::to_string(field) + ": nothing after it can be placed, so the walk of " +
-             Tree.Name(Stack.back().Container) + " ends here";
+      return "size field " + Hex32(field) +
+             (deferred ? " defers to ds64, which gives no size for this chunk" : " reads as " + std::to_string(field)) +
+             ": nothing after it can be placed, so the walk of " + Tree.Name(Stack.back().Container) + " ends here";
     });
     if (IsUnknownLength(field) && !deferred) NoteUnknownLength(node, header, field);
   }

@@ -114,6 +114,43 @@ std::vector<TNotesCase> Cases() {
         "ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
         "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
         "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the form and of the file"}},
+      // The 64-bit forms: sizes of 0xFFFFFFFF stand for ds64's.
+      {"an RF64 file", WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "abcd", 4), {}},
+      {"a BW64 file with a list sized by ds64's table",
+       WideForm("BW64", "WAVE", kFmt + Header("LIST", -1) + "INFO" + Chunk("INAM", "abc") + Header("data", -1) + "ab",
+                2, {{"LIST", 16}}),
+       {}},
+      {"a chunk that defers to ds64, which has no size for it",
+       WideForm("RF64", "WAVE", kFmt + Header("bext", -1) + "abcd" + Header("data", -1) + "ab", 2),
+       {"bext @76 negative-size: size field 0xFFFFFFFF defers to ds64, which gives no size for this chunk: nothing "
+        "after it can be placed, so the walk of RF64:WAVE ends here"}},
+      {"a table entry no chunk takes",
+       WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 2, {{"bext", 700}}),
+       {"ds64 @48 ds64-size hint: ds64's table gives the size of a chunk \"bext\" (700 bytes) but no such chunk of "
+        "the form has a size field of 0xFFFFFFFF"}},
+      {"data's own size against ds64's",
+       WideForm("RF64", "WAVE", kFmt + Chunk("data", "ab"), 4),
+       {"ds64 @28 ds64-size: ds64 gives data's size as 4 but data's size field, at offset 76, says 2"}},
+      {"a data size from ds64 past the end of the file",
+       WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 10),
+       {"data @82 past-file: its data reach 8 bytes past the end of the form and of the file"}},
+      {"an RF64 form without ds64",
+       "RF64"s + Size32(-1) + "WAVE" + kFmt,
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
+        "chunk that gives its size: nothing is walked"}},
+      {"a ds64 too short for its sizes",
+       "RF64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(20, '\0')) + kFmt,
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
+        "chunk that gives its size: nothing is walked",
+        "file @16 ds64-size: ds64 holds 20 bytes, too few for the 28 of its three sizes and its table's length: no "
+        "size is taken from it"}},
+      {"a ds64 table longer than ds64",
+       [] {
+         std::string file = WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 2);
+         file.replace(44, 4, Size32(3));
+         return file;
+       }(),
+       {"ds64 @44 ds64-size: ds64 says its table holds 3 entries but has room for 0"}},
       {"a chunk past its list",
        Form("WAVE", Header("LIST", 12) + "INFO" + Header("INAM", 10) + "abcdefghij"),
        {"INAM @32 past-list: its data reach 10 bytes past the end of LIST:INFO",
