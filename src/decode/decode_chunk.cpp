@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "chunks/data_size64.h"
 #include "decode/decoder_table.h"
 
 namespace ostrovane {
@@ -105,6 +106,24 @@ void AddChildren(const TChunkTree& tree, NodeId node, TDecodeContext& context) {
   }
 }
 
+// A 64-bit form's ds64 (its first chunk) counts the samples that fact's
+// 0xFFFFFFFF defers to.
+void AddSampleCount64(const TChunkTree& tree, NodeId node, TDecodeContext& context, TWalkedFile& file) {
+  const NodeId root = tree.RootOf(node);
+  if (!tree.Listed(root, 0).Wide || tree.ChildCount(root) == 0) return;
+  const NodeId first = tree.Child(root, 0);
+  if (tree.IsList(first) || TypeOf(tree, first) != "ds64") return;
+  const TInfo info = tree.Info(first);
+  const auto ds64 = ParseDataSize64(
+      file.ReadPresent(info.ChunkPos, std::min<std::int64_t>(info.FullSize(), kDataSize64Bytes)), context.MSBFirst);
+  if (!ds64) return;
+  context.SampleCount64 = ds64->SampleCount;
+  if (context.FactFrames == kDeferredSize)
+    context.FactFrames = ds64->SampleCount <= kDeferredSize - 1
+                             ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(ds64->SampleCount))
+                             : std::nullopt;
+}
+
 void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, TDecodeContext& context,
               TWalkedFile& file) {
   if (entry.Needs & kNeedsFormat) {
@@ -112,6 +131,7 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
       context.Format = ReadWaveFormat(file, tree, fmt, context.MSBFirst);
     if (const NodeId fact = Sibling(tree, node, "fact"); fact != kNoNode)
       context.FactFrames = ReadFactFrames(file, tree, fact, context.MSBFirst);
+    AddSampleCount64(tree, node, context, file);
   }
   if (entry.Needs & kNeedsStreamType) {
     if (const NodeId header = Sibling(tree, node, "strh"); header != kNoNode) {

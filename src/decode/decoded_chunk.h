@@ -85,6 +85,9 @@ struct TDecodeContext {
   // an AVI stream's header, its strf read as a wave format.
   std::optional<TWaveFormat> Format;
   std::optional<std::uint32_t> FactFrames;  // with the format: the fact chunk's sample frames
+  // With the format, in a 64-bit form: ds64's sample count, which a fact
+  // count of 0xFFFFFFFF defers to.
+  std::optional<std::uint64_t> SampleCount64;
   // The file's length, when the file was opened: what a decoder that reads
   // nothing (a data chunk) counts of the chunk is what the file holds.
   std::optional<std::int64_t> FileSize;

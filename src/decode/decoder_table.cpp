@@ -24,7 +24,7 @@ constexpr TDecoderEntry kTable[] = {
     {kAny, kAny, kAny, TNodeKind::Root, DecodeForm, 0, kNeedsNothing},
 
     {"WAVE", "", "fmt ", kChunk, DecodeWaveFormat, kAll, kNeedsNothing},
-    {"WAVE", "", "fact", kChunk, DecodeFact, kAll, kNeedsNothing},
+    {"WAVE", "", "fact", kChunk, DecodeFact, kAll, kNeedsFormat},
     {"WAVE", "", "cue ", kChunk, DecodeCue, kAll, kNeedsNothing},
     {"WAVE", "", "smpl", kChunk, DecodeSampler, kAll, kNeedsNothing},
     {"WAVE", "", "inst", kChunk, DecodeInstrument, kAll, kNeedsNothing},

@@ -125,9 +125,14 @@ void ReadWaveFormat(TFieldReader& reader) {
 
 void DecodeWaveFormat(TFieldReader& reader) { ReadWaveFormat(reader); }
 
+// In a 64-bit form, a count of 0xFFFFFFFF defers to ds64's sample count.
 void DecodeFact(TFieldReader& reader) {
-  if (const auto frames = reader.U32("Sample frames"))
-    reader.Summary(Counted(*frames, "sample frame", "sample frames"));
+  const auto frames = reader.U32("Sample frames");
+  if (!frames) return;
+  const std::optional<std::uint64_t>& ds64 = reader.Context().SampleCount64;
+  if (*frames != kDeferredSize || !ds64) return reader.Summary(Counted(*frames, "sample frame", "sample frames"));
+  reader.SetValue("0xFFFFFFFF: ds64 gives " + std::to_string(*ds64));
+  reader.Summary(Counted(*ds64, "sample frame", "sample frames"));
 }
 
 void DecodeCue(TFieldReader& reader) {
