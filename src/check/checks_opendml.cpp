@@ -208,7 +208,9 @@ TChunkIndexRead TOpenDmlReader::ChunkIndex(const TIndexedStream& stream, std::in
                                           if (number < kTargetsChecked) targets.emplace_back(number, entry);
                                         });
   read.Whole = got == inUse;
-  for (const auto& [number, entry] : targets) {
+  for (const auto& target : targets) {
+    const std::uint64_t number = target.first;
+    const TChunkIndexEntry& entry = target.second;
     const std::uint64_t data = base + entry.Offset;
     const auto found = data >= 8 && data <= static_cast<std::uint64_t>(kPositionLimit)
                            ? Reader.HeaderAt(static_cast<std::int64_t>(data) - 8)
