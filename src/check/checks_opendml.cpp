@@ -14,6 +14,10 @@ namespace {
 // The entries of one index of chunks whose targets are read: as many as
 // idx1's first read holds.
 constexpr std::size_t kTargetsChecked = kDecodeReadLimit / kOldIndexEntryBytes;
+// The entries of an index of indexes followed to their standard indexes:
+// a form each, far more than any file holds; past them a stream's indexes
+// are not counted whole.
+constexpr std::uint64_t kSuperEntriesFollowed = 4096;
 
 // Entries of entryBytes each, count of them from pos, read a block at a
 // time and handed to take with their number; the bytes read count against
@@ -97,8 +101,9 @@ std::optional<TIndexedTotals> TOpenDmlReader::SuperIndex(const TIndexedStream& s
   const std::uint64_t inUse = std::min<std::uint64_t>(header.EntriesInUse, OpenDmlIndexRoom(indx.DataSize(), 4));
   std::vector<TSuperIndexEntry> entries;
   std::int64_t ownBudget = indx.DataSize();
-  ReadEntries(Reader, indx.Pos + static_cast<std::int64_t>(kIndexHeaderBytes), kSuperIndexEntryBytes, inUse, ownBudget,
-              [&](std::uint64_t, const unsigned char* entry) {
+  const std::uint64_t followed = std::min(inUse, kSuperEntriesFollowed);
+  ReadEntries(Reader, indx.Pos + static_cast<std::int64_t>(kIndexHeaderBytes), kSuperIndexEntryBytes, followed,
+              ownBudget, [&](std::uint64_t, const unsigned char* entry) {
                 entries.push_back(ParseSuperIndexEntry(entry, Reader.MSBFirst()));
               });
   TIndexedTotals totals{0, 0, 0, entries.size() == inUse};

@@ -53,6 +53,12 @@ TDeferredSizes::TDeferredSizes(TDataSize64 ds64, std::uint32_t node, std::int64_
 }
 
 std::optional<std::int64_t> TDeferredSizes::Take(const unsigned char id[4]) {
+  const std::optional<std::int64_t> size = TakeFor(id);
+  FMissed = FMissed || !size;
+  return size;
+}
+
+std::optional<std::int64_t> TDeferredSizes::TakeFor(const unsigned char id[4]) {
   if (std::memcmp(id, "data", 4) == 0 && !FDataTaken) {
     FDataTaken = true;
     if (!FollowableSize(Ds64.DataSize)) return std::nullopt;

@@ -84,8 +84,13 @@ class TDeferredSizes {
   bool DataTaken() const { return FDataTaken; }
   std::optional<std::pair<std::int64_t, std::int32_t>> DataSeen() const { return FDataSeen; }
   bool EntryTaken(std::size_t entry) const { return Taken[entry]; }
+  // A chunk deferred to ds64 for a size it does not give: the walk of its
+  // container ended there, and the chunks after it were not met.
+  bool Missed() const { return FMissed; }
 
  private:
+  std::optional<std::int64_t> TakeFor(const unsigned char id[4]);
+
   TDataSize64 Ds64;
   std::uint32_t FNode;
   std::int64_t FDataPos;
@@ -99,6 +104,7 @@ class TDeferredSizes {
   // one per entry.
   std::vector<std::uint32_t> Log;
   bool FDataTaken = false;
+  bool FMissed = false;
   // The header and size field of the first data chunk that gave its own size.
   std::optional<std::pair<std::int64_t, std::int32_t>> FDataSeen;
 };

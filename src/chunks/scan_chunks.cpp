@@ -660,7 +660,7 @@ void NoteDeferredSizes(const TDeferredSizes& sizes, TWalkNotes& notes, const TFo
               "ds64 gives data's size as " + std::to_string(ds64.DataSize) + " but data's size field, at offset " +
                   std::to_string(data->first + 4) + ", says " +
                   std::to_string(static_cast<std::uint32_t>(data->second)));
-  if (!walkEnded) return;
+  if (!walkEnded || sizes.Missed()) return;
   std::size_t unused = 0;
   std::optional<std::size_t> first;
   for (std::size_t i = 0; i < ds64.Table.size(); ++i) {
