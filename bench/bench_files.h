@@ -43,6 +43,14 @@ void WriteSparse(const std::string& name);
 void WriteDamaged(const std::string& name);
 // A file of three chunks, for warming up the window's dialog.
 void WriteTiny(const std::string& name);
+// An OpenDML AVI of 5 GiB in five forms (RIFF:AVI, then RIFF:AVIX parts),
+// laid out as capture tools write one: each video frame of 1 MiB followed
+// by 199 small sound chunks, every form's movi list ending in its standard
+// indexes, indx pointing at them, idx1 in the first form. The frames are
+// holes: the file takes some 40 MB of disk. About a million chunks.
+void WriteOpenDml5G(const std::string& name);
+// An RF64 WAV of 5 GiB whose form and data sizes are in ds64; its sound is a hole.
+void WriteRf645G(const std::string& name);
 
 std::int64_t FileSize(const std::string& name);
 

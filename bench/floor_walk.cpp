@@ -22,11 +22,22 @@ std::uint64_t LittleEndian32(const unsigned char* bytes) {
 
 }  // namespace
 
+// Form after form, as a file of several holds them (an OpenDML AVI's
+// AVIX parts): each RIFF that starts where the one before ends.
 std::size_t WalkMappedHeaders(const unsigned char* data, std::size_t length) {
-  if (length < 12) return 0;
+  std::size_t headers = 0;
+  for (std::uint64_t form = 0; form + 12 <= length && std::memcmp(data + form, "RIFF", 4) == 0;) {
+    const std::uint64_t size = LittleEndian32(data + form + 4);
+    headers += WalkMappedForm(data, length, form) + (form > 0);
+    form += 8 + size + (size & 1);
+  }
+  return headers;
+}
+
+std::size_t WalkMappedForm(const unsigned char* data, std::size_t length, std::uint64_t form) {
   // Where each open container ends; a header must fit before it.
-  std::vector<std::uint64_t> ends{std::min<std::uint64_t>(length, 8 + LittleEndian32(data + 4))};
-  std::uint64_t pos = 12;
+  std::vector<std::uint64_t> ends{std::min<std::uint64_t>(length, form + 8 + LittleEndian32(data + form + 4))};
+  std::uint64_t pos = form + 12;
   std::size_t headers = 0;
   while (!ends.empty()) {
     if (pos + 8 > ends.back()) {

@@ -443,6 +443,57 @@ void MeasureAndPrintLongWork(const std::string& tiny, const std::string& folder,
           indexed / unindexedMs <= 1.1, "%.2fx");
 }
 
+// Files past 4 GiB: an OpenDML AVI of five forms and a million chunks, and
+// an RF64 WAV. Their floor, core scan and window, against the same targets
+// as a file of one form.
+void MeasureAndPrintBigFiles(const std::string& tiny, const std::string& folder, const TOptions& options,
+                             const TCase& oneForm) {
+  std::vector<TCase> big{{"OpenDML 5G", WriteOpenDml5G, folder + "/opendml-5g.avi", {}},
+                         {"RF64 5G", WriteRf645G, folder + "/rf64-5g.wav", {}}};
+  for (TCase& sample : big) {
+    std::fprintf(stderr, "writing %s\n", sample.File.c_str());
+    sample.Write(sample.File);
+    sample.Samples["file_mb"] = {static_cast<double>(FileSize(sample.File)) / 1e6};
+  }
+  SettleWrites();
+  for (int run = 0; run < options.Runs; ++run)
+    for (TCase& sample : big)
+      for (const char* mode : {"floor", "core", "window"}) MeasureInChild(sample, mode, tiny);
+  AddRatio(big, "core_over_floor", "core_ms", "floor_ms");
+  AddRatio(big, "open_over_core", "open_ms", "core_ms");
+  // Four nodes have no memory per node to speak of.
+  for (const char* key : {"core_bytes_per_node", "window_bytes_per_node", "open_over_core"}) big[1].Samples.erase(key);
+  std::printf("\nFiles past 4 GiB, their data holes (medians of %d runs)\n\n| %-40s |", options.Runs, "");
+  for (const TCase& sample : big) std::printf(" %10s |", sample.Name);
+  std::printf(" %-14s |\n|%s|%s|%s|%s|\n", "target", std::string(42, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(16, '-').c_str());
+  PrintRow("file size (MB)", big, "file_mb", " %10.1f |");
+  PrintRow("nodes", big, "nodes", " %10.0f |");
+  PrintRow("notes of the scan", big, "notes", " %10.0f |", "0");
+  PrintRow("floor: header walk, mapped (ms)", big, "floor_ms", " %10.2f |");
+  PrintRow("core scan: OpenRiffFile (ms)", big, "core_ms", " %10.2f |");
+  PrintRow("  core / floor", big, "core_over_floor", " %10.2f |", "<= 3");
+  PrintRow("window Open until tree shown (ms)", big, "open_ms", " %10.2f |");
+  PrintRow("  window Open / core scan", big, "open_over_core", " %10.2f |", "<= 2");
+  PrintRow("core tree, bytes per node", big, "core_bytes_per_node", " %10.1f |", "<= 48");
+  PrintRow("window growth, bytes per node", big, "window_bytes_per_node", " %10.1f |", "<= 48");
+  const TCase& avi = big[0];
+  const TCase& wide = big[1];
+  std::printf("\n  one form's core / floor (%s): %.2f\n", oneForm.Name, Value(oneForm, "core_over_floor"));
+  const double scan = Value(avi, "core_over_floor");
+  Verdict("several forms: core scan within 3x of the floor, as one form's", avi, scan, scan <= 3, "%.2fx");
+  const double open = Value(avi, "open_over_core");
+  Verdict("several forms: window Open within 2x of the core scan", avi, open, open <= 2, "%.2fx");
+  const double perNode = std::max(Value(avi, "core_bytes_per_node"), Value(avi, "window_bytes_per_node"));
+  Verdict("several forms: at most 48 bytes per node (core and window)", avi, perNode, perNode <= 48, "%.1f");
+  const double wideOpen = Value(wide, "open_ms");
+  Verdict("the window opens a 5 GiB RF64 file within 100 ms", wide, wideOpen, wideOpen <= 100, "%.1f ms");
+  for (const TCase& sample : big) {
+    const double notes = Value(sample, "notes");
+    Verdict("files as their tools write them get no notes", sample, notes, notes == 0, "%.0f");
+  }
+}
+
 int RunBenchmark(const TOptions& options) {
   if (options.Only == "long-work") {
     TTempFolder folder;
@@ -452,6 +503,19 @@ int RunBenchmark(const TOptions& options) {
     return 0;
   }
   TTempFolder folder;
+  if (options.Only == "big-files") {
+    const std::string tiny = folder.Path() + "/tiny.riff";
+    WriteTiny(tiny);
+    TCase sparse{"sparse", WriteSparse, folder.Path() + "/sparse.riff", {}};
+    sparse.Write(sparse.File);
+    SettleWrites();
+    for (int run = 0; run < options.Runs; ++run)
+      for (const char* mode : {"floor", "core"}) MeasureInChild(sparse, mode, tiny);
+    std::vector<TCase> one{sparse};
+    AddRatio(one, "core_over_floor", "core_ms", "floor_ms");
+    MeasureAndPrintBigFiles(tiny, folder.Path(), options, one[0]);
+    return 0;
+  }
   if (options.Only == "repair") {
     MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
     return 0;
@@ -495,6 +559,7 @@ int RunBenchmark(const TOptions& options) {
   MeasureAndPrintMenuWindows(cases[4], tiny, folder.Path(), options);
   MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
   MeasureAndPrintLongWork(tiny, folder.Path(), options);
+  MeasureAndPrintBigFiles(tiny, folder.Path(), options, cases[3]);
   return 0;
 }
 
@@ -549,7 +614,7 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
-      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files]\n", argv[0]);
       return 64;
     }
     return ostrovane::bench::RunBenchmark(ostrovane::bench::ParseOptions(argc, argv));

@@ -63,7 +63,7 @@ void CompareStreamed(const fuzz::TInputFile& file, const TChunkTree& tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 12 || (std::memcmp(data, "RIFF", 4) != 0 && std::memcmp(data, "RIFX", 4) != 0)) return 0;
+  if (size < 12 || !fuzz::IsForm(data)) return 0;
   static fuzz::TInputFile file;
   file.Write(data, size);
   TOpenIntoTree record;

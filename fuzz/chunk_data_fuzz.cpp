@@ -64,12 +64,12 @@ void CheckOffsetDump(const std::string& bytes, const TFileRange& range) {
 void StreamNode(TUntypedFile& file, const TInfo& info, const TDataWindow& window, const std::uint8_t* data,
                 std::size_t size) {
   const std::optional<TFileRange> range = WindowRange(info, window);
-  const std::uint64_t available = static_cast<std::uint64_t>(std::max(info.ChunkSize, 0));
-  Require(range.has_value() == (window.Offset <= available), "a window begins inside the data or at their end");
+  const std::int64_t dataSize = std::max<std::int64_t>(info.FullSize(), 0);
+  Require(range.has_value() == (window.Offset <= static_cast<std::uint64_t>(dataSize)),
+          "a window begins inside the data or at their end");
   if (!range) return;
-  Require(
-      range->Length >= 0 && range->Start + range->Length <= info.ChunkPos + std::int64_t{std::max(info.ChunkSize, 0)},
-      "a window ends inside the data");
+  Require(range->Length >= 0 && range->Start + range->Length <= info.ChunkPos + dataSize,
+          "a window ends inside the data");
   static std::string got;
   got.clear();
   bool failed = false;
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TInfo info = record.Tree.Info(node);
     // What a whole stream checks: the data there are in the file.
     const auto there = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max(info.ChunkSize, 0)));
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max<std::int64_t>(info.FullSize(), 0)));
     if (there <= budget) {
       budget -= there;
       StreamNode(file, info, {}, data, size);

@@ -35,9 +35,11 @@ void ViewNode(const std::string& name, const TChunkTree& tree, NodeId node, cons
   const TInfo info = tree.Info(node);
   const TChunkView view = DescribeChunk(info);
   Require(view.IdCaption == AnsiToUtf8(info.ChunkID), "the identifier caption is the identifier");
-  const bool container = info.ChunkID == "RIFF" || info.ChunkID == "RIFX" || info.ChunkID == "LIST";
-  Require(view.Grey == (container || info.ChunkSize == 0), "containers and empty chunks show no dump");
-  const std::int32_t expected = view.Grey ? 0 : std::clamp(info.ChunkSize, 0, kDumpLimit);
+  const bool container = info.ChunkID == "RIFF" || info.ChunkID == "RIFX" || info.ChunkID == "LIST" ||
+                         info.ChunkID == "RF64" || info.ChunkID == "BW64";
+  Require(view.Grey == (container || info.FullSize() == 0), "containers and empty chunks show no dump");
+  const auto expected =
+      static_cast<std::int32_t>(view.Grey ? 0 : std::clamp<std::int64_t>(info.FullSize(), 0, kDumpLimit));
   Require(view.DumpLength == expected, "the dump covers at most the first 1024 bytes of the data");
   if (view.DumpLength == 0) return;
   const auto length = static_cast<std::size_t>(view.DumpLength);

@@ -87,6 +87,10 @@ TDecodeContext ContextFrom(const std::uint8_t*& data, std::size_t& size) {
         {kChildIds[child & 7], context.Pos + (child >> 3 & 0xFFFF), static_cast<std::int32_t>(child >> 8)});
   }
   context.ChildCount = context.Children.size();
+  // A 64-bit form's sizes in full from ds64.
+  const std::uint32_t wide = Take32(data, size);
+  if (wide & 1) context.ResolvedSize = std::int64_t{wide >> 2} << (wide & 2 ? 12 : 0);
+  if (wide & 0x100) context.SampleCount64 = std::uint64_t{wide} << 8;
   return context;
 }
 
@@ -127,7 +131,8 @@ void DecodeEveryNode(const fuzz::TInputFile& file, const std::uint8_t* data, std
     Require(entry || decoded.Empty(), "a chunk without a decoder says nothing");
     if (!entry) continue;
     // The bytes DecodeChunk read: the chunk's data up to the entry's limit, as far as the file goes.
-    const std::int64_t dataSize = context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
+    const std::int64_t fullSize = context.ResolvedSize.value_or(context.ChunkSize);
+    const std::int64_t dataSize = context.IsList ? fullSize - 4 : fullSize;
     const std::int64_t wanted = std::clamp<std::int64_t>(dataSize, 0, entry->ReadLimit);
     const std::int64_t read = std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - context.Pos, 0, wanted);
     CheckDecoded(decoded, context.Pos, static_cast<std::size_t>(read), record.Tree.ChildCount(node));
@@ -138,7 +143,7 @@ void DecodeEveryNode(const fuzz::TInputFile& file, const std::uint8_t* data, std
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   DecodeWithOneEntry(data, size);
-  if (size >= 12 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0)) {
+  if (size >= 12 && fuzz::IsForm(data)) {
     static fuzz::TInputFile file;
     file.Write(data, size);
     DecodeEveryNode(file, data, size);

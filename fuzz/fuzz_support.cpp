@@ -41,42 +41,68 @@ void AppendShown(std::string& out, const std::string& text) {
     out += AnsiToUtf8(text);
 }
 
+bool IsWide(const std::uint8_t* identifier) {
+  return std::memcmp(identifier, "RF64", 4) == 0 || std::memcmp(identifier, "BW64", 4) == 0;
+}
+
 // Into out, which is reused: a file of many chunks costs no allocation a node.
+// A size from ds64 is shown in full, and a 64-bit form's root by its own
+// identifier.
 void ExpectedLabel(const TChunkTree& tree, NodeId node, const std::uint8_t* data, std::string& out) {
   const TInfo info = tree.Info(node);
+  const std::int64_t size = info.FullSize();
   out.clear();
-  if (node == 0) {
-    out += "RIFF:";
-    AppendShown(out, UpToNul(data + 8));
-    out += " " + Number(info.ChunkSize) + " bytes";
+  if (tree.Parent(node) == kNoNode) {
+    const std::uint8_t* header = data + info.ChunkPos - 12;
+    out += IsWide(header) ? UpToNul(header) + ":" : "RIFF:";
+    AppendShown(out, UpToNul(header + 8));
+    out += " " + Number(size) + " bytes";
   } else if (tree.IsList(node)) {
     out += "LIST:";
     AppendShown(out, UpToNul(data + info.ChunkPos));
-    out += " " + Number(std::int64_t{info.ChunkSize} - 4) + " bytes";
+    out += " " + Number(size - 4) + " bytes";
     if (tree.HasError(node)) out += "  !ERROR!";
   } else {
     AppendShown(out, info.ChunkID);
-    out += " " + Number(info.ChunkSize) + " bytes";
+    out += " " + Number(size) + " bytes";
   }
 }
 
-void CheckRoot(const TChunkTree& tree, const std::uint8_t* data, bool msbFirst) {
-  const TInfo root = tree.Info(0);
-  Require(tree.Parent(0) == kNoNode, "the root has no parent");
-  Require(root.ChunkPos == 12, "the root's data start after the 12-byte form header");
-  Require(root.ChunkID == UpToNul(data), "the root's identifier is the file's first four bytes");
-  const auto content = static_cast<std::int32_t>(static_cast<std::uint32_t>(StoredSize(data + 4, msbFirst)) - 4u);
-  Require(root.ChunkSize == content, "the root's size is the form size minus 4, wrapping at 32 bits");
-  Require(!tree.IsList(0) && !tree.HasError(0), "the root is neither a list nor marked");
+// A size in full only where a 64-bit form's size field defers to ds64.
+void CheckResolved(const TInfo& info, std::int32_t field, bool wide) {
+  if (!info.ResolvedSize) return;
+  Require(wide && static_cast<std::uint32_t>(field) == 0xFFFFFFFFu, "only a 64-bit form's 0xFFFFFFFF defers to ds64");
+  Require(*info.ResolvedSize >= -4 && *info.ResolvedSize < kPositionLimit, "a size in full that a walk can follow");
 }
 
-void CheckChunk(const TChunkTree& tree, NodeId node, const std::uint8_t* data, std::size_t size, bool msbFirst) {
+// Every form's root: the first at the file's start, each later one right
+// where a form of the file's byte order starts.
+void CheckRoot(const TChunkTree& tree, NodeId root, const std::uint8_t* data, std::size_t size, bool msbFirst) {
+  const TInfo info = tree.Info(root);
+  Require(tree.Parent(root) == kNoNode, "a root has no parent");
+  Require(root == 0 ? info.ChunkPos == 12 : info.ChunkPos > 12 && info.ChunkPos <= static_cast<std::int64_t>(size),
+          "a root's data start after its whole 12-byte form header");
+  const std::uint8_t* header = data + info.ChunkPos - 12;
+  Require(info.ChunkID == UpToNul(header), "a root's identifier is its form's first four bytes");
+  Require(root == 0 || std::memcmp(header, msbFirst ? "RIFX" : "RIFF", 4) == 0,
+          "a later form has the file's byte order");
+  const std::int32_t field = StoredSize(header + 4, msbFirst);
+  const auto content = static_cast<std::int32_t>(static_cast<std::uint32_t>(field) - 4u);
+  Require(info.ChunkSize == content, "a root's size is the form size minus 4, wrapping at 32 bits");
+  CheckResolved(info, field, IsWide(data));
+  Require(!tree.IsList(root) && !tree.HasError(root), "a root is neither a list nor marked");
+  Require(tree.TopLevel(tree.Row(root)) == root, "a root is the top-level node of its row");
+}
+
+void CheckChunk(const TChunkTree& tree, NodeId node, const std::uint8_t* data, std::size_t size, bool msbFirst,
+                bool inWideForm) {
   const TInfo info = tree.Info(node);
   Require(info.ChunkPos >= 8 && info.ChunkPos <= static_cast<std::int64_t>(size),
           "a node's header was read whole from the file");
   const std::uint8_t* header = data + info.ChunkPos - 8;
   Require(info.ChunkID == UpToNul(header), "ChunkID is the header's identifier up to its NUL");
   Require(info.ChunkSize == StoredSize(header + 4, msbFirst), "ChunkSize is the header's size field");
+  CheckResolved(info, info.ChunkSize, inWideForm);
   const bool listHeader = std::memcmp(header, "LIST", 4) == 0;
   Require(tree.IsList(node) == listHeader, "exactly the LIST headers become lists");
   if (listHeader)
@@ -95,11 +121,17 @@ void CheckShape(const TChunkTree& tree) {
   };
   std::vector<TOnPath> path{{0, 0}};
   std::size_t children = 0;
+  std::size_t roots = 1;
   for (NodeId node = 1; node < tree.Count(); ++node) {
     const NodeId parent = tree.Parent(node);
+    if (parent == kNoNode) {
+      Require(tree.TopLevel(roots++) == node, "the forms are the top level, in file order");
+      path = {{node, 0}};
+      continue;
+    }
     while (!path.empty() && path.back().Node != parent) path.pop_back();
     Require(!path.empty(), "a node's parent is on the path from the root to the node before it");
-    Require(tree.IsList(parent) || parent == 0, "only the root and lists hold chunks");
+    Require(tree.IsList(parent) || tree.Parent(parent) == kNoNode, "only the roots and lists hold chunks");
     const std::size_t row = path.back().Children++;
     Require(tree.Child(parent, row) == node, "a node is its parent's child at the row of its place among them");
     path.push_back({node, 0});
@@ -110,7 +142,8 @@ void CheckShape(const TChunkTree& tree) {
     if (count > 0) Require(tree.Row(tree.Child(parent, count - 1)) == count - 1, "Row and Child agree");
   }
   for (NodeId node = 0; node < tree.Count(); ++node) children += tree.ChildCount(node);
-  Require(children + 1 == tree.Count(), "every node but the root is one node's child");
+  Require(roots == tree.TopLevelCount(), "every root is a form of the top level");
+  Require(children + roots == tree.Count(), "every node but the roots is one node's child");
 }
 
 // Notes are bounded, belong to a node or the file, lie in the file and read
@@ -130,13 +163,18 @@ void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t siz
   // Header starts strictly increase from offset 12, and each header was read whole.
   Require(tree.Count() <= std::max<std::size_t>(1, size > 18 ? size - 18 : 0), "at most n - 18 nodes in n bytes");
   CheckNotes(tree, size);
-  CheckRoot(tree, data, msbFirst);
   std::int64_t previous = tree.Info(0).ChunkPos;
   std::string label;
   std::string expected;
+  // Only the first form can be a 64-bit one.
+  bool inWideForm = false;
   for (NodeId node = 0; node < tree.Count(); ++node) {
+    if (tree.Parent(node) == kNoNode) {
+      CheckRoot(tree, node, data, size, msbFirst);
+      inWideForm = node == 0 && IsWide(data);
+    }
     if (node > 0) {
-      CheckChunk(tree, node, data, size, msbFirst);
+      if (tree.Parent(node) != kNoNode) CheckChunk(tree, node, data, size, msbFirst, inWideForm);
       const std::int64_t pos = tree.Info(node).ChunkPos;
       Require(pos > previous, "header starts strictly increase");
       previous = pos;
@@ -151,6 +189,10 @@ void CheckTree(const TChunkTree& tree, const std::uint8_t* data, std::size_t siz
 }
 
 }  // namespace
+
+bool IsForm(const std::uint8_t* data) {
+  return std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0 || IsWide(data);
+}
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
@@ -188,7 +230,8 @@ void OpenAndCheck(const TInputFile& file, const std::uint8_t* data, std::size_t 
     Require(error.ErrorCode == kReadBeyondEndOfFile, "only short reads fail");
   }
   Require(record.Refusal != TOpenIntoTree::TRefusal::Locked, "a readable file is never refused as locked");
-  const bool form = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0);
+  const bool form =
+      size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0 || IsWide(data));
   Require((record.Refusal == TOpenIntoTree::TRefusal::NotRiff) == (size >= 4 && !form),
           "the identifier test refuses exactly the other files");
   Require(record.Shown == form, "byte order and name show for every form");
@@ -226,8 +269,9 @@ class TStreamedCheck : public TRecordedOpen<TStreamTarget>, public TNodeListener
     char label[kLabelCapacity];
     Require(std::string_view(streamed, node.WriteLabel(streamed)) == std::string_view(label, kept.WriteLabel(label)),
             "a streamed label is the tree's, marks included");
-    Require(node.Depth == kept.Depth && node.Pos == kept.Pos && node.Size == kept.Size,
-            "a streamed node sits where the tree's does");
+    Require(node.Depth == kept.Depth && node.Pos == kept.Pos && node.Size == kept.Size &&
+                node.FullSize == kept.FullSize && node.Wide == kept.Wide,
+            "a streamed node sits where the tree's does, with its size in full");
     Require(std::memcmp(node.Identifier, kept.Identifier, 4) == 0, "a streamed identifier is the tree's");
   }
 

@@ -17,6 +17,9 @@ inline void Require(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
+// Whether the first four bytes open as a form: RIFF, RIFX, RF64, BW64.
+bool IsForm(const std::uint8_t* data);
+
 // The input as a file that the core opens by name, as the window does.
 class TInputFile {
  public:

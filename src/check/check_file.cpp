@@ -39,7 +39,14 @@ TFileChecks::~TFileChecks() = default;
 
 bool TFileChecks::Take(const TListedNode& node) {
   Recording.Take(node);
+  if (node.Kind == TNodeKind::Root && RootSeen) {
+    // A later form's chunks are wanted only by the first form's checks.
+    const bool wanted = Checks != nullptr && Checks->LaterForm(node);
+    if (wanted) Lineage->Set(node);
+    return wanted;
+  }
   if (node.Kind == TNodeKind::Root) {
+    RootSeen = true;
     Checks = ChecksOf(node);
     Unchecked = Checks == nullptr;
     Lineage->Set(node);
@@ -100,16 +107,23 @@ void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
     NodeId List;
     std::size_t NextRow;
   };
-  if (!checks.Take(tree.Listed(0, 0))) return;
-  std::vector<TEntered> entered{{0, 0}};
-  while (!entered.empty()) {
-    TEntered& list = entered.back();
-    if (list.NextRow == tree.ChildCount(list.List)) {
-      entered.pop_back();
+  std::vector<TEntered> entered;
+  for (std::size_t form = 0; form < tree.TopLevelCount(); ++form) {
+    const NodeId root = tree.TopLevel(form);
+    if (!checks.Take(tree.Listed(root, 0))) {
+      if (checks.Idle()) return;
       continue;
     }
-    const NodeId child = tree.Child(list.List, list.NextRow++);
-    if (checks.Take(tree.Listed(child, static_cast<std::uint32_t>(entered.size())))) entered.push_back({child, 0});
+    entered.push_back({root, 0});
+    while (!entered.empty()) {
+      TEntered& list = entered.back();
+      if (list.NextRow == tree.ChildCount(list.List)) {
+        entered.pop_back();
+        continue;
+      }
+      const NodeId child = tree.Child(list.List, list.NextRow++);
+      if (checks.Take(tree.Listed(child, static_cast<std::uint32_t>(entered.size())))) entered.push_back({child, 0});
+    }
   }
 }
 

@@ -44,7 +44,7 @@ class TFileChecks {
     if (Unchecked) return;
     for (const TListedNode& node : nodes) {
       if (node.Depth > SkippedDepth) continue;
-      SkippedDepth = Take(node) || node.Kind != TNodeKind::List ? kNothingSkipped : node.Depth;
+      SkippedDepth = Take(node) || node.Kind == TNodeKind::Plain ? kNothingSkipped : node.Depth;
     }
   }
 
@@ -65,6 +65,7 @@ class TFileChecks {
   std::unique_ptr<TLineage> Lineage;
   TRecordingWatch Recording;
   bool Unchecked = false;
+  bool RootSeen = false;
   // The chunks of the list at this depth are not wanted.
   static constexpr std::uint32_t kNothingSkipped = 0xFFFFFFFFu;
   std::uint32_t SkippedDepth = kNothingSkipped;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "check/checks_opendml.h"
 #include "check/form_checks.h"
 #include "decode/avi_headers.h"
 #include "decode/decoded_chunk.h"
@@ -91,11 +92,14 @@ std::string StreamName(std::size_t number, const TStreamHeader& header) {
 class TAviChecks : public TFormChecks {
  public:
   explicit TAviChecks(const TListedNode& root)
-      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Pos + std::max(root.Size, 0)), Walked(FormWalked(root)) {}
+      : Root(root.Id),
+        FormType(root.Pos - 4),
+        FormEnd(root.Pos + std::max<std::int64_t>(root.FullSize, 0)),
+        Walked(FormWalked(root)) {}
 
   bool Node(const TListedNode& node, const TLineage& lineage) override {
     switch (node.Depth) {
-      case 1: return FormChild(node);
+      case 1: return lineage.Parent(node).Id == Root && FormChild(node);
       case 2: return HeaderListChild(node);
       case 3: StreamListChild(node, lineage.Parent(node)); return false;
     }
@@ -103,6 +107,13 @@ class TAviChecks : public TFormChecks {
   }
 
   void Finish(TCheckReader& reader, TFindings& findings) override;
+
+  // An OpenDML AVI goes on in AVIX forms, which its indx entries index:
+  // their chunks are read through those, not walked again here.
+  bool LaterForm(const TListedNode& root) override {
+    if (TypeIs(root, "AVIX")) ++LaterParts;
+    return false;
+  }
 
  private:
   // The movi list is not entered: its chunks are known from the index.
@@ -183,7 +194,6 @@ class TAviChecks : public TFormChecks {
   }
 
   std::optional<TStreamHeader> ReadStreamHeader(TCheckReader& reader, std::size_t number);
-  bool MorePartsFollow(TCheckReader& reader);
   TIndexCounts CountIndex(TCheckReader& reader);
   template <bool MSBFirst>
   void CountEntries(std::span<const unsigned char> entries, std::uint64_t first, TIndexCounts& counts) const;
@@ -195,6 +205,8 @@ class TAviChecks : public TFormChecks {
   void CheckFrames(TCheckReader& reader, const TAviMainHeader& main, const TIndexCounts* index, bool moreParts,
                    TFindings& findings);
   void CheckOpenDmlFrames(TCheckReader& reader, std::size_t video, TFindings& findings);
+  TStreamTotals CheckOpenDml(TCheckReader& reader, TFindings& findings);
+  void CheckIndexedLengths(const TStreamTotals& totals, TFindings& findings);
   void CheckLengths(const TIndexCounts& index, TFindings& findings);
   void CheckIndexSize(TFindings& findings);
   void CheckIndexTargets(TCheckReader& reader, TFindings& findings);
@@ -238,6 +250,10 @@ class TAviChecks : public TFormChecks {
   NodeId StreamList = kNoNode;
   std::size_t StreamLists = 0;
   std::size_t HeaderListChunks = 0;
+  // The AVIX forms after this one.
+  std::size_t LaterParts = 0;
+  // What the OpenDML indexes count of each stream over every form.
+  TStreamTotals Indexed;
   bool MainHeaderFirst = false;
   TSeenChunk MainHeader;
   TSeenChunk OpenDmlHeader;
@@ -256,13 +272,6 @@ std::optional<TStreamHeader> TAviChecks::ReadStreamHeader(TCheckReader& reader, 
   const TCheckBytes bytes = reader.Read(
       seen.Pos, std::min<std::int64_t>(seen.DataSize(), static_cast<std::int64_t>(kAviStreamHeaderWithFrameBytes)));
   return ParseAviStreamHeader(bytes.Span(), reader.MSBFirst());
-}
-
-// An OpenDML file goes on in AVIX forms after this one, which its index
-// does not cover.
-bool TAviChecks::MorePartsFollow(TCheckReader& reader) {
-  const TCheckBytes next = reader.Read(FormEnd + (FormEnd & 1), 12);
-  return next.Text(0, 4) == "RIFF" && next.Text(8, 4) == "AVIX";
 }
 
 // Every entry, read a decoder's read at a time into one buffer: memory
@@ -384,19 +393,62 @@ void TAviChecks::CheckStreamCount(const TAviMainHeader& main, TFindings& finding
 }
 
 // Some writers total in dmlh the chunks of every stream counted in chunks
-// (those without a fixed sample size), not only the video's frames.
+// (those without a fixed sample size), not only the video's frames. Where
+// the indexes of every form count the streams whole, dmlh is held against
+// them; otherwise against the streams' headers.
 void TAviChecks::CheckOpenDmlFrames(TCheckReader& reader, std::size_t video, TFindings& findings) {
   const TCheckBytes bytes = reader.Read(OpenDmlHeader.Pos, std::min<std::int64_t>(OpenDmlHeader.DataSize(), 4));
   const auto all = ParseOpenDmlFrames(bytes.Span(), reader.MSBFirst());
-  const std::uint32_t length = Headers[video]->Length;
-  if (!all || *all == length) return;
+  if (!all) return;
+  const bool indexed = std::all_of(Headers.begin(), Headers.end(), [&](const auto& header) {
+    const std::size_t number = static_cast<std::size_t>(&header - Headers.data());
+    return !header || (Indexed[number] && Indexed[number]->Whole);
+  });
+  const auto length = [&](std::size_t number) -> std::uint64_t {
+    return indexed ? Indexed[number]->Entries : Headers[number]->Length;
+  };
+  if (*all == length(video)) return;
   std::uint64_t chunks = 0;
-  for (const auto& header : Headers)
-    if (header && header->SampleSize == 0) chunks += header->Length;
+  for (std::size_t number = 0; number < kStreams; ++number)
+    if (Headers[number] && Headers[number]->SampleSize == 0) chunks += length(number);
   if (*all == chunks) return;
+  const std::string name = StreamName(video, *Headers[video]);
   findings.Fact(OpenDmlHeader.Node, OpenDmlHeader.Pos, TNoteKind::AviTotalFrames,
-                "dmlh says " + Count(*all, "frame", "frames") + " in all but the header of " +
-                    StreamName(video, *Headers[video]) + " gives its length as " + std::to_string(length));
+                "dmlh says " + Count(*all, "frame", "frames") + " in all but " +
+                    (indexed ? "the standard indexes of " + name + " hold " + Count(length(video), "entry", "entries") +
+                                   " over every form"
+                             : "the header of " + name + " gives its length as " + std::to_string(length(video))));
+}
+
+// Each stream's OpenDML index against the standard indexes it points at
+// and theirs against the chunks; what they count of each stream.
+TStreamTotals TAviChecks::CheckOpenDml(TCheckReader& reader, TFindings& findings) {
+  std::vector<TIndexedStream> streams;
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number)
+    if (Streams[number].Index.Seen())
+      streams.push_back({number, Streams[number].Index, Headers[number] ? &*Headers[number] : nullptr});
+  if (streams.empty()) return {};
+  return CheckOpenDmlIndexes(reader, findings, streams, reader.FileSize());
+}
+
+// A stream's length against what its indexes count over every form, in
+// chunks or in samples of its sample size.
+void TAviChecks::CheckIndexedLengths(const TStreamTotals& totals, TFindings& findings) {
+  for (std::size_t number = 0; number < std::min(StreamLists, kStreams); ++number) {
+    if (!Headers[number] || !totals[number] || !totals[number]->Whole || SampleSizeWrong[number]) continue;
+    const TStreamHeader& header = *Headers[number];
+    const TIndexedTotals& indexed = *totals[number];
+    if (indexed.Length(header.SampleSize) == header.Length) continue;
+    const TSeenChunk& strh = Streams[number].Header;
+    findings.Fact(strh.Node, strh.Pos + kStreamLengthField, TNoteKind::AviStreamLength,
+                  "the header of " + StreamName(number, header) + " gives its length as " +
+                      std::to_string(header.Length) + " but its " +
+                      Count(indexed.Indexes, "OpenDML index", "OpenDML indexes") + " hold " +
+                      Count(indexed.Entries, "entry", "entries") +
+                      (header.SampleSize != 0 ? ", " + std::to_string(indexed.Length(header.SampleSize)) +
+                                                    " samples of " + Count(header.SampleSize, "byte", "bytes")
+                                              : ""));
+  }
 }
 
 void TAviChecks::CheckFrames(TCheckReader& reader, const TAviMainHeader& main, const TIndexCounts* index,
@@ -857,22 +909,27 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
   CheckRates(findings);
   CheckFormats(reader, findings);
   CheckStreamIndexes(reader, findings);
+  Indexed = CheckOpenDml(reader, findings);
   std::optional<TIndexCounts> counts;
   if (Index.Seen()) counts = CountIndex(reader);
   // An index the file cuts short counts less than there is, and one that
   // covers only the first part of an OpenDML file says nothing of a
-  // stream's whole length.
+  // stream's whole length: its OpenDML indexes do.
   const bool whole = counts && !counts->Cut;
-  const bool moreParts = MorePartsFollow(reader);
+  const bool moreParts = LaterParts > 0;
   const bool wholeFile = whole && !moreParts;
   if (main)
     CheckFrames(reader, *main, wholeFile || (whole && OpenDmlHeader.Seen()) ? &*counts : nullptr, moreParts, findings);
   // Entries of streams the file lacks are a stream's chunks misnumbered:
   // their note says so, and the streams' lengths are not held against them.
-  if (wholeFile && counts->UnknownStream == 0) CheckLengths(*counts, findings);
+  if (wholeFile && counts->UnknownStream == 0)
+    CheckLengths(*counts, findings);
+  else if (findings.WalkEnded())
+    CheckIndexedLengths(Indexed, findings);
   if (Index.Seen()) {
     CheckIndexSize(findings);
     CheckIndexTargets(reader, findings);
+    if (moreParts) CheckOldIndexExtent(reader, findings, Index, Movi, FormEnd);
   }
   if (counts) {
     CheckUnknownStreams(*counts, findings);

@@ -39,7 +39,7 @@ class TCursorChecks : public TFormChecks {
     }
     // The frames are the list's icon chunks, as the list's decoder counts them.
     if (lineage.Parent(node).Id != FrameList || !IsChunk(node, "icon")) return false;
-    if (IconChunks.size() < kIconsChecked) IconChunks.push_back({{node.Id, node.Pos, node.Size}, Icons});
+    if (IconChunks.size() < kIconsChecked) IconChunks.push_back({{node.Id, node.Pos, node.FullSize}, Icons});
     ++Icons;
     return false;
   }

@@ -32,12 +32,15 @@ bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const {
 }
 
 void TRecordingWatch::Take(const TListedNode& node) {
+  // The first form's chunks only: a recording is one WAVE form.
   if (node.Kind == TNodeKind::Root) {
+    LaterForm = Root != kNoNode;
+    if (LaterForm) return;
     Wave = TypeIs(node, "WAVE");
     Root = node.Id;
     return;
   }
-  if (!Wave || node.Depth != 1) return;
+  if (!Wave || LaterForm || node.Depth != 1) return;
   if (Data == kNoNode) {
     if (IsChunk(node, "data")) Data = node.Id;
     return;

@@ -10,6 +10,7 @@
 
 #include "check/form_checks.h"
 #include "check/wave_codec_rules.h"
+#include "chunks/data_size64.h"
 #include "chunks/scan_chunks.h"
 #include "decode/display_text.h"
 #include "decode/wave_format.h"
@@ -72,7 +73,10 @@ struct TLabelChunk {
 class TWaveChecks : public TFormChecks {
  public:
   explicit TWaveChecks(const TListedNode& root)
-      : Root(root.Id), FormType(root.Pos - 4), FormEnd(root.Size < 0 ? -1 : root.Pos + root.Size) {}
+      : Root(root.Id),
+        FormType(root.Pos - 4),
+        FormEnd(root.FullSize < 0 ? -1 : root.Pos + root.FullSize),
+        Wide(IsWideForm(root.Identifier)) {}
 
   // The form's own chunks, and the labels of its associated data lists.
   bool Node(const TListedNode& node, const TLineage& lineage) override {
@@ -89,6 +93,7 @@ class TWaveChecks : public TFormChecks {
     if (IsChunk(node, "fmt ")) Format.See(node, place);
     if (IsChunk(node, "data")) Data.See(node, place);
     if (IsChunk(node, "fact")) Fact.See(node, place);
+    if (IsChunk(node, "ds64") && place == 0 && Wide) Ds64.SeeFirst(node);
     if (IsChunk(node, "cue ")) Cues.See(node, place);
     if (IsChunk(node, "plst")) Playlist.See(node, place);
     if (IsChunk(node, "smpl")) Sampler.Chunk.SeeFirst(node);
@@ -161,6 +166,7 @@ class TWaveChecks : public TFormChecks {
                         std::string_view singular, std::string_view plural, TCheckReader& reader, TFindings& findings);
   std::optional<std::uint64_t> CheckData(const TWaveFormat& format, TFindings& findings);
   void CheckFact(const TWaveFormat& format, std::uint64_t frames, TCheckReader& reader, TFindings& findings);
+  std::optional<std::uint64_t> FactFrames(TCheckReader& reader) const;
   void CheckBlockFact(const TWaveFormat& format, TCheckReader& reader, TFindings& findings);
   std::optional<TCueList> ReadCues(TCheckReader& reader, TFindings& findings);
   void CheckCueNames(const std::optional<TCueList>& cues, TCheckReader& reader, TFindings& findings);
@@ -178,6 +184,9 @@ class TWaveChecks : public TFormChecks {
   std::string Holder = "fmt";  // the chunk that holds the format, as the notes name it
   std::size_t Places = 0;
   TWaveChunk Format, Data, Fact, Cues, Playlist, Sampler, Instrument, Broadcast;
+  // A 64-bit form's ds64, its first chunk.
+  const bool Wide;
+  TSeenChunk Ds64;
   std::vector<TLabelChunk> Labels;
   // Where each cue point stands, by name, once the cue chunk is read.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> CuePlaces;
@@ -303,7 +312,7 @@ void TWaveChecks::CheckFactPresent(const TWaveFormat& format, TFindings& finding
 // The data's frames, for a format whose frames have a size.
 std::optional<std::uint64_t> TWaveChecks::CheckData(const TWaveFormat& format, TFindings& findings) {
   // A placeholder size that a writer to a pipe left counts nothing; the walk says so.
-  if (!Data.Chunk.Seen() || Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size)) return std::nullopt;
+  if (!Data.Chunk.Seen() || !Data.Chunk.Counts()) return std::nullopt;
   const std::uint64_t bytes = static_cast<std::uint64_t>(Data.Chunk.Size);
   const auto frames = format.LinearFrames(bytes);
   if (!frames) return std::nullopt;
@@ -315,11 +324,23 @@ std::optional<std::uint64_t> TWaveChecks::CheckData(const TWaveFormat& format, T
   return frames;
 }
 
+// fact's count; in a 64-bit form a count of 0xFFFFFFFF defers to ds64's.
+std::optional<std::uint64_t> TWaveChecks::FactFrames(TCheckReader& reader) const {
+  const auto counted = ParseFactFrames(
+      reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).Span(), reader.MSBFirst());
+  if (!counted || *counted != kDeferredSize || !Ds64.Seen()) return counted;
+  const auto ds64 = ParseDataSize64(
+      reader.Read(Ds64.Pos, std::min<std::int64_t>(Ds64.DataSize(), static_cast<std::int64_t>(kDataSize64Bytes)))
+          .Span(),
+      reader.MSBFirst());
+  if (!ds64) return counted;
+  return ds64->SampleCount;
+}
+
 void TWaveChecks::CheckFact(const TWaveFormat& format, std::uint64_t frames, TCheckReader& reader,
                             TFindings& findings) {
   if (!Fact.Chunk.Seen() || (format.Coding() != kPcm && format.Coding() != kFloat)) return;
-  const auto counted = ParseFactFrames(
-      reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).Span(), reader.MSBFirst());
+  const auto counted = FactFrames(reader);
   if (!counted || *counted == frames) return;
   findings.Fact(
       Fact.Chunk.Node, Fact.Chunk.Pos, TNoteKind::WaveFactFrames,
@@ -332,10 +353,9 @@ void TWaveChecks::CheckFact(const TWaveFormat& format, std::uint64_t frames, TCh
 void TWaveChecks::CheckBlockFact(const TWaveFormat& format, TCheckReader& reader, TFindings& findings) {
   const auto perBlock = format.SamplesInBlock();
   if (!Fact.Chunk.Seen() || !Data.Chunk.Seen() || !perBlock || *perBlock == 0 || format.BlockAlign == 0 ||
-      Data.Chunk.Size < 0 || IsUnknownLength(Data.Chunk.Size))
+      !Data.Chunk.Counts())
     return;
-  const auto counted = ParseFactFrames(
-      reader.Read(Fact.Chunk.Pos, std::min<std::int64_t>(Fact.Chunk.DataSize(), 4)).Span(), reader.MSBFirst());
+  const auto counted = FactFrames(reader);
   if (!counted) return;
   const std::uint64_t blocks =
       (static_cast<std::uint64_t>(Data.Chunk.Size) + format.BlockAlign - 1) / format.BlockAlign;

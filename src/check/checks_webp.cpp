@@ -120,7 +120,7 @@ class TWebpChecks : public TFormChecks {
       if (Images == 2) SecondImage.SeeFirst(node);
     }
     if (!IsChunk(node, "ANMF")) return false;
-    if (Frames.size() < kFramesChecked) Frames.push_back({node.Id, node.Pos, node.Size});
+    if (Frames.size() < kFramesChecked) Frames.push_back({node.Id, node.Pos, node.FullSize});
     return false;
   }
 

@@ -11,6 +11,7 @@
 
 #include "check/check_reader.h"
 #include "chunks/node_label.h"
+#include "chunks/scan_chunks.h"
 #include "chunks/walk_notes.h"
 
 namespace ostrovane {
@@ -32,7 +33,7 @@ inline bool IsList(const TListedNode& node, std::string_view type) {
 // Whether the walk went into the form at all: a form size below its type's
 // four bytes (0, or one that reads as negative) leaves nothing walked, and
 // what it lacks is not known.
-inline bool FormWalked(const TListedNode& root) { return root.Size >= 0; }
+inline bool FormWalked(const TListedNode& root) { return root.FullSize >= 0; }
 
 // The ancestors of the node being checked, the root first.
 class TLineage {
@@ -54,15 +55,20 @@ class TLineage {
 struct TSeenChunk {
   NodeId Node = kNoNode;
   std::int64_t Pos = 0;
-  std::int32_t Size = 0;
+  // In full: ds64's where the size field defers to it, else the field's.
+  std::int64_t Size = 0;
+  bool Resolved = false;
 
   bool Seen() const { return Node != kNoNode; }
   // The first of its kind counts: later ones are left to the decoders.
   void SeeFirst(const TListedNode& node) {
-    if (!Seen()) *this = {node.Id, node.Pos, node.Size};
+    if (!Seen()) *this = {node.Id, node.Pos, node.FullSize, node.Resolved()};
   }
   // What a reader may take of it: nothing of a negative size.
   std::int64_t DataSize() const { return Size < 0 ? 0 : Size; }
+  // Whether the size counts the chunk's bytes: it is not negative, and not
+  // a placeholder a writer to a pipe left (a size from ds64 is none).
+  bool Counts() const { return Size >= 0 && (Resolved || !IsUnknownLength(static_cast<std::int32_t>(Size))); }
 };
 
 // Of many records at fault, the first is described and the rest counted:
@@ -116,6 +122,9 @@ class TFormChecks {
   virtual ~TFormChecks() = default;
   // Returns, for a list, whether its chunks are wanted.
   virtual bool Node(const TListedNode& node, const TLineage& lineage) = 0;
+  // A further form after the first (an OpenDML AVI's AVIX part): whether
+  // its chunks are wanted, as part of the same file.
+  virtual bool LaterForm(const TListedNode&) { return false; }
   // A failed read raises, as the file's reads do; what was added stays.
   virtual void Finish(TCheckReader& reader, TFindings& findings) = 0;
 };

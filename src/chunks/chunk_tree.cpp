@@ -72,14 +72,24 @@ TChunkTree::TChunkRun TChunkTree::StartRun(NodeId parent, std::int64_t positionL
   return {spare.data(), spare.data(), room, parent};
 }
 
-void TChunkTree::EndRun(const TChunkRun& run) {
+NodeId TChunkTree::EndRun(const TChunkRun& run) {
   const auto added = static_cast<std::size_t>(run.Next - run.First);
-  if (added == 0) return;
+  if (added == 0) return kNoNode;
   Nodes.Commit(added);
   if (ChildCountsKept) At(run.Parent).ChildStart += static_cast<std::uint32_t>(added);
+  return static_cast<NodeId>(Nodes.Size() - 1);
 }
 
-void TChunkTree::MarkError(NodeId node) { At(node).Error = true; }
+void TChunkTree::MarkError(NodeId node) { At(node).Flags |= kErrorFlag; }
+
+void TChunkTree::Resolve(NodeId node, std::int64_t fullSize) {
+  TNode& record = At(node);
+  if (record.Flags & kResolvedFlag) return;
+  if (!ResolvedSizes.empty() && ResolvedSizes.back().first > node)
+    throw std::logic_error("sizes are resolved in file order");
+  record.Flags |= kResolvedFlag;
+  ResolvedSizes.emplace_back(node, fullSize);
+}
 
 void TChunkTree::Clear() {
   Nodes.Clear();
@@ -88,13 +98,25 @@ void TChunkTree::Clear() {
   IndexedCount = 0;
   ChildCountsKept = true;
   RootIdentifiers.clear();
+  ResolvedSizes.clear();
   FNotes.Clear();
 }
 
 TInfo TChunkTree::Info(NodeId node) const {
   const TNode& record = At(node);
-  return TInfo{record.Size, record.Pos(), UpToNul(Identifier(node, record))};
+  TInfo info{record.Size, record.Pos(), UpToNul(Identifier(node, record)), std::nullopt};
+  if (record.Flags & kResolvedFlag) info.ResolvedSize = FullSize(node, record);
+  return info;
 }
+
+std::int64_t TChunkTree::FullSize(NodeId node, const TNode& record) const {
+  if (!(record.Flags & kResolvedFlag)) return record.Size;
+  const auto found = std::lower_bound(ResolvedSizes.begin(), ResolvedSizes.end(), node,
+                                      [](const auto& resolved, NodeId id) { return resolved.first < id; });
+  return found != ResolvedSizes.end() && found->first == node ? found->second : record.Size;
+}
+
+std::int64_t TChunkTree::FullSize(NodeId node) const { return FullSize(node, At(node)); }
 
 const unsigned char* TChunkTree::Identifier(NodeId node, const TNode& record) const {
   static const unsigned char kList[4] = {'L', 'I', 'S', 'T'};
@@ -103,8 +125,9 @@ const unsigned char* TChunkTree::Identifier(NodeId node, const TNode& record) co
     case TKind::List: return kList;
     case TKind::Root: break;
   }
-  for (const auto& [root, identifier] : RootIdentifiers)
-    if (root == node) return identifier.data();
+  const auto found = std::lower_bound(RootIdentifiers.begin(), RootIdentifiers.end(), node,
+                                      [](const auto& root, NodeId id) { return root.first < id; });
+  if (found != RootIdentifiers.end() && found->first == node) return found->second.data();
   return record.Type;
 }
 
@@ -117,7 +140,7 @@ bool TChunkTree::IsList(NodeId node) const { return At(node).Kind == TKind::List
 
 std::int32_t TChunkTree::Size(NodeId node) const { return At(node).Size; }
 
-bool TChunkTree::HasError(NodeId node) const { return At(node).Error; }
+bool TChunkTree::HasError(NodeId node) const { return At(node).Error(); }
 
 std::string TChunkTree::Label(NodeId node) const {
   std::string label;
@@ -127,22 +150,32 @@ std::string TChunkTree::Label(NodeId node) const {
 
 std::string TChunkTree::Name(NodeId node) const {
   const TNode& record = At(node);
-  return NodeName(record.Kind, record.Type);
+  return NodeName(record.Kind, record.Type, Identifier(node, record));
 }
 
 void TChunkTree::AppendLabel(NodeId node, std::string& out) const {
   const TNode& record = At(node);
   char label[kLabelCapacity];
-  out.append(label, WriteNodeLabel(record.Kind, record.Type, record.Size, record.Error, label));
+  if (WideLabel(record))
+    out.append(label, Listed(node, 0).WriteLabel(label));
+  else
+    out.append(label, WriteNodeLabel(record.Kind, record.Type, record.Size, record.Error(), label));
 }
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }
 
+NodeId TChunkTree::RootOf(NodeId node) const {
+  for (NodeId parent = Parent(node); parent != kNoNode; parent = Parent(node)) node = parent;
+  return node;
+}
+
 TListedNode TChunkTree::Listed(NodeId node, std::uint32_t depth) const {
   const TNode& record = At(node);
-  TListedNode listed{record.Pos(), record.Size, node, depth, {}, {}, record.Kind, record.Error};
+  const std::int64_t fullSize = FullSize(node, record);
+  TListedNode listed{record.Pos(), fullSize, record.Size, node, depth, {}, {}, record.Kind, record.Error(), false};
   std::memcpy(listed.Identifier, Identifier(node, record), 4);
   std::memcpy(listed.Type, record.Type, 4);
+  listed.Wide = fullSize != record.Size || (record.Kind == TKind::Root && IsWideForm(listed.Identifier));
   return listed;
 }
 
@@ -159,7 +192,11 @@ NodeId TChunkTree::Child(NodeId parent, std::size_t row) const {
 
 std::size_t TChunkTree::Row(NodeId node) const {
   const NodeId parent = Parent(node);
-  if (parent == kNoNode) return 0;  // the tree shows one top-level node
+  if (parent == kNoNode) {
+    const auto found = std::lower_bound(RootIdentifiers.begin(), RootIdentifiers.end(), node,
+                                        [](const auto& root, NodeId id) { return root.first < id; });
+    return static_cast<std::size_t>(found - RootIdentifiers.begin());
+  }
   // Children are added in file order, so node numbers rise along a parent's children.
   const NodeId* first = ChildIndexEntries() + Indexed(parent).ChildStart;
   const NodeId* last = first + ChildCount(parent);

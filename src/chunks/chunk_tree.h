@@ -35,7 +35,8 @@ class TChunkTree {
   // Lists are marked when the walk finds their end, since nodes are kept.
   static constexpr bool kMarksListsAhead = false;
 
-  // The top-level node of a file: "RIFF:" + form type + content size.
+  // A top-level node: "RIFF:" + form type + content size. A file may hold
+  // several forms in a row (an OpenDML AVI's AVIX parts): each is a root.
   NodeId AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                  const unsigned char formType[4]);
   // A chunk whose data is skipped, as the last child of parent.
@@ -59,11 +60,15 @@ class TChunkTree {
     Fill(*run.Next++, TKind::Plain, pos, size, run.Parent, identifier);
     return true;
   }
-  void EndRun(const TChunkRun& run);
+  // The last node the run added, if any.
+  NodeId EndRun(const TChunkRun& run);
   // A "LIST" chunk, as the last child of parent; its chunks follow as its children.
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // The list's contents do not end where its size says.
   void MarkError(NodeId node);
+  // The node just added has its size in full from ds64, in the same sense
+  // as its size field (a root's without the form type).
+  void Resolve(NodeId node, std::int64_t fullSize);
   void Clear();
 
   std::size_t Count() const { return Nodes.Size(); }
@@ -72,6 +77,8 @@ class TChunkTree {
   bool IsList(NodeId node) const;
   // The size field, as Info gives it, without making the record.
   std::int32_t Size(NodeId node) const;
+  // ds64's size in full where the size field defers to it, else the field.
+  std::int64_t FullSize(NodeId node) const;
   bool HasError(NodeId node) const;
   // A plain chunk's identifier, a list's type or the form type of a root:
   // the four bytes as stored.
@@ -92,6 +99,12 @@ class TChunkTree {
   // ended, this groups them so that children can be found by row.
   void BuildChildIndex();
   bool ChildIndexBuilt() const { return IndexedCount == Nodes.Size(); }
+
+  // The forms of the file in order, each a root: the first is node 0.
+  std::size_t TopLevelCount() const { return RootIdentifiers.size(); }
+  NodeId TopLevel(std::size_t row) const { return row < RootIdentifiers.size() ? RootIdentifiers[row].first : kNoNode; }
+  // The root of the form that holds the node.
+  NodeId RootOf(NodeId node) const;
 
   NodeId Parent(NodeId node) const;
   // The node as a listing shows it, at the depth the caller has counted.
@@ -114,10 +127,14 @@ class TChunkTree {
     unsigned char Type[4];
     std::uint16_t PosHigh;
     TKind Kind;
-    bool Error;
+    std::uint8_t Flags;  // kErrorFlag, kResolvedFlag
 
     std::int64_t Pos() const { return std::int64_t{PosHigh} << 32 | PosLow; }
+    bool Error() const { return (Flags & kErrorFlag) != 0; }
   };
+  static constexpr std::uint8_t kErrorFlag = 1;
+  // The size is in ResolvedSizes.
+  static constexpr std::uint8_t kResolvedFlag = 2;
 
   NodeId Add(NodeId parent, TKind kind, std::int64_t pos, std::int32_t size, const unsigned char type[4]);
   // Each node's child count in its ChildStart, counted again.
@@ -131,17 +148,23 @@ class TChunkTree {
     node.ChildStart = 0;
     std::memcpy(node.Type, type, 4);
     node.Kind = kind;
-    node.Error = false;
+    node.Flags = 0;
   }
   const unsigned char* Identifier(NodeId node, const TNode& record) const;
+  std::int64_t FullSize(NodeId node, const TNode& record) const;
+  // A label other than the plain one: a root's, or a size from ds64.
+  bool WideLabel(const TNode& record) const { return record.Kind == TKind::Root || (record.Flags & kResolvedFlag); }
   TNode& At(NodeId node);
   const TNode& At(NodeId node) const;
   const TNode& Indexed(NodeId node) const;
   const NodeId* ChildIndexEntries() const { return static_cast<const NodeId*>(ChildIndex.get()); }
 
   TPagedStore<TNode> Nodes;
-  // "RIFF" or "RIFX": the node keeps the form type in its place.
+  // "RIFF", "RIFX", "RF64" or "BW64" of each root, in file order: the node
+  // keeps the form type in its place.
   std::vector<std::pair<NodeId, std::array<unsigned char, 4>>> RootIdentifiers;
+  // The sizes in full from ds64, by node, in file order: a few per file.
+  std::vector<std::pair<NodeId, std::int64_t>> ResolvedSizes;
   // Children of every node in order, grouped by parent.
   TBlock ChildIndex;
   std::size_t ChildIndexSize = 0;

@@ -10,9 +10,14 @@ namespace ostrovane {
 
 namespace {
 
-std::string_view Prefix(TNodeKind kind) {
+// A root's prefix is "RIFF:" for RIFX too; a 64-bit form's names its own
+// identifier, which is all printable.
+std::string_view Prefix(TNodeKind kind, const unsigned char* identifier = nullptr) {
   switch (kind) {
-    case TNodeKind::Root: return "RIFF:";
+    case TNodeKind::Root:
+      if (identifier != nullptr && IsWideForm(identifier))
+        return std::memcmp(identifier, "RF64", 4) == 0 ? "RF64:" : "BW64:";
+      return "RIFF:";
     case TNodeKind::List: return "LIST:";
     case TNodeKind::Plain: break;
   }
@@ -41,9 +46,14 @@ char* WriteNodeLabelInCodePage(TNodeKind kind, const unsigned char type[4], std:
   return WriteSizeAndMark(kind, size, error, PutType(Put(out, Prefix(kind)), type));
 }
 
-std::string NodeName(TNodeKind kind, const unsigned char type[4]) {
+char* WriteWideLabel(TNodeKind kind, const unsigned char identifier[4], const unsigned char type[4],
+                     std::int64_t fullSize, bool error, char* out) {
+  return WriteSizeAndMark(kind, fullSize, error, PutType(Put(out, Prefix(kind, identifier)), type));
+}
+
+std::string NodeName(TNodeKind kind, const unsigned char type[4], const unsigned char* identifier) {
   char name[kLabelCapacity];
-  return std::string(name, PutType(Put(name, Prefix(kind)), type));
+  return std::string(name, PutType(Put(name, Prefix(kind, identifier)), type));
 }
 
 }  // namespace ostrovane

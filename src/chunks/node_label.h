@@ -23,15 +23,16 @@ inline bool IsPrintableIdentifier(const unsigned char bytes[4]) {
   return ((word & kHigh) | belowSpace | isDel) == 0;
 }
 
-// The longest label: "LIST:", four characters of three bytes, a size, " bytes" and "  !ERROR!".
+// The longest label: "LIST:", four characters of three bytes, a 64-bit
+// size, " bytes" and "  !ERROR!".
 inline constexpr std::size_t kLabelCapacity = 64;
 
 // The label's end from the space before its size: " 12 bytes", " 8 bytes  !ERROR!".
-inline char* WriteSizeAndMark(TNodeKind kind, std::int32_t size, bool error, char* out) {
+inline char* WriteSizeAndMark(TNodeKind kind, std::int64_t size, bool error, char* out) {
   *out++ = ' ';
   // The list's type is shown, not counted.
-  const std::int64_t shown = kind == TNodeKind::List ? std::int64_t{size} - 4 : size;
-  out = std::to_chars(out, out + 11, shown).ptr;
+  const std::int64_t shown = kind == TNodeKind::List ? size - 4 : size;
+  out = std::to_chars(out, out + 20, shown).ptr;
   // Written as the longer, kept as long as it is: one copy of known length.
   std::memcpy(out, " bytes  !ERROR!", 15);
   return out + (kind == TNodeKind::List && error ? 15 : 6);
@@ -62,6 +63,18 @@ inline char* WriteNodeLabel(TNodeKind kind, const unsigned char type[4], std::in
   return WritePrintableLabel(kind, type, size, error, out);
 }
 
+// The 64-bit members of the family, "RF64" and "BW64": their sizes of
+// 0xFFFFFFFF stand for the full ones in their ds64 chunk.
+inline bool IsWideForm(const unsigned char identifier[4]) {
+  return std::memcmp(identifier, "RF64", 4) == 0 || std::memcmp(identifier, "BW64", 4) == 0;
+}
+
+// The label of a node whose label is not the plain one: a root of a 64-bit
+// form, whose label names its own identifier ("RF64:WAVE"), or a size in
+// full from ds64. identifier is a root's "RIFF", "RIFX", "RF64" or "BW64".
+char* WriteWideLabel(TNodeKind kind, const unsigned char identifier[4], const unsigned char type[4],
+                     std::int64_t fullSize, bool error, char* out);
+
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = 0xFFFFFFFFu;
 // Positions are kept in 48 bits: far beyond any file a walk can read.
@@ -71,7 +84,10 @@ inline constexpr std::int64_t kPositionLimit = std::int64_t{1} << 48;
 // of it, and its depth.
 struct TListedNode {
   std::int64_t Pos;  // of the data, as TInfo::ChunkPos
-  std::int32_t Size;
+  // The size in full: ds64's where the size field defers to it (0xFFFFFFFF
+  // in a 64-bit form), otherwise the size field's.
+  std::int64_t FullSize;
+  std::int32_t Size;  // the size field
   NodeId Id;
   std::uint32_t Depth;  // the root's is 0
   // "RIFF" or "RIFX" for a root, "LIST" for a list, a chunk's own identifier.
@@ -80,15 +96,25 @@ struct TListedNode {
   unsigned char Type[4];
   TNodeKind Kind;
   bool Error;  // a list whose chunks miss its end
+  // The label is not the plain one: the root of a 64-bit form, or a size
+  // resolved through ds64 (then FullSize differs from Size).
+  bool Wide;
 
   // The label, as TChunkTree::AppendLabel makes it.
-  char* WriteLabel(char* out) const { return WriteNodeLabel(Kind, Type, Size, Error, out); }
-  // Whether the label is printable ASCII throughout, as it is whenever the
-  // type is; a label can hold other characters only through its type.
-  bool PlainLabel() const { return IsPrintableIdentifier(Type); }
+  char* WriteLabel(char* out) const {
+    if (Wide) return WriteWideLabel(Kind, Identifier, Type, FullSize, Error, out);
+    return WriteNodeLabel(Kind, Type, Size, Error, out);
+  }
+  // Whether the label is the plain one and printable ASCII throughout, as
+  // it is whenever the type is; a label can hold other characters only
+  // through its type.
+  bool PlainLabel() const { return !Wide && IsPrintableIdentifier(Type); }
+  // Whether the size field defers to ds64.
+  bool Resolved() const { return FullSize != Size; }
 };
 
-// The label's first word: "RIFF:WAVE", "LIST:INFO", "data".
-std::string NodeName(TNodeKind kind, const unsigned char type[4]);
+// The label's first word: "RIFF:WAVE", "LIST:INFO", "data"; a root of a
+// 64-bit form by its own identifier ("RF64:WAVE"), given identifier.
+std::string NodeName(TNodeKind kind, const unsigned char type[4], const unsigned char* identifier = nullptr);
 
 }  // namespace ostrovane

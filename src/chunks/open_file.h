@@ -2,6 +2,8 @@
 // the walk, reporting each step to whatever shows the file.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "chunks/chunk_tree.h"
@@ -77,6 +79,13 @@ class TOpenIntoTree : public TRecordedOpen<TOpenTarget> {
 
   TChunkTree Tree;
 };
+
+// What a file that is no RIFF file is, where its first bytes say so (Sony
+// Wave64, AIFF, Ogg, FLAC, MP3 with ID3, ISO media): "an Ogg file".
+std::optional<std::string> ForeignFileKind(std::span<const unsigned char> head);
+// The same, reading the first bytes of the file of that name; nothing when
+// it cannot be read.
+std::optional<std::string> ForeignFileKind(const std::string& name);
 
 // The name as boxes and the file label show it: at most 255 characters.
 std::string NameCopy(const std::string& name);

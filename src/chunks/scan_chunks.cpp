@@ -20,9 +20,9 @@ namespace {
 struct TFrame {
   std::int64_t Remaining;
   NodeId Container;
-  // A list's data position and size, to check its end against.
+  // A list's data position and size (in full), to check its end against.
   std::int64_t DataPos;
-  std::int32_t Size;
+  std::int64_t Size;
   std::int64_t End;    // where the container's size says its data end
   std::int64_t Limit;  // the nearer of that end and the file's
   // Where fewer bytes than a header were left and a header was read all
@@ -40,10 +40,18 @@ std::string Hex32(std::int32_t value) {
   return text;
 }
 
+// An identifier as a note quotes it: its bytes where printable, else in hex.
+std::string VisibleId(const unsigned char bytes[4]);
+
 std::string HexBytes(const unsigned char bytes[4]) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
   return text;
+}
+
+std::string VisibleId(const unsigned char bytes[4]) {
+  if (IsPrintableIdentifier(bytes)) return std::string(reinterpret_cast<const char*>(bytes), 4);
+  return HexBytes(bytes);
 }
 
 // The walk ahead of a sink that needs lists' marks before their chunks:
@@ -72,10 +80,11 @@ class TMarksAhead {
   void MarkError(NodeId list) {
     if (list != kNoNode) Marks[list] = true;
   }
+  void Resolve(NodeId, std::int64_t) const {}
   struct TChunkRun {};
   TChunkRun StartRun(NodeId, std::int64_t) const { return {}; }
   bool AddToRun(TChunkRun&, std::int64_t, std::int32_t, const unsigned char*) const { return true; }
-  void EndRun(const TChunkRun&) const {}
+  NodeId EndRun(const TChunkRun&) const { return kNoNode; }
   std::string Name(NodeId) const { return {}; }
   TWalkNotes& Notes() { return Dropped; }
 
@@ -101,20 +110,22 @@ class TMarksAhead {
 template <WalkSink TSink>
 class TWalk {
  public:
-  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst, TWalkWay way, std::int64_t fileLength)
+  TWalk(TUntypedFile& file, TSink& sink, bool msbFirst, TWalkWay way, std::int64_t fileLength, TDeferredSizes* deferred)
       : File(file),
         Tree(sink),
         Notes(sink.Notes()),
         MSBFirst(msbFirst),
         Runs(way == TWalkWay::Runs),
         FileLength(fileLength),
+        Deferred(deferred),
         Ahead(way) {}
 
   void Run(std::int64_t remaining, NodeId parent) {
     Push(remaining, parent, File.FilePos(), 0, false);
     while (!Stack.empty()) {
       TFrame& frame = Stack.back();
-      if (Runs && frame.Remaining > 0) ReadSoundRun(frame);
+      // A 64-bit form's chunks are taken one by one: each may defer to ds64.
+      if (Runs && Deferred == nullptr && frame.Remaining > 0) ReadSoundRun(frame);
       if (frame.Remaining > 0)
         ReadChunk();
       else
@@ -133,7 +144,7 @@ class TWalk {
       Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
   }
 
-  void Push(std::int64_t remaining, NodeId container, std::int64_t dataPos, std::int32_t size, bool markedAhead) {
+  void Push(std::int64_t remaining, NodeId container, std::int64_t dataPos, std::int64_t size, bool markedAhead) {
     const std::int64_t end = dataPos + (Stack.empty() ? remaining : size);
     Stack.push_back({remaining, container, dataPos, size, end, std::min(end, FileLength), -1, markedAhead});
   }
@@ -145,22 +156,35 @@ class TWalk {
     if (room < 8) frame.RoomRanOut = header;
     unsigned char bytes[8];
     ReadNoting(bytes, 8, header, "chunk header");
-    const std::int32_t size = SizeFromBytes(bytes + 4, MSBFirst);
+    const std::int32_t field = SizeFromBytes(bytes + 4, MSBFirst);
+    const std::optional<std::int64_t> full = FullSize(bytes, header, field);
+    const std::int64_t size = full.value_or(field);
     const std::int64_t pos = header + 8;
     const NodeId parent = frame.Container;
-    if (std::memcmp(bytes, "LIST", 4) == 0) return ReadList(header, room, size);
-    const NodeId chunk = Tree.AddChunk(parent, pos, size, bytes);
+    if (std::memcmp(bytes, "LIST", 4) == 0) return ReadList(header, room, field, full);
+    const NodeId chunk = Tree.AddChunk(parent, pos, field, bytes);
+    if (full) Tree.Resolve(chunk, *full);
     if (!IsSound(room, frame.Limit, bytes, pos, size)) NoteChunk(chunk, header, bytes, size, room);
     PassChunk(frame, chunk, header, size);
   }
 
+  // In a 64-bit form, a size field of 0xFFFFFFFF stands for ds64's size.
+  std::optional<std::int64_t> FullSize(const unsigned char bytes[4], std::int64_t header, std::int32_t field) {
+    if (Deferred == nullptr) return std::nullopt;
+    if (static_cast<std::uint32_t>(field) == kDeferredSize) return Deferred->Take(bytes);
+    if (std::memcmp(bytes, "data", 4) == 0) Deferred->SeeData(header, field);
+    return std::nullopt;
+  }
+
   // A list's type, its node and its frame; its chunks come next.
-  void ReadList(std::int64_t header, std::int64_t room, std::int32_t size) {
+  void ReadList(std::int64_t header, std::int64_t room, std::int32_t field, std::optional<std::int64_t> full) {
     LastHeader = header;
     const std::int64_t pos = header + 8;
+    const std::int64_t size = full.value_or(field);
     unsigned char listType[4];
     ReadNoting(listType, 4, pos, "list type");
-    const NodeId list = Tree.AddList(Stack.back().Container, pos, size, listType);
+    const NodeId list = Tree.AddList(Stack.back().Container, pos, field, listType);
+    if (full) Tree.Resolve(list, *full);
     bool markedAhead = false;
     if constexpr (TSink::kMarksListsAhead) {
       markedAhead = MarkAhead(pos, size);
@@ -170,24 +194,28 @@ class TWalk {
       NoteNoRoom(list, header, room);
     else
       NoteListSize(list, header, size);
-    Push(std::int64_t{size} - 4, list, pos, size, markedAhead);
+    Push(size - 4, list, pos, size, markedAhead);
   }
 
   // The mark of the list whose type was just read: foreseen by the walk
-  // ahead of an outer list, or found by walking this one ahead now.
-  bool MarkAhead(std::int64_t pos, std::int32_t size) {
+  // ahead of an outer list, or found by walking this one ahead now. The
+  // sizes it takes from ds64 are given back for the walk proper.
+  bool MarkAhead(std::int64_t pos, std::int64_t size) {
     if (const std::optional<bool> foreseen = Ahead.Take()) return *foreseen;
     Ahead.Restart();
     const std::int64_t start = File.FilePos();
+    std::optional<TDeferredSizes::TMark> taken;
+    if (Deferred) taken = Deferred->Mark();
     // Where the file fails inside the list, the walk proper fails at the
     // same header, before the list ends: it needs no mark.
     bool marked = false;
     try {
-      TWalk<TMarksAhead>(File, Ahead, MSBFirst, Runs ? TWalkWay::Runs : TWalkWay::OneByOne, FileLength)
-          .Run(std::int64_t{size} - 4, kNoNode);
+      TWalk<TMarksAhead>(File, Ahead, MSBFirst, Runs ? TWalkWay::Runs : TWalkWay::OneByOne, FileLength, Deferred)
+          .Run(size - 4, kNoNode);
       marked = File.FilePos() != pos + size;
     } catch (const EInOutError&) {
     }
+    if (taken) Deferred->Rewind(*taken);
     File.Seek(start);
     return marked;
   }
@@ -195,7 +223,7 @@ class TWalk {
   // A plain chunk is behind the walk: it moves past the chunk's data. The
   // one way for a chunk taken alone and the last of a run, so that both
   // leave the walk as the other would.
-  void PassChunk(TFrame& frame, NodeId chunk, std::int64_t header, std::int32_t size) {
+  void PassChunk(TFrame& frame, NodeId chunk, std::int64_t header, std::int64_t size) {
     LastHeader = header;
     LastChunk = chunk;
     LastChunkPos = header + 8;
@@ -206,10 +234,10 @@ class TWalk {
   // Room for its header in its container, a printable identifier, data
   // within the container and the file: nothing to note.
   static bool IsSound(std::int64_t room, std::int64_t limit, const unsigned char bytes[4], std::int64_t pos,
-                      std::int32_t size) {
+                      std::int64_t size) {
     return FitsInPlace(room, limit, pos, size) && IsPrintableIdentifier(bytes);
   }
-  static bool FitsInPlace(std::int64_t room, std::int64_t limit, std::int64_t pos, std::int32_t size) {
+  static bool FitsInPlace(std::int64_t room, std::int64_t limit, std::int64_t pos, std::int64_t size) {
     return room >= 8 && size >= 0 && pos + size <= limit;
   }
 
@@ -218,7 +246,7 @@ class TWalk {
   // chunk before was odd-sized and right before, an unprintable identifier
   // may be such a header.
   static bool MayFollowMissingPad(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
-                                  std::int32_t previousSize) {
+                                  std::int64_t previousSize) {
     const bool oddBefore = previousSize > 0 && (previousSize & 1) != 0;
     return previousHeader < header - 1 && oddBefore && previousPos + previousSize + 1 == header;
   }
@@ -229,7 +257,7 @@ class TWalk {
   // gets no hint of lost alignment). Not where a pad byte may be
   // missing, which ReadChunk looks into.
   bool TakeUncountedInRun(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
-                          std::int32_t previousSize) {
+                          std::int64_t previousSize) {
     if (!Notes.Full() || MayFollowMissingPad(header, previousHeader, previousPos, previousSize)) return false;
     Notes.CountDropped();
     return true;
@@ -277,11 +305,11 @@ class TWalk {
       // (Padded, for a size known not to be negative).
       at += 8 + ((std::int64_t{size} + 1) & ~std::int64_t{1});
     }
-    Tree.EndRun(run);
+    const NodeId lastNode = Tree.EndRun(run);
     if (last < 0) return;
     // The chunks before the last are behind the walk as one stretch.
     frame.Remaining -= last;
-    PassChunk(frame, kNoNode, start + last, SizeFromBytes(block.data() + last + 4, kMSBFirst));
+    PassChunk(frame, lastNode, start + last, SizeFromBytes(block.data() + last + 4, kMSBFirst));
   }
 
   // TakeUncountedInRun for the chunk at offset at of the run, the chunk
@@ -316,7 +344,7 @@ class TWalk {
   // Header starts strictly increase, so the walk ends for any size field:
   // where a container ends at or before the last header read (a nested list
   // ran past its parent's end), the walk goes on right after that header.
-  void Advance(TFrame& frame, std::int64_t pos, std::int32_t size, std::int64_t advance) {
+  void Advance(TFrame& frame, std::int64_t pos, std::int64_t size, std::int64_t advance) {
     if (size < 0) {
       frame.Remaining = 0;
       return;
@@ -338,15 +366,16 @@ class TWalk {
 
   // Before the walk passes the chunk: the last header and plain chunk are
   // still the ones before it.
-  void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int32_t size,
+  void NoteChunk(NodeId chunk, std::int64_t header, const unsigned char bytes[8], std::int64_t size,
                  std::int64_t room) {
     if (room < 8) return NoteNoRoom(chunk, header, room);
     if (!IsPrintableIdentifier(bytes)) {
-      const std::int64_t end = header + 8 + std::int64_t{size};
+      const std::int64_t end = header + 8 + size;
       const bool fits = size >= 0 && end <= Stack.back().Limit;
-      NoteUnprintable(chunk, header, bytes, LastHeader, fits);
+      NoteUnprintable(chunk, header, bytes, fits);
     }
     NoteChunkSize(chunk, header, size);
+    if (MayFollowMissingPad(header, LastHeader, LastChunkPos, LastChunkSize)) NoteMissingPad(chunk, header);
   }
 
   // A header read where fewer than 8 bytes of its container were left
@@ -384,7 +413,7 @@ class TWalk {
     });
   }
 
-  void NoteListSize(NodeId list, std::int64_t header, std::int32_t size) {
+  void NoteListSize(NodeId list, std::int64_t header, std::int64_t size) {
     if (size >= 4) return;
     if (size < 0) return NoteNegativeSize(list, header, size);
     Note(list, header + 4, TNoteKind::ListTooSmall, false, [&] {
@@ -393,7 +422,7 @@ class TWalk {
     });
   }
 
-  void NoteChunkSize(NodeId chunk, std::int64_t header, std::int32_t size) {
+  void NoteChunkSize(NodeId chunk, std::int64_t header, std::int64_t size) {
     if (size < 0) return NoteNegativeSize(chunk, header, size);
     const std::int64_t end = header + 8 + size;
     const TFrame& frame = Stack.back();
@@ -418,12 +447,17 @@ class TWalk {
          [&] { return "its data reach " + Bytes(end - frame.End) + " past the end of " + ContainerName(frame); });
   }
 
-  void NoteNegativeSize(NodeId node, std::int64_t header, std::int32_t size) {
+  // Only a size field read as negative: it fits in 32 bits.
+  void NoteNegativeSize(NodeId node, std::int64_t header, std::int64_t size) {
+    const auto field = static_cast<std::int32_t>(size);
+    // In a 64-bit form, 0xFFFFFFFF defers to ds64, which gave no size here.
+    const bool deferred = Deferred != nullptr && static_cast<std::uint32_t>(field) == kDeferredSize;
     Note(node, header + 4, TNoteKind::NegativeSize, false, [&] {
-      return "size field " + Hex32(size) + " reads as " + std::to_string(size) +
+      return "size field " + Hex32(field) +
+             (deferred ? " defers to ds64, which gives no size for this chunk" : " reads as " + std::to_string(field)) +
              ": nothing after it can be placed, so the walk of " + Tree.Name(Stack.back().Container) + " ends here";
     });
-    if (IsUnknownLength(size)) NoteUnknownLength(node, header, size);
+    if (IsUnknownLength(field) && !deferred) NoteUnknownLength(node, header, field);
   }
 
   void NoteUnknownLength(NodeId node, std::int64_t header, std::int32_t size) {
@@ -442,26 +476,33 @@ class TWalk {
   // A chunk whose size fits its place is one a writer named oddly (some
   // write a zero identifier): only one that does not fit suggests the walk
   // is reading where no header is.
-  void NoteUnprintable(NodeId chunk, std::int64_t header, const unsigned char bytes[4], std::int64_t previousHeader,
-                       bool fits) {
+  void NoteUnprintable(NodeId chunk, std::int64_t header, const unsigned char bytes[4], bool fits) {
     Note(chunk, header, TNoteKind::Unprintable, false,
          [&] { return "its identifier " + HexBytes(bytes) + " is not printable text"; });
     if (!fits)
       Note(chunk, header, TNoteKind::Unprintable, true,
            [] { return std::string("the walk has probably lost the chunks' alignment here"); });
-    if (MayFollowMissingPad(header, previousHeader, LastChunkPos, LastChunkSize)) NoteMissingPad(chunk, header);
   }
 
+  // Right after an odd-sized chunk, a header that is not sound where the
+  // header one byte earlier reads as a plausible chunk (a printable
+  // identifier, a size that fits the container) is that chunk's pad byte
+  // missing: the hint goes on the odd-sized chunk, at the missing byte.
   void NoteMissingPad(NodeId chunk, std::int64_t header) {
-    unsigned char before[4];
-    const std::int64_t resume = File.FilePos();
-    File.Seek(header - 1);
-    File.BlockRead(before, 4);
-    File.Seek(resume);
-    if (!IsPrintableIdentifier(before)) return;
-    Note(chunk, header - 1, TNoteKind::MissingPadByte, true, [&] {
-      return "the bytes one before read as the identifier \"" + std::string(reinterpret_cast<char*>(before), 4) +
-             "\": the pad byte after the odd-sized chunk before seems to be missing";
+    unsigned char before[12] = {};
+    const std::size_t got = File.ReadAt(header - 1, before, sizeof before);
+    const bool list = std::memcmp(before, "LIST", 4) == 0;
+    if (got < (list ? 12u : 8u) || !IsPrintableIdentifier(before)) return;
+    const std::int32_t size = SizeFromBytes(before + 4, MSBFirst);
+    if (size < (list ? 4 : 0) || header - 1 + 8 + std::int64_t{size} > Stack.back().End) return;
+    const unsigned char* type = list ? before + 8 : before;
+    const std::string name = NodeName(list ? TNodeKind::List : TNodeKind::Plain, type);
+    const std::int64_t shown = list ? std::int64_t{size} - 4 : size;
+    const NodeId odd = LastChunk != kNoNode ? LastChunk : chunk;
+    Note(odd, header - 1, TNoteKind::MissingPadByte, true, [&] {
+      return "the pad byte that should follow this chunk's odd-sized data, at offset " + std::to_string(header - 1) +
+             ", seems to be missing: the bytes there, one byte before where the walk looks for the next header, " +
+             "read as " + name + " of " + Bytes(shown) + ", which fits its container";
     });
   }
 
@@ -471,13 +512,14 @@ class TWalk {
   const bool MSBFirst;
   const bool Runs;
   const std::int64_t FileLength;
+  TDeferredSizes* const Deferred;
   std::vector<TFrame> Stack;
   std::int64_t LastHeader = std::numeric_limits<std::int64_t>::min() / 2;
   // The last plain chunk: a pad byte may be missing after it. Its node is
   // known where it was read on its own, not in a run.
   NodeId LastChunk = kNoNode;
   std::int64_t LastChunkPos = -1;
-  std::int32_t LastChunkSize = 0;
+  std::int64_t LastChunkSize = 0;
   TMarksAhead Ahead;
 };
 
@@ -489,41 +531,67 @@ bool IsUnknownLength(std::int32_t size) {
 }
 
 template <WalkSink TSink>
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst, TWalkWay way) {
-  TWalk<TSink>(file, sink, msbFirst, way, file.FileSize()).Run(remaining, parent);
+void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst, TWalkWay way,
+                TDeferredSizes* deferred) {
+  TWalk<TSink>(file, sink, msbFirst, way, file.FileSize(), deferred).Run(remaining, parent);
 }
 
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay);
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool, TWalkWay);
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay, TDeferredSizes*);
+template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool, TWalkWay, TDeferredSizes*);
+
+std::optional<std::int64_t> TFormHeader::End() const {
+  if (FullSize) return Start + 8 + *FullSize;
+  if (SizeField < 0) return std::nullopt;
+  return Start + 8 + std::int64_t{SizeField};
+}
 
 namespace {
 
-void NoteFormSize(TWalkNotes& notes, std::int32_t formSize) {
+// A form size that defers to a ds64 the form does not begin with.
+bool DeferredWithoutDs64(const TFormHeader& form) {
+  return form.Wide && !form.FullSize && static_cast<std::uint32_t>(form.SizeField) == kDeferredSize;
+}
+
+void NoteFormSize(TWalkNotes& notes, const TFormHeader& form) {
+  if (form.FullSize) return;
+  const std::int32_t formSize = form.SizeField;
+  const std::int64_t field = form.Start + 4;
+  if (DeferredWithoutDs64(form)) {
+    notes.Add(form.Root, field, TNoteKind::DeferredSize, false,
+              "the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 chunk that "
+              "gives its size: nothing is walked");
+    return;
+  }
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
   if (formSize == 0)
-    notes.Add(kNoNode, 4, TNoteKind::ZeroSizeForm, false,
+    notes.Add(form.Root, field, TNoteKind::ZeroSizeForm, false,
               "the form's size is 0: it should count its form type and chunks, so no chunk is walked");
   else if (contentSize < 0)
-    notes.Add(kNoNode, 4, TNoteKind::NegativeSize, false,
+    notes.Add(form.Root, field, TNoteKind::NegativeSize, false,
               "the form's size field " + Hex32(formSize) + " reads as " + std::to_string(formSize) + ", which leaves " +
                   std::to_string(contentSize) + " bytes after the form type: nothing is walked");
   if (IsUnknownLength(formSize))
-    notes.Add(kNoNode, 4, TNoteKind::UnknownLength, true,
+    notes.Add(form.Root, field, TNoteKind::UnknownLength, true,
               Hex32(formSize) + " is what programs that write to a pipe put where the length was not yet known");
 }
 
 // The four sizes from 0x80000000 read as negative, yet 4 less for the form
 // type wraps round to nearly 2 GiB: the walk takes that as the length of the
 // form's chunks, and on a smaller file it fails at the file's end.
-void NoteWrappedFormSize(TWalkNotes& notes, std::int32_t formSize, std::int64_t fileLength) {
+void NoteWrappedFormSize(TWalkNotes& notes, const TFormHeader& form, std::int64_t fileLength) {
+  const std::int32_t formSize = form.SizeField;
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);
-  if (contentSize < 0) return;
-  const std::int64_t end = 12 + std::int64_t{contentSize};
-  notes.Add(kNoNode, 4, TNoteKind::NegativeSize, false,
+  if (contentSize < 0 || DeferredWithoutDs64(form)) return;
+  const std::int64_t end = form.Start + 12 + std::int64_t{contentSize};
+  notes.Add(form.Root, form.Start + 4, TNoteKind::NegativeSize, false,
             "the form's size field " + Hex32(formSize) + " reads as " + std::to_string(formSize) +
                 ", and 4 less for the form type wraps round to " + std::to_string(contentSize) +
                 ": the chunks are walked as if the form held that many bytes" +
                 (end > fileLength ? ", " + Bytes(end - fileLength) + " more than the file holds" : ""));
+}
+
+bool IsFormAt(const unsigned char head[12], const char* identifier) {
+  return std::memcmp(head, identifier, 4) == 0 && IsPrintableIdentifier(head + 8);
 }
 
 // What starts the bytes after the form: another form, zeros, or unknown data.
@@ -532,8 +600,7 @@ std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count)
   const auto length = static_cast<std::size_t>(std::min<std::int64_t>(count, sizeof head));
   file.Seek(at);
   file.BlockRead(head, length);
-  if (length >= 12 && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0) &&
-      IsPrintableIdentifier(head + 8))
+  if (length >= 12 && (IsFormAt(head, "RIFF") || IsFormAt(head, "RIFX")))
     return "another form starts there, " + std::string(reinterpret_cast<char*>(head), 4) + ":" +
            std::string(reinterpret_cast<char*>(head + 8), 4) + ", which is not walked";
   for (std::size_t i = 0; i < length; ++i)
@@ -541,24 +608,71 @@ std::string WhatFollows(TUntypedFile& file, std::int64_t at, std::int64_t count)
   return static_cast<std::int64_t>(length) == count ? "they are zeros" : "they start with zeros";
 }
 
+// Where the form's padded end is, if its size gives it one: never before
+// the end of its form type, so that form starts strictly increase.
+std::optional<std::int64_t> PaddedEnd(const TFormHeader& form) {
+  if (!form.FullSize && form.SizeField < 0) return std::nullopt;
+  return std::max(form.Start + 8 + Padded(form.Size()), form.Start + 12);
+}
+
 }  // namespace
 
-void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize) {
-  NoteFormSize(notes, formSize);
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked) {
+  NoteFormSize(notes, form);
   const std::int64_t length = file.FileSize();
   // A size read as negative measures nothing against the file: its own
   // note says that nothing is walked, or how far the walk was sent.
-  if (formSize < 0) return NoteWrappedFormSize(notes, formSize, length);
-  const std::int64_t end = 8 + std::int64_t{static_cast<std::uint32_t>(formSize)};
-  if (end > length) {
-    notes.Add(kNoNode, length, TNoteKind::FormShort, false,
-              "the form's size says " + Bytes(end - length) + " more than the file holds");
+  const std::optional<std::int64_t> end = form.End();
+  if (!end) return NoteWrappedFormSize(notes, form, length);
+  if (*end > length) {
+    notes.Add(form.Root, length, TNoteKind::FormShort, false,
+              "the form's size says " + Bytes(*end - length) + " more than the file holds");
     return;
   }
-  const std::int64_t after = std::min(Padded(end), length);
-  if (after >= length) return;
+  const std::int64_t after = std::min(form.Start + 8 + Padded(form.Size()), length);
+  if (after >= length || nextFormWalked) return;
+  // What follows the last form is the file's.
   notes.Add(kNoNode, after, TNoteKind::TrailingData, false,
             Bytes(length - after) + " after the form were not walked; " + WhatFollows(file, after, length - after));
+}
+
+std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst) {
+  const std::optional<std::int64_t> next = PaddedEnd(form);
+  if (!next || *next > file.FileSize() - 12) return std::nullopt;
+  unsigned char head[12];
+  if (file.ReadAt(*next, head, sizeof head) < sizeof head) return std::nullopt;
+  if (!IsFormAt(head, msbFirst ? "RIFX" : "RIFF")) return std::nullopt;
+  return next;
+}
+
+void NoteDeferredSizes(const TDeferredSizes& sizes, TWalkNotes& notes, const TFormHeader& form, bool walkEnded) {
+  const TDataSize64& ds64 = sizes.Parsed();
+  const std::int64_t at = sizes.DataPos();
+  const NodeId node = sizes.Node();
+  if (!form.FullSize && static_cast<std::uint64_t>(static_cast<std::uint32_t>(form.SizeField)) != ds64.RiffSize &&
+      !DeferredWithoutDs64(form))
+    notes.Add(node, at + kDs64RiffSizeField, TNoteKind::DeferredSize, false,
+              "ds64 gives the form's size as " + std::to_string(ds64.RiffSize) + " but the form's size field says " +
+                  std::to_string(static_cast<std::uint32_t>(form.SizeField)));
+  if (const auto data = sizes.DataSeen();
+      data && !sizes.DataTaken() && static_cast<std::uint32_t>(data->second) != ds64.DataSize)
+    notes.Add(node, at + kDs64DataSizeField, TNoteKind::DeferredSize, false,
+              "ds64 gives data's size as " + std::to_string(ds64.DataSize) + " but data's size field, at offset " +
+                  std::to_string(data->first + 4) + ", says " +
+                  std::to_string(static_cast<std::uint32_t>(data->second)));
+  if (!walkEnded || sizes.Missed()) return;
+  std::size_t unused = 0;
+  std::optional<std::size_t> first;
+  for (std::size_t i = 0; i < ds64.Table.size(); ++i) {
+    if (sizes.EntryTaken(i)) continue;
+    if (unused++ == 0) first = i;
+  }
+  if (!first) return;
+  const TSizeEntry& entry = ds64.Table[*first];
+  notes.Add(node, at + entry.Offset, TNoteKind::DeferredSize, true,
+            "ds64's table gives the size of a chunk \"" + VisibleId(entry.Id.data()) + "\" (" +
+                std::to_string(entry.Size) + " bytes) but no such chunk of the form has a size field of 0xFFFFFFFF" +
+                (unused > 1 ? "; " + std::to_string(unused) + " entries say so" : ""));
 }
 
 }  // namespace ostrovane

@@ -3,9 +3,11 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "chunks/chunk_tree.h"
+#include "chunks/data_size64.h"
 #include "platform/untyped_file.h"
 
 namespace ostrovane {
@@ -21,12 +23,15 @@ concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t
   { sink.AddList(node, pos, size, bytes) } -> std::same_as<NodeId>;
   // The list's chunks miss its end.
   sink.MarkError(node);
+  // The node just added has its size in full from ds64.
+  sink.Resolve(node, std::int64_t{pos});
   // Plain chunks in a row in the innermost open container, added as
   // AddChunk would add them, while AddToRun says there is room; no
-  // position in the run reaches the limit StartRun is given.
+  // position in the run reaches the limit StartRun is given. EndRun gives
+  // the last node the run added, if the sink numbers nodes.
   { sink.StartRun(node, pos) } -> std::same_as<typename T::TChunkRun>;
   { sink.AddToRun(run, pos, size, bytes) } -> std::same_as<bool>;
-  sink.EndRun(run);
+  { sink.EndRun(run) } -> std::same_as<NodeId>;
   // A container still open, named for a note, and where the notes go.
   { sink.Name(node) } -> std::convertible_to<std::string>;
   { sink.Notes() } -> std::same_as<TWalkNotes&>;
@@ -61,16 +66,45 @@ concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t
 // with nothing kept but the marks of the lists inside, which the walk
 // proper then takes in turn: one more header walk of each list's extent,
 // however deep lists nest, and the one set of rules for both.
+//
+// In a 64-bit form, deferred holds its ds64's sizes: a chunk whose size
+// field reads 0xFFFFFFFF takes its size in full from there, and the walk
+// goes on after it as after any other.
 enum class TWalkWay { Runs, OneByOne };
 template <WalkSink TSink>
 void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
-                TWalkWay way = TWalkWay::Runs);
+                TWalkWay way = TWalkWay::Runs, TDeferredSizes* deferred = nullptr);
 
-// Notes what the form's size says against the file: bytes after the form
-// that were not walked (and what starts them), a file shorter than its
-// form, and form sizes that are zero, negative or placeholders. Reads a few
-// bytes after the form; a failed read raises EInOutError.
-void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, std::int32_t formSize);
+// A form's header as the Open command read it.
+struct TFormHeader {
+  std::int64_t Start = 0;      // of its identifier
+  std::int32_t SizeField = 0;  // the form size as stored, corrected for byte order
+  // The form size in full from ds64, where the field defers to it.
+  std::optional<std::int64_t> FullSize;
+  // A later form than the first: its notes are its root's, not the file's.
+  NodeId Root = kNoNode;
+  bool Wide = false;  // RF64 or BW64
+
+  // The form size the walk follows.
+  std::int64_t Size() const { return FullSize.value_or(SizeField); }
+  // Where it ends, by its size; nothing for a size read as negative.
+  std::optional<std::int64_t> End() const;
+};
+
+// Notes what the form's size says against the file: a file shorter than
+// its form, and form sizes that are zero, negative or placeholders. Where
+// bytes follow the form that no further form takes, says so and what
+// starts them. Reads a few bytes after the form; a failed read raises
+// EInOutError.
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked);
+
+// Where the form after this one starts, when one of the same byte order
+// does (the AVIX parts after an OpenDML AVI's first form, any RIFF form
+// after a RIFF form): its walk follows. Reads its 12 bytes.
+std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst);
+
+// Notes what ds64 says against the chunks it sizes, after the walk.
+void NoteDeferredSizes(const TDeferredSizes& sizes, TWalkNotes& notes, const TFormHeader& form, bool walkEnded);
 
 // A size that programs writing to a pipe put where the length was not yet
 // known: -1 and its near neighbours, and just below 2 GiB.

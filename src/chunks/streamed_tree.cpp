@@ -16,7 +16,9 @@ constexpr unsigned char kListIdentifier[4] = {'L', 'I', 'S', 'T'};
 
 NodeId TStreamedTree::AddRoot(const unsigned char identifier[4], std::int64_t pos, std::int32_t contentSize,
                               const unsigned char formType[4]) {
-  return Add(kNoNode, TNodeKind::Root, pos, contentSize, identifier, formType);
+  const NodeId root = Add(kNoNode, TNodeKind::Root, pos, contentSize, identifier, formType);
+  Held[HeldCount - 1].Wide = IsWideForm(identifier);
+  return root;
 }
 
 NodeId TStreamedTree::AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]) {
@@ -35,8 +37,9 @@ NodeId TStreamedTree::Add(NodeId parent, TNodeKind kind, std::int64_t pos, std::
   const auto id = static_cast<NodeId>(NodeCount++);
   Fill(Held[HeldCount++], kind, pos, size, id, static_cast<std::uint32_t>(Open.size()), identifier, type);
   if (kind != TNodeKind::Plain) {
-    TOpen& open = Open.emplace_back(TOpen{id, kind, {}});
+    TOpen& open = Open.emplace_back(TOpen{id, kind, {}, {}});
     std::memcpy(open.Type, type, 4);
+    std::memcpy(open.Identifier, identifier, 4);
   }
   return id;
 }
@@ -53,11 +56,12 @@ TStreamedTree::TChunkRun TStreamedTree::StartRun(NodeId parent, std::int64_t pos
   return {Held.get() + HeldCount, room, static_cast<NodeId>(NodeCount), static_cast<std::uint32_t>(Open.size())};
 }
 
-void TStreamedTree::EndRun(const TChunkRun& run) {
-  if (run.Next == nullptr) return;
+NodeId TStreamedTree::EndRun(const TChunkRun& run) {
+  if (run.Next == nullptr) return kNoNode;
   const auto added = static_cast<std::size_t>(run.Next - (Held.get() + HeldCount));
   HeldCount += added;
   NodeCount += added;
+  return added == 0 ? kNoNode : static_cast<NodeId>(NodeCount - 1);
 }
 
 void TStreamedTree::MarkError(NodeId node) {
@@ -66,9 +70,17 @@ void TStreamedTree::MarkError(NodeId node) {
   Held[HeldCount - 1].Error = true;
 }
 
+void TStreamedTree::Resolve(NodeId node, std::int64_t fullSize) {
+  if (HeldCount == 0 || Held[HeldCount - 1].Id != node)
+    throw std::logic_error("only the node just added can be resolved");
+  TListedNode& held = Held[HeldCount - 1];
+  held.FullSize = fullSize;
+  held.Wide = true;
+}
+
 std::string TStreamedTree::Name(NodeId container) const {
   for (auto open = Open.rbegin(); open != Open.rend(); ++open)
-    if (open->Id == container) return NodeName(open->Kind, open->Type);
+    if (open->Id == container) return NodeName(open->Kind, open->Type, open->Identifier);
   throw std::logic_error("only an open container can be named");
 }
 

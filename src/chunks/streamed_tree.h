@@ -56,10 +56,13 @@ class TStreamedTree {
     Fill(*run.Next++, TNodeKind::Plain, pos, size, run.Id++, run.Depth, identifier, identifier);
     return true;
   }
-  void EndRun(const TChunkRun& run);
+  // The last node the run added, if any.
+  NodeId EndRun(const TChunkRun& run);
   NodeId AddList(NodeId parent, std::int64_t pos, std::int32_t size, const unsigned char listType[4]);
   // Only the list just added can be marked: it has not been handed out yet.
   void MarkError(NodeId node);
+  // The same for a size in full from ds64.
+  void Resolve(NodeId node, std::int64_t fullSize);
   // The name of a container that is still open, for the walk's notes.
   std::string Name(NodeId container) const;
   TWalkNotes& Notes() { return FNotes; }
@@ -77,6 +80,7 @@ class TStreamedTree {
     NodeId Id;
     TNodeKind Kind;
     unsigned char Type[4];
+    unsigned char Identifier[4];  // a root's, for its name
   };
   // Nodes are handed out in batches of this many.
   static constexpr std::size_t kBatch = 4096;
@@ -90,6 +94,7 @@ class TStreamedTree {
   static void Fill(TListedNode& node, TNodeKind kind, std::int64_t pos, std::int32_t size, NodeId id,
                    std::uint32_t depth, const unsigned char identifier[4], const unsigned char type[4]) {
     node.Pos = pos;
+    node.FullSize = size;
     node.Size = size;
     node.Id = id;
     node.Depth = depth;
@@ -97,6 +102,7 @@ class TStreamedTree {
     std::memcpy(node.Type, type, 4);
     node.Kind = kind;
     node.Error = false;
+    node.Wide = false;
   }
 
   TNodeListener& Listener;

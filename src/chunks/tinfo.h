@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ostrovane {
@@ -14,6 +15,12 @@ struct TInfo {
   std::int64_t ChunkPos = 0;
   // The identifier's bytes up to the first NUL, untranslated: 0 to 4 bytes.
   std::string ChunkID;
+  // In a 64-bit form (RF64, BW64), the size in full that ds64 gives where
+  // the size field reads 0xFFFFFFFF; in the same sense as ChunkSize.
+  std::optional<std::int64_t> ResolvedSize = std::nullopt;
+
+  // The size the chunk's data take: ds64's where it gives one, else the field.
+  std::int64_t FullSize() const { return ResolvedSize.value_or(ChunkSize); }
 };
 
 }  // namespace ostrovane

@@ -21,6 +21,7 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::ZeroSizeForm: return "zero-size-form";
     case TNoteKind::Unprintable: return "unprintable-identifier";
     case TNoteKind::MissingPadByte: return "missing-pad-byte";
+    case TNoteKind::DeferredSize: return "ds64-size";
     case TNoteKind::WaveUnwrittenSizes: return "wave-unwritten-sizes";
     case TNoteKind::WaveMissingChunk: return "wave-missing-chunk";
     case TNoteKind::WaveDataBeforeFormat: return "wave-data-before-format";
@@ -69,6 +70,9 @@ const char* NoteKindName(TNoteKind kind) {
     case TNoteKind::AviFrameSize: return "avi-frame-size";
     case TNoteKind::AviAudioRate: return "avi-audio-rate";
     case TNoteKind::AviFrameTime: return "avi-frame-time";
+    case TNoteKind::AviSuperIndex: return "avi-super-index";
+    case TNoteKind::AviChunkIndex: return "avi-chunk-index";
+    case TNoteKind::AviIndexExtent: return "avi-index-extent";
     case TNoteKind::WebpFlags: return "webp-flags";
     case TNoteKind::WebpCanvas: return "webp-canvas";
     case TNoteKind::WebpFrameOutside: return "webp-frame-outside";

@@ -30,6 +30,7 @@ enum class TNoteKind : std::uint8_t {
   ZeroSizeForm,        // a form size of 0
   Unprintable,         // an identifier with bytes that are not printable
   MissingPadByte,      // the bytes one before read as an identifier
+  DeferredSize,        // a 64-bit form's ds64 against the chunks it sizes, or missing
   WaveUnwrittenSizes,  // a recording whose program never wrote its sizes: the sound runs to the end of the file
   // Chunks whose sizes are sound but which contradict each other, found
   // after the walk by reading the few chunks that say how a form fits
@@ -81,6 +82,9 @@ enum class TNoteKind : std::uint8_t {
   AviFrameSize,           // avih's picture size against the video stream's, or a stream's frame outside it
   AviAudioRate,           // a linear audio stream's rate against its format's sample rate
   AviFrameTime,           // avih's time between frames against the video stream's rate
+  AviSuperIndex,          // an indx entry against the standard index (ix##) it points at
+  AviChunkIndex,          // an ix## index's entries against the chunks they point at
+  AviIndexExtent,         // idx1 entries pointing past the first form, which alone it covers
   WebpFlags,              // VP8X's flags against the chunks present
   WebpCanvas,             // the canvas against a still image's frame size
   WebpFrameOutside,       // an animation frame reaching past the canvas

@@ -51,7 +51,7 @@ int OnNode(const TDumpRequest& request, TOutputBuffer* out, std::ostream& err, c
   // Without the checks: they may read a whole index, and say nothing of one node's bytes.
   const TOpenedFile file(request.FileNames.front(), TOpenedFile::kUnchecked);
   if (file.Refused() || (file.Error && request.Node >= file.Tree().Count())) {
-    Report(err, file.Name, *file.Error);
+    Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Target.Refusal));
     return file.ExitCode;
   }
   if (request.Node >= file.Tree().Count()) return NoSuchNode(request, file, err);
@@ -135,11 +135,12 @@ void WriteChunkText(const TChunkDump& dump, TOutputBuffer& out) {
 // a window that begins past their end is a usage error.
 TFileRange DataRange(const TDumpRequest& request, const TOpenedFile& file, NodeId node, TReadError& noData) {
   const TInfo info = file.Tree().Info(node);
-  if (info.ChunkSize < 0) noData = "Chunk size " + std::to_string(info.ChunkSize) + " is negative: no data.";
+  if (info.FullSize() < 0) noData = "Chunk size " + std::to_string(info.ChunkSize) + " is negative: no data.";
   const std::optional<TFileRange> range = WindowRange(info, request.Window);
   if (!range)
     throw EUsage("offset " + std::to_string(request.Window.Offset) + " is past the end of node " +
-                 std::to_string(node) + "'s " + std::to_string(std::max(info.ChunkSize, 0)) + " bytes of data");
+                 std::to_string(node) + "'s " + std::to_string(std::max<std::int64_t>(info.FullSize(), 0)) +
+                 " bytes of data");
   return *range;
 }
 

@@ -81,6 +81,12 @@ void Report(std::ostream& err, const std::string& name, const std::string& messa
   err << "ostrovane-dump: " << VisibleText(name) << ": " << VisibleText(message) << '\n';
 }
 
+std::string ReportedError(const std::string& name, const std::string& error, TOpenRefusal refusal) {
+  if (refusal != TOpenRefusal::NotRiff) return error;
+  const std::optional<std::string> kind = ForeignFileKind(name);
+  return kind ? error + ": its first bytes are those of " + *kind : error;
+}
+
 int ForEachFile(const std::vector<std::string>& names, TOutputBuffer& out, std::ostream& err,
                 const TFileWriter& write) {
   int worst = kExitSuccess;
@@ -89,7 +95,7 @@ int ForEachFile(const std::vector<std::string>& names, TOutputBuffer& out, std::
     write(file, index);
     if (file.Error) {
       out.Flush();
-      Report(err, file.Name, *file.Error);
+      Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Target.Refusal));
     }
     worst = std::max(worst, file.ExitCode);
   }
@@ -103,7 +109,7 @@ int ForEachListedFile(const std::vector<std::string>& names, TOutputBuffer& out,
     const TListedFile file(names[index], begin(index));
     if (file.Error) {
       out.Flush();
-      Report(err, file.Name, *file.Error);
+      Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Refusal));
     }
     worst = std::max(worst, file.ExitCode);
   }

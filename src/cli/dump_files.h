@@ -91,6 +91,11 @@ std::string ErrorBoxText(const std::string& message);
 // the change is its error, unless the walk's own failure came first.
 void NoteChecksSkipped(const std::optional<std::string>& change, std::optional<std::string>& error, int& exitCode);
 
+// The message of a file that could not be opened or read, as stderr gives
+// it: a file refused as no RIFF file says what it is, where its first
+// bytes tell (JSON's "error" keeps the refusal's caption alone).
+std::string ReportedError(const std::string& name, const std::string& error, TOpenRefusal refusal);
+
 // "ostrovane-dump: NAME: MESSAGE" on err, escaped for a terminal.
 void Report(std::ostream& err, const std::string& name, const std::string& message);
 

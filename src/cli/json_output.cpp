@@ -138,9 +138,11 @@ bool NeedsNoEscape(const unsigned char bytes[4]) {
   return IsPrintableIdentifier(bytes) && (ByteMatches(word, '"') | ByteMatches(word, '\\')) == 0;
 }
 
-// A plain chunk's type is its identifier: one test for both.
+// A plain chunk's type is its identifier: one test for both. A node with a
+// label of its own (a 64-bit form's root, a size from ds64) and the key
+// that gives its size in full goes through the writer.
 bool NodeNeedsNoEscape(const TListedNode& node) {
-  return NeedsNoEscape(node.Identifier) &&
+  return !node.Wide && NeedsNoEscape(node.Identifier) &&
          (std::memcmp(node.Identifier, node.Type, 4) == 0 || NeedsNoEscape(node.Type));
 }
 
@@ -148,9 +150,9 @@ bool NodeNeedsNoEscape(const TListedNode& node) {
 // and the node written through RapidJSON's writer take them from here. Each
 // is kept as `{"depth":` or `,"id":`, with what goes before it, made from
 // its name when compiling; the id and the label are strings.
-enum TNodeKey : std::size_t { kDepthKey, kIdKey, kLabelKey, kPosKey, kSizeKey, kSummaryKey };
-constexpr std::string_view kNodeKeyNames[] = {"depth", "id", "label", "pos", "size", "summary"};
-constexpr bool kStringValue[] = {false, true, true, false, false, true};
+enum TNodeKey : std::size_t { kDepthKey, kIdKey, kLabelKey, kPosKey, kSizeKey, kResolvedSizeKey, kSummaryKey };
+constexpr std::string_view kNodeKeyNames[] = {"depth", "id", "label", "pos", "size", "resolvedSize", "summary"};
+constexpr bool kStringValue[] = {false, true, true, false, false, false, true};
 
 struct TKeyText {
   std::array<char, 16> Text{};
@@ -351,6 +353,11 @@ void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
   Out.Append(View(kNodeKeys[kSizeKey]));
   writer.Reset(Writers->Stream);
   writer.Int(node.Size);
+  // The size field as it is above; the size in full that ds64 gives for it here.
+  if (!node.Resolved()) return;
+  Out.Append(View(kNodeKeys[kResolvedSizeKey]));
+  writer.Reset(Writers->Stream);
+  writer.Int64(node.FullSize);
 }
 
 void TJsonWriter::Note(const TNote& note, const std::string* label) {

@@ -29,7 +29,7 @@ int RepairFile(const TDumpRequest& request, TOutputBuffer& out, std::ostream& er
   // The walk gives the identity the copy is checked against; the checks add nothing to it.
   const TOpenedFile file(request.FileNames.front(), TOpenedFile::kUnchecked);
   if (file.Refused()) {
-    Report(err, file.Name, *file.Error);
+    Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Target.Refusal));
     return file.ExitCode;
   }
   TRepairPlan plan;

@@ -135,7 +135,35 @@ std::optional<TOpenDmlIndexHeader> ParseOpenDmlIndexHeader(std::span<const unsig
   header.Type = in.U8();
   header.EntriesInUse = in.U32();
   header.ChunkId = in.Code();
+  if (header.Type == kIndexOfChunks && bytes.size() >= 20) {
+    const std::uint64_t first = in.U32();
+    const std::uint64_t second = in.U32();
+    header.BaseOffset = msbFirst ? first << 32 | second : first | second << 32;
+  }
   return header;
+}
+
+TSuperIndexEntry ParseSuperIndexEntry(const unsigned char* bytes, bool msbFirst) {
+  const std::span<const unsigned char> entry(bytes, kSuperIndexEntryBytes);
+  const std::uint64_t low = Number(entry, 0, 4, msbFirst);
+  const std::uint64_t high = Number(entry, 4, 4, msbFirst);
+  return {msbFirst ? high | low << 32 : low | high << 32, Number(entry, 8, 4, msbFirst),
+          Number(entry, 12, 4, msbFirst)};
+}
+
+TChunkIndexEntry ParseChunkIndexEntry(const unsigned char* bytes, bool msbFirst) {
+  const std::span<const unsigned char> entry(bytes, 8);
+  const std::uint32_t size = Number(entry, 4, 4, msbFirst);
+  return {Number(entry, 0, 4, msbFirst), size & ~kIndexNotKeyFrame, (size & kIndexNotKeyFrame) == 0};
+}
+
+std::uint64_t OpenDmlIndexRoom(std::int64_t dataSize, std::uint16_t longs) {
+  if (longs == 0 || dataSize < static_cast<std::int64_t>(kIndexHeaderBytes)) return 0;
+  return (static_cast<std::uint64_t>(dataSize) - kIndexHeaderBytes) / (std::uint64_t{longs} * 4);
+}
+
+bool IsChunkIndexId(std::string_view id) {
+  return id.size() == 4 && id.substr(0, 2) == "ix" && Digit(id[2]) <= 9 && Digit(id[3]) <= 9;
 }
 
 TOldIndexEntry ParseOldIndexEntry(const unsigned char* bytes, bool msbFirst) {

@@ -129,14 +129,36 @@ struct TVideoProperties {
 inline constexpr std::int64_t kVideoFieldsField = 32;
 
 // The header every OpenDML index starts with; the base offset only in an
-// index of chunks.
+// index of chunks (a standard or field index, ix##), where the bytes hold it.
 struct TOpenDmlIndexHeader {
   std::uint16_t LongsPerEntry = 0;
   std::uint8_t SubType = 0;
   std::uint8_t Type = 0;
   std::uint32_t EntriesInUse = 0;
   std::string ChunkId;  // four bytes as stored
+  std::optional<std::uint64_t> BaseOffset;
 };
+inline constexpr std::int64_t kIndexBaseField = 12;
+
+// An entry of an index of indexes (indx): where a standard index's chunk
+// (ix##) starts, its size with its header, and the stream's duration in it.
+struct TSuperIndexEntry {
+  std::uint64_t Offset = 0;
+  std::uint32_t Size = 0;
+  std::uint32_t Duration = 0;
+};
+inline constexpr std::size_t kSuperIndexEntryBytes = 16;
+
+// An entry of an index of chunks: the chunk's data lie at the index's base
+// offset plus Offset (past the chunk's header, unlike idx1's); its size is
+// the low 31 bits, and the top bit set marks a frame that is not a key frame.
+// A field index adds the second field's offset.
+struct TChunkIndexEntry {
+  std::uint32_t Offset = 0;
+  std::uint32_t Size = 0;
+  bool KeyFrame = true;
+};
+inline constexpr std::uint32_t kIndexNotKeyFrame = 0x80000000u;
 inline constexpr std::int64_t kIndexLongsField = 0;
 inline constexpr std::int64_t kIndexTypeField = 3;
 inline constexpr std::int64_t kIndexEntriesField = 4;
@@ -166,6 +188,17 @@ std::optional<TVideoProperties> ParseVideoProperties(std::span<const unsigned ch
 // dmlh: the frames of all parts of the file.
 std::optional<std::uint32_t> ParseOpenDmlFrames(std::span<const unsigned char> bytes, bool msbFirst);
 std::optional<TOpenDmlIndexHeader> ParseOpenDmlIndexHeader(std::span<const unsigned char> bytes, bool msbFirst);
+// The entries at the start of bytes, which hold at least their size:
+// kSuperIndexEntryBytes, or 4 bytes a long of an index of chunks.
+TSuperIndexEntry ParseSuperIndexEntry(const unsigned char* bytes, bool msbFirst);
+TChunkIndexEntry ParseChunkIndexEntry(const unsigned char* bytes, bool msbFirst);
+// The whole entries of longs 32-bit numbers each that an index of
+// dataSize bytes has room for after its header; none for entries of no
+// size.
+std::uint64_t OpenDmlIndexRoom(std::int64_t dataSize, std::uint16_t longs);
+// Whether the identifier names an OpenDML index of chunks: "ix" and the
+// stream's two digits.
+bool IsChunkIndexId(std::string_view id);
 // The entry at the start of bytes, which hold at least kOldIndexEntryBytes.
 TOldIndexEntry ParseOldIndexEntry(const unsigned char* bytes, bool msbFirst);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "chunks/data_size64.h"
 #include "decode/decoder_table.h"
 
 namespace ostrovane {
@@ -15,10 +16,61 @@ std::string TypeOf(const TChunkTree& tree, NodeId node) {
   return std::string(type.begin(), type.end());
 }
 
-NodeId RootOf(const TChunkTree& tree, NodeId node) {
-  for (NodeId parent = tree.Parent(node); parent != kNoNode; parent = tree.Parent(node)) node = parent;
-  return node;
-}
+NodeId RootOf(const TChunkTree& tree, NodeId node) { return tree.RootOf(node); }
+
+// What stands where, from the tree: node numbers run in file order, and so
+// do the chunks' positions, so a chunk is found by halving.
+class TTreePlaces : public TChunkPlaces {
+ public:
+  explicit TTreePlaces(const TChunkTree& tree) : Tree(tree) {}
+
+  std::optional<TPlacedChunk> ChunkAt(std::int64_t header) const override {
+    const NodeId node = FirstFrom(header);
+    if (node == kNoNode || HeaderOf(node) != header) return std::nullopt;
+    return Placed(node);
+  }
+
+  std::optional<TPlacedChunk> ListHolding(std::int64_t offset, std::string_view type) const override {
+    const NodeId after = FirstFrom(offset + 1);
+    const NodeId last = after == kNoNode ? static_cast<NodeId>(Tree.Count() - 1) : after - 1;
+    if (Tree.Count() == 0 || last == kNoNode) return std::nullopt;
+    // The form that holds the offset, and its lists of that type.
+    const NodeId root = Tree.RootOf(last);
+    const std::size_t count = std::min(Tree.ChildCount(root), kChildLimit);
+    for (std::size_t row = 0; row < count; ++row) {
+      const NodeId child = Tree.Child(root, row);
+      const TInfo info = Tree.Info(child);
+      if (!Tree.IsList(child) || TypeOf(Tree, child) != type) continue;
+      if (offset >= info.ChunkPos && offset < info.ChunkPos + std::max<std::int64_t>(info.FullSize(), 0))
+        return Placed(child);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::int64_t HeaderOf(NodeId node) const {
+    return Tree.Info(node).ChunkPos - (Tree.Parent(node) == kNoNode ? 12 : 8);
+  }
+  // The first node whose header starts at or after offset.
+  NodeId FirstFrom(std::int64_t offset) const {
+    std::size_t low = 0;
+    std::size_t high = Tree.Count();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (HeaderOf(static_cast<NodeId>(middle)) < offset)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    return low == Tree.Count() ? kNoNode : static_cast<NodeId>(low);
+  }
+  TPlacedChunk Placed(NodeId node) const {
+    const NodeId root = Tree.RootOf(node);
+    return {Tree.Label(node), HeaderOf(node), Tree.Row(root) + 1, Tree.Name(root)};
+  }
+
+  const TChunkTree& Tree;
+};
 
 // The first chunk with this identifier among the node's first siblings.
 NodeId Sibling(const TChunkTree& tree, NodeId node, std::string_view id) {
@@ -54,6 +106,24 @@ void AddChildren(const TChunkTree& tree, NodeId node, TDecodeContext& context) {
   }
 }
 
+// A 64-bit form's ds64 (its first chunk) counts the samples that fact's
+// 0xFFFFFFFF defers to.
+void AddSampleCount64(const TChunkTree& tree, NodeId node, TDecodeContext& context, TWalkedFile& file) {
+  const NodeId root = tree.RootOf(node);
+  if (!tree.Listed(root, 0).Wide || tree.ChildCount(root) == 0) return;
+  const NodeId first = tree.Child(root, 0);
+  if (tree.IsList(first) || TypeOf(tree, first) != "ds64") return;
+  const TInfo info = tree.Info(first);
+  const auto ds64 = ParseDataSize64(
+      file.ReadPresent(info.ChunkPos, std::min<std::int64_t>(info.FullSize(), kDataSize64Bytes)), context.MSBFirst);
+  if (!ds64) return;
+  context.SampleCount64 = ds64->SampleCount;
+  if (context.FactFrames == kDeferredSize)
+    context.FactFrames = ds64->SampleCount <= kDeferredSize - 1
+                             ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(ds64->SampleCount))
+                             : std::nullopt;
+}
+
 void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, TDecodeContext& context,
               TWalkedFile& file) {
   if (entry.Needs & kNeedsFormat) {
@@ -61,6 +131,7 @@ void AddNeeds(const TDecoderEntry& entry, const TChunkTree& tree, NodeId node, T
       context.Format = ReadWaveFormat(file, tree, fmt, context.MSBFirst);
     if (const NodeId fact = Sibling(tree, node, "fact"); fact != kNoNode)
       context.FactFrames = ReadFactFrames(file, tree, fact, context.MSBFirst);
+    AddSampleCount64(tree, node, context, file);
   }
   if (entry.Needs & kNeedsStreamType) {
     if (const NodeId header = Sibling(tree, node, "strh"); header != kNoNode) {
@@ -104,7 +175,7 @@ const TDecoderEntry* EntryOf(const TChunkTree& tree, NodeId node) {
 }
 
 std::int64_t DataSizeOf(const TChunkTree& tree, NodeId node) {
-  const std::int64_t size = tree.Size(node);
+  const std::int64_t size = tree.FullSize(node);
   return tree.IsList(node) ? size - 4 : size;
 }
 
@@ -121,6 +192,7 @@ TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin&
   context.Id = context.IsRoot || context.IsList ? TypeOf(tree, node) : info.ChunkID;
   context.MSBFirst = origin.MSBFirst;
   context.ChunkSize = info.ChunkSize;
+  context.ResolvedSize = info.ResolvedSize;
   // A list's data start after its type.
   context.Pos = info.ChunkPos + (context.IsList ? 4 : 0);
   return context;
@@ -135,6 +207,8 @@ TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file
   // The size the walk saw: what a reader counts of a chunk the file cuts short.
   if (wanted > 0 || (entry->Needs & (kNeedsFormat | kNeedsStreamType))) context.FileSize = file.Size();
   AddNeeds(*entry, tree, node, context, file);
+  const TTreePlaces places(tree);
+  if (entry->Needs & kNeedsPlaces) context.Places = &places;
   return DecodeWith(*entry, context, file.ReadPresent(context.Pos, wanted));
 }
 

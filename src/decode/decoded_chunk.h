@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decode/wave_format.h"
@@ -47,6 +48,25 @@ struct TChildChunk {
   std::int32_t Size = 0;
 };
 
+// A chunk the walk met, as an index's decoder names what an entry points at.
+struct TPlacedChunk {
+  std::string Label;  // as the tree shows it: "ix00 3136 bytes", "LIST:movi 1075513460 bytes"
+  std::int64_t Header = 0;
+  std::size_t Form = 0;  // the form that holds it, counted from 1 in file order
+  std::string FormName;  // that form's root: "RIFF:AVIX"
+};
+
+// What stands where in the walked file, for the decoders of indexes that
+// point into it (an OpenDML AVI's, which point into its later forms too).
+class TChunkPlaces {
+ public:
+  virtual ~TChunkPlaces() = default;
+  // The chunk whose header starts at header, if the walk met one there.
+  virtual std::optional<TPlacedChunk> ChunkAt(std::int64_t header) const = 0;
+  // The list of this type, directly in its form, whose data hold offset.
+  virtual std::optional<TPlacedChunk> ListHolding(std::int64_t offset, std::string_view type) const = 0;
+};
+
 // Where the decoded bytes sit and what surrounds them. Identifiers and
 // types are the four bytes as stored.
 struct TDecodeContext {
@@ -58,16 +78,24 @@ struct TDecodeContext {
   bool MSBFirst = false;       // RIFX: numbers are big-endian
   std::int64_t Pos = 0;        // file offset of the first decoded byte
   std::int32_t ChunkSize = 0;  // the size field, for a list counting its type
+  // In a 64-bit form, the size in full that ds64 gives where the field
+  // reads 0xFFFFFFFF, in the same sense as ChunkSize.
+  std::optional<std::int64_t> ResolvedSize;
   // Found when the decoder asks for them (see TDecoderEntry::Needs). For
   // an AVI stream's header, its strf read as a wave format.
   std::optional<TWaveFormat> Format;
   std::optional<std::uint32_t> FactFrames;  // with the format: the fact chunk's sample frames
+  // With the format, in a 64-bit form: ds64's sample count, which a fact
+  // count of 0xFFFFFFFF defers to.
+  std::optional<std::uint64_t> SampleCount64;
   // The file's length, when the file was opened: what a decoder that reads
   // nothing (a data chunk) counts of the chunk is what the file holds.
   std::optional<std::int64_t> FileSize;
   std::string StreamType;  // AVI: fccType of the stream header before a strf
   std::vector<TChildChunk> Children;
   std::size_t ChildCount = 0;  // all of them; Children holds at most kChildLimit
+  // Found when asked for (kNeedsPlaces); none where no tree is at hand.
+  const TChunkPlaces* Places = nullptr;
 };
 
 inline constexpr std::size_t kChildLimit = 4096;

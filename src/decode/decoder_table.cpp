@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/avi_headers.h"
 #include "decode/decoders.h"
 
 namespace ostrovane {
@@ -23,7 +24,7 @@ constexpr TDecoderEntry kTable[] = {
     {kAny, kAny, kAny, TNodeKind::Root, DecodeForm, 0, kNeedsNothing},
 
     {"WAVE", "", "fmt ", kChunk, DecodeWaveFormat, kAll, kNeedsNothing},
-    {"WAVE", "", "fact", kChunk, DecodeFact, kAll, kNeedsNothing},
+    {"WAVE", "", "fact", kChunk, DecodeFact, kAll, kNeedsFormat},
     {"WAVE", "", "cue ", kChunk, DecodeCue, kAll, kNeedsNothing},
     {"WAVE", "", "smpl", kChunk, DecodeSampler, kAll, kNeedsNothing},
     {"WAVE", "", "inst", kChunk, DecodeInstrument, kAll, kNeedsNothing},
@@ -43,7 +44,8 @@ constexpr TDecoderEntry kTable[] = {
     {"AVI ", "strl", "strf", kChunk, DecodeStreamFormat, kAll, kNeedsStreamType},
     {"AVI ", "strl", "strn", kChunk, DecodePlainText, kTextStart, kNeedsNothing},
     {"AVI ", "strl", "vprp", kChunk, DecodeVideoProperties, kAll, kNeedsNothing},
-    {"AVI ", "strl", "indx", kChunk, DecodeOpenDmlIndex, kAll, kNeedsNothing},
+    {"AVI ", "strl", "indx", kChunk, DecodeOpenDmlIndex, kAll, kNeedsPlaces},
+    {"AVI ", "movi", kChunkIndexes, kChunk, DecodeOpenDmlIndex, kAll, kNeedsPlaces},
     {"AVI ", "odml", "dmlh", kChunk, DecodeOpenDmlHeader, kAll, kNeedsNothing},
     {"AVI ", "", "idx1", kChunk, DecodeOldIndex, kAll, kNeedsNothing},
 
@@ -100,7 +102,8 @@ TNodeKind KindOf(const TDecodeContext& context) {
 }
 
 std::int64_t DataSize(const TDecodeContext& context) {
-  return context.IsList ? std::int64_t{context.ChunkSize} - 4 : context.ChunkSize;
+  const std::int64_t size = context.ResolvedSize.value_or(context.ChunkSize);
+  return context.IsList ? size - 4 : size;
 }
 
 // An identifier of four bytes as one number; others name no entry of their own.
@@ -150,6 +153,10 @@ std::span<const TDecoderEntry> DecoderTable() { return kTable; }
 
 const TDecoderEntry* FindDecoder(TNodeKind kind, std::string_view form, std::string_view parent, std::string_view id) {
   static const TDecoderIndex index;
+  // An OpenDML AVI's later parts hold the chunks of its first form, and
+  // its standard indexes (ix##, by stream) are one kind of chunk.
+  if (form == "AVIX") form = "AVI ";
+  if (parent == "movi" && IsChunkIndexId(id)) id = kChunkIndexes;
   for (const TDecoderEntry* entry : index.For(id))
     if (entry->Kind == kind && Matches(entry->Form, form) && Matches(entry->Parent, parent)) return entry;
   return nullptr;

@@ -23,9 +23,13 @@ enum TNeeds : unsigned {
   kNeedsChildren = 4,       // a list's chunks, from the tree
   kNeedsBytes = 8,          // nothing is said of a chunk without data: it is not decoded
   kNeedsStreamFormat = 16,  // AVI: the wave format of the strf after an audio stream's header
+  kNeedsPlaces = 32,        // what stands where in the file: the chunks an index points at
 };
 
 inline constexpr std::string_view kAny = "*";
+// The identifier that stands for an OpenDML index of chunks of any stream
+// ("ix00", "ix01", ...) in the table.
+inline constexpr std::string_view kChunkIndexes = "ix##";
 
 struct TDecoderEntry {
   std::string_view Form;    // kAny for every form

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "chunks/node_label.h"
 #include "decode/avi_headers.h"
 #include "decode/decoders.h"
 
@@ -79,23 +80,53 @@ void ReadBitmapHeader(TFieldReader& reader) {
   reader.Summary(summary);
 }
 
-// Entries of an OpenDML index, each longs 32-bit numbers.
-void ReadIndexEntries(TFieldReader& reader, std::uint8_t type, std::uint16_t longs, std::uint32_t count) {
+// "ix00 3136 bytes at offset 1075552786, in form 1 (RIFF:AVI)".
+std::string PlaceText(const TPlacedChunk& place) {
+  return place.Label + " at offset " + std::to_string(place.Header) + ", in form " + std::to_string(place.Form) + " (" +
+         place.FormName + ")";
+}
+
+// An index of indexes' entries: each names the standard index (ix##) it
+// points at, where the walk met one there.
+void ReadSuperIndexEntries(TFieldReader& reader, std::uint16_t longs, std::uint32_t count) {
+  const TChunkPlaces* places = reader.Context().Places;
   const std::size_t listed = RecordsListed(reader, count, std::size_t{longs} * 4, "index entries");
   for (std::size_t i = 0; i < listed; ++i) {
     const std::size_t start = reader.Cursor();
     const std::string n = "Entry " + std::to_string(i + 1);
-    if (type == 0 && longs >= 4) {
-      reader.U64(n + " offset");
-      reader.U32(n + " size", "bytes");
-      reader.U32(n + " duration");
-    } else if (longs >= 2) {
-      reader.U32(n + " offset");
-      if (const auto size = reader.U32(n + " size"))
-        reader.SetValue(std::to_string(*size & 0x7FFFFFFF) + " bytes" + (*size >> 31 ? "" : " (key frame)"));
+    if (const auto offset = reader.U64(n + " offset"); offset && places) {
+      const auto pointed = *offset <= static_cast<std::uint64_t>(kPositionLimit)
+                               ? places->ChunkAt(static_cast<std::int64_t>(*offset))
+                               : std::nullopt;
+      reader.Explain(pointed ? PlaceText(*pointed) : "no chunk starts there");
     }
+    reader.U32(n + " size", "bytes");
+    reader.U32(n + " duration");
     reader.MoveTo(start + std::size_t{longs} * 4);
   }
+}
+
+// An index of chunks' entries: where each chunk's data lie (the base offset
+// plus the entry's), its size, and whether it is a key frame.
+void ReadChunkIndexEntries(TFieldReader& reader, std::uint16_t longs, std::uint32_t count,
+                           std::optional<std::uint64_t> base) {
+  const std::size_t listed = RecordsListed(reader, count, std::size_t{longs} * 4, "index entries");
+  for (std::size_t i = 0; i < listed; ++i) {
+    const std::size_t start = reader.Cursor();
+    const std::string n = "Entry " + std::to_string(i + 1);
+    const auto entry = ParseChunkIndexEntry(reader.Bytes().data() + start, reader.Context().MSBFirst);
+    if (reader.U32(n + " offset") && base) reader.Explain("data at " + std::to_string(*base + entry.Offset));
+    if (reader.U32(n + " size"))
+      reader.SetValue(std::to_string(entry.Size) + " bytes" + (entry.KeyFrame ? " (key frame)" : ""));
+    if (longs >= kFieldIndexLongs) reader.U32(n + " second field offset");
+    reader.MoveTo(start + std::size_t{longs} * 4);
+  }
+}
+
+// The stream an index's chunks belong to, by the chunk identifier's digits.
+std::string StreamOfChunks(std::string_view chunkId) {
+  const auto number = StreamNumberOf(chunkId);
+  return number ? std::to_string(*number) : "none: " + FourCCText(chunkId) + " names no stream";
 }
 
 }  // namespace
@@ -273,28 +304,47 @@ void DecodeOldIndex(TFieldReader& reader) {
   reader.Summary(summary);
 }
 
+// indx in a stream's list, and the standard and field indexes (ix##) in the
+// movi lists of every form, which it points at.
 void DecodeOpenDmlIndex(TFieldReader& reader) {
   const auto header = ParseOpenDmlIndexHeader(reader.Bytes(), reader.Context().MSBFirst);
+  const bool ofChunks = header && header->Type == kIndexOfChunks;
   reader.U16("Longs per entry");
-  reader.U8("Index sub-type");
+  if (const auto subType = reader.U8("Index sub-type"); subType && ofChunks)
+    reader.Explain(*subType == kIndexTwoFields ? "field index" : *subType == 0 ? "standard index" : "");
   const auto type = reader.U8("Index type");
   if (type)
     reader.Explain(*type == kIndexOfIndexes ? "index of indexes" : *type == kIndexOfChunks ? "index of chunks" : "");
   reader.U32("Entries in use");
-  reader.FourCC("Chunk");
-  if (type && *type == kIndexOfChunks) {
-    reader.U64("Base offset");
+  const std::int64_t chunkField = static_cast<std::int64_t>(reader.Cursor());
+  if (reader.FourCC("Chunk") && ofChunks)
+    reader.AddWorkedOut("Stream", reader.Context().Pos + chunkField, StreamOfChunks(header->ChunkId));
+  // Which movi list the chunks stand in: the one whose data hold the base.
+  std::optional<TPlacedChunk> movi;
+  if (ofChunks) {
+    if (reader.U64("Base offset") && header->BaseOffset && reader.Context().Places &&
+        *header->BaseOffset <= static_cast<std::uint64_t>(kPositionLimit)) {
+      movi = reader.Context().Places->ListHolding(static_cast<std::int64_t>(*header->BaseOffset), "movi");
+      reader.Explain(movi ? "in " + PlaceText(*movi) : "in no movi list");
+    }
     reader.Skip(4);
   } else {
     reader.Skip(12);
   }
   if (!header) return reader.Summary("Index");
-  std::string summary = header->Type == kIndexOfIndexes ? "Index of indexes" : "Index";
+  std::string summary = header->Type == kIndexOfIndexes                  ? "Index of indexes"
+                        : ofChunks && header->SubType == kIndexTwoFields ? "Field index"
+                        : ofChunks                                       ? "Standard index"
+                                                                         : "Index";
   summary += " for " + FourCCText(header->ChunkId) + ", " + Counted(header->EntriesInUse, "entry", "entries");
+  if (movi) summary += ", in the movi list of form " + std::to_string(movi->Form) + " (" + movi->FormName + ")";
   reader.Summary(summary);
   // Entries without a size cannot be told apart: the checks say so.
   if (header->LongsPerEntry == 0) return;
-  ReadIndexEntries(reader, header->Type, header->LongsPerEntry, header->EntriesInUse);
+  if (header->Type == kIndexOfIndexes && header->LongsPerEntry >= kSuperIndexLongs)
+    ReadSuperIndexEntries(reader, header->LongsPerEntry, header->EntriesInUse);
+  else if (ofChunks && header->LongsPerEntry >= kChunkIndexLongs)
+    ReadChunkIndexEntries(reader, header->LongsPerEntry, header->EntriesInUse, header->BaseOffset);
 }
 
 }  // namespace ostrovane

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "chunks/data_size64.h"
 #include "chunks/scan_chunks.h"
 #include "decode/decoders.h"
 #include "decode/wave_format.h"
@@ -124,9 +125,14 @@ void ReadWaveFormat(TFieldReader& reader) {
 
 void DecodeWaveFormat(TFieldReader& reader) { ReadWaveFormat(reader); }
 
+// In a 64-bit form, a count of 0xFFFFFFFF defers to ds64's sample count.
 void DecodeFact(TFieldReader& reader) {
-  if (const auto frames = reader.U32("Sample frames"))
-    reader.Summary(Counted(*frames, "sample frame", "sample frames"));
+  const auto frames = reader.U32("Sample frames");
+  if (!frames) return;
+  const std::optional<std::uint64_t>& ds64 = reader.Context().SampleCount64;
+  if (*frames != kDeferredSize || !ds64) return reader.Summary(Counted(*frames, "sample frame", "sample frames"));
+  reader.SetValue("0xFFFFFFFF: ds64 gives " + std::to_string(*ds64));
+  reader.Summary(Counted(*ds64, "sample frame", "sample frames"));
 }
 
 void DecodeCue(TFieldReader& reader) {
@@ -357,17 +363,22 @@ void DecodeAcid(TFieldReader& reader) {
   reader.Summary(summary);
 }
 
+// The sizes in full of a 64-bit form (RF64, BW64), read as the walk reads them.
 void DecodeDataSize64(TFieldReader& reader) {
+  const auto ds64 = ParseDataSize64(reader.Bytes(), reader.Context().MSBFirst);
   reader.U64("RIFF size", "bytes");
-  const auto data = reader.U64("Data size", "bytes");
-  const auto samples = reader.U64("Sample count");
+  reader.U64("Data size", "bytes");
+  reader.U64("Sample count");
   const auto entries = reader.U32("Table entries");
   std::string summary = "64-bit sizes";
-  if (data) summary += ": data " + std::to_string(*data) + " bytes";
-  if (samples) summary += ", " + Counted(*samples, "sample", "samples");
+  if (ds64) {
+    summary += ": form " + std::to_string(ds64->RiffSize) + " bytes, data " + std::to_string(ds64->DataSize) +
+               " bytes, " + Counted(ds64->SampleCount, "sample", "samples");
+    if (ds64->TableLength) summary += ", " + Counted(ds64->TableLength, "table entry", "table entries");
+  }
   reader.Summary(summary);
   if (!entries) return;
-  const std::size_t listed = RecordsListed(reader, *entries, 12, "table entries");
+  const std::size_t listed = RecordsListed(reader, *entries, kSizeEntryBytes, "table entries");
   for (std::size_t i = 0; i < listed; ++i) {
     reader.FourCC(Prefixed("Entry", i + 1, "chunk"));
     reader.U64(Prefixed("Entry", i + 1, "size"), "bytes");
@@ -449,8 +460,10 @@ void DescribeSound(TFieldReader& reader, std::uint64_t bytes, bool whole) {
 
 void DecodeSoundData(TFieldReader& reader) {
   const TDecodeContext& context = reader.Context();
-  const bool placeholder = IsUnknownLength(context.ChunkSize);
-  if (context.ChunkSize < 0 && !placeholder) {
+  // A size in full from ds64 is what it says, whatever its field reads.
+  const std::int64_t fullSize = context.ResolvedSize.value_or(context.ChunkSize);
+  const bool placeholder = !context.ResolvedSize && IsUnknownLength(context.ChunkSize);
+  if (fullSize < 0 && !placeholder) {
     reader.Note("The size is past 2 GiB; the sound's length is not worked out.");
     return;
   }
@@ -462,7 +475,7 @@ void DecodeSoundData(TFieldReader& reader) {
     reader.Note("The size " + size + " is a placeholder: the sound's length is not worked out.");
     return;
   }
-  auto counted = static_cast<std::uint64_t>(context.ChunkSize);
+  auto counted = static_cast<std::uint64_t>(fullSize);
   const bool whole = !placeholder && (!held || *held >= counted);
   if (placeholder) {
     counted = *held;

@@ -12,7 +12,7 @@
 namespace ostrovane {
 
 std::optional<TFileRange> WindowRange(const TInfo& info, const TDataWindow& window) {
-  const auto size = static_cast<std::uint64_t>(std::max(info.ChunkSize, 0));
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(info.FullSize(), 0));
   if (window.Offset > size) return std::nullopt;
   const std::uint64_t left = size - window.Offset;
   const std::uint64_t length = window.Length ? std::min(*window.Length, left) : left;

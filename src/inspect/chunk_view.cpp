@@ -10,13 +10,17 @@ namespace ostrovane {
 
 namespace {
 
-bool IsContainer(const std::string& id) { return id == "RIFF" || id == "LIST" || id == "RIFX"; }
+bool IsContainer(const std::string& id) {
+  return id == "RIFF" || id == "LIST" || id == "RIFX" || id == "RF64" || id == "BW64";
+}
 
+// A size from ds64 is the chunk's in full: its range reaches as far.
 std::string RangeCaption(const TInfo& info) {
-  if (info.ChunkSize == 0) return "no data. Chunksize=0";
+  const std::int64_t size = info.FullSize();
+  if (size == 0) return "no data. Chunksize=0";
   std::string range = "offset " + std::to_string(info.ChunkPos);
-  if (info.ChunkSize == 1) return range;
-  return range + " to " + std::to_string(info.ChunkPos + info.ChunkSize - 1);
+  if (size == 1) return range;
+  return range + " to " + std::to_string(info.ChunkPos + size - 1);
 }
 
 constexpr std::size_t kHexColumnWidth = 24;
@@ -29,13 +33,13 @@ TChunkView DescribeChunk(const TInfo& info) {
   TChunkView view;
   view.IdCaption = AnsiToUtf8(info.ChunkID);
   view.RangeCaption = RangeCaption(info);
-  if (IsContainer(info.ChunkID) || info.ChunkSize == 0) {
+  if (IsContainer(info.ChunkID) || info.FullSize() == 0) {
     view.Grey = true;
     return view;
   }
   // A negative size has no data to show; no read is made for it.
-  view.DumpLength = std::clamp(info.ChunkSize, 0, kDumpLimit);
-  if (info.ChunkSize > kDumpLimit) view.RangeCaption += kDumpNote;
+  view.DumpLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(info.FullSize(), 0, kDumpLimit));
+  if (info.FullSize() > kDumpLimit) view.RangeCaption += kDumpNote;
   return view;
 }
 

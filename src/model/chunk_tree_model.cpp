@@ -214,7 +214,7 @@ QModelIndex TChunkTreeModel::index(int row, int column, const QModelIndex& paren
   if (row < 0 || column != 0) return {};
   NodeId node = kNoNode;
   if (!parent.isValid())
-    node = row == 0 && !FTree.Empty() ? 0 : kNoNode;
+    node = FTree.TopLevel(static_cast<std::size_t>(row));
   else if (!ChunksNotShown(Node(parent)))
     node = FTree.Child(Node(parent), static_cast<std::size_t>(row));
   return node == kNoNode ? QModelIndex() : createIndex(row, 0, static_cast<quintptr>(node));
@@ -226,7 +226,8 @@ QModelIndex TChunkTreeModel::parent(const QModelIndex& child) const {
 }
 
 int TChunkTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid()) return FTree.Empty() ? 0 : 1;
+  // One row per form: most files hold one, an OpenDML AVI one per part.
+  if (!parent.isValid()) return static_cast<int>(FTree.TopLevelCount());
   if (parent.column() != 0) return 0;
   if (ChunksNotShown(Node(parent))) return 0;
   // A 2 GiB file holds at most 2^28 chunks, far below the limit of int.

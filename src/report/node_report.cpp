@@ -78,11 +78,11 @@ TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSiz
   const TInfo info = tree.Info(node);
   const bool root = tree.Parent(node) == kNoNode;
   report.Label = tree.Label(node);
-  report.Size = info.ChunkSize;
+  report.Size = info.FullSize();
   report.Header = {info.ChunkPos - (root ? 12 : 8), info.ChunkPos};
   // A negative size has no data; WindowRange gives it an empty range.
   const std::optional<TFileRange> range = WindowRange(info, {});
-  if (info.ChunkSize >= 0 && range) {
+  if (info.FullSize() >= 0 && range) {
     report.Data = TByteRange{range->Start, range->Start + range->Length};
     if (fileSize >= 0 && report.Data->End > fileSize)
       report.DataPresent = std::max<std::int64_t>(fileSize - report.Data->Start, 0);
@@ -93,7 +93,8 @@ TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSiz
 TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
   TNodeReport report = LocateNode(tree, node, file.Origin().Identity.Size);
   for (const TNote& note : NodeNotes(tree, node)) (note.Hint ? report.Hints : report.Facts).push_back(note);
-  if (tree.Parent(node) == kNoNode) {
+  // The file's own: the first form's root carries them.
+  if (node == 0) {
     report.NotesNotKept = tree.Notes().DroppedCount();
     if (const auto& stop = tree.Notes().Stopped())
       report.Facts.push_back({node, stop->Offset, TNoteKind::FileEndsInHeader, false,

@@ -26,7 +26,8 @@ struct TByteRange {
 
 struct TNodeReport {
   std::string Label;
-  std::int32_t Size = 0;  // the size field as the label reads it
+  // The size as the label reads it: the field, or in full from ds64.
+  std::int64_t Size = 0;
   // The identifier and size, with a list's type or the root's form type.
   TByteRange Header;
   // As the chunk view gives them: for a list its type and chunks, for the

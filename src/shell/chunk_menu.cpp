@@ -69,7 +69,7 @@ void TChunkMenu::PopUp(const QModelIndex& node, const QPoint& globalPos) {
   if (!node.isValid() || Model.Replacing() || Menu->isVisible()) return;
   FNode = node;
   // Nothing to save or show where the size is negative.
-  const bool hasData = Model.Tree().Info(Model.Node(node)).ChunkSize >= 0;
+  const bool hasData = Model.Tree().Info(Model.Node(node)).FullSize() >= 0;
   SaveData->setEnabled(hasData);
   ShowAllBytes->setEnabled(hasData);
   SaveRepaired->setVisible(Model.Node(node) == 0 && RepairOffered(Model));

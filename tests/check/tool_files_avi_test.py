@@ -2,8 +2,8 @@
 """No false alarms on AVI: files ffmpeg writes in the modes that matter
 (several streams, B-frames, codecs of every kind of format, and one over
 1 GiB, which it writes in two parts with OpenDML indexes) get no note from
---check. The file over 1 GiB keeps the one walk note that says its second
-part is not walked; no check may add a word to it.
+--check. The files over 1 GiB list both parts, RIFF:AVI and RIFF:AVIX,
+with all their chunks: as many frames as ffprobe counts.
 
 Usage: tool_files_avi_test.py OSTROVANE_DUMP
 """
@@ -76,7 +76,6 @@ BIG = {
                      "sine=sample_rate=48000", "-frames:v", "419", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
                      "-c:a", "libmp3lame", "-shortest"],
 }
-SECOND_PART = "another form starts there, RIFF:AVIX, which is not walked"
 
 
 def check(dump, path):
@@ -92,6 +91,18 @@ def summaries_hold(dump, name, path):
         if len(words) >= 3 and words[2] == "bytes":
             sizes.setdefault(words[0], int(words[1]))
     return SUMMARIES[name](lines, sizes)
+
+
+def both_parts_listed(dump, path):
+    """RIFF:AVI then RIFF:AVIX, each with a movi list, and every frame
+    (ffmpeg keeps time with an empty chunk, which ffprobe counts as none)."""
+    lines = subprocess.run([dump, str(path)], capture_output=True, text=True).stdout.splitlines()
+    forms = [line.split()[0] for line in lines if not line.startswith(" ")]
+    movi = [line for line in lines if line.strip().startswith("LIST:movi")]
+    frames = sum(1 for line in lines if line.strip().startswith("00dc") and line.split()[1] != "0")
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
+                            "stream=nb_read_packets", "-of", "csv=p=0", str(path)], capture_output=True, text=True)
+    return forms == ["RIFF:AVI", "RIFF:AVIX"] and len(movi) == 2 and str(frames) == probe.stdout.strip()
 
 
 def main():
@@ -113,9 +124,10 @@ def main():
             if path.stat().st_size <= 1 << 30:
                 failed.append(f"{name}: only {path.stat().st_size} bytes")
             code, said = check(dump, path)
-            lines = said.splitlines()
-            if len(lines) != 1 or SECOND_PART not in lines[0]:
+            if code != 0 or said:
                 failed.append(f"{name}: exit {code}\n{said}")
+            if not both_parts_listed(dump, path):
+                failed.append(f"{name}: the parts are not listed whole")
             path.unlink()
     print(f"{len(MADE) + len(BIG)} AVI files made by ffmpeg")
     for failure in failed:

@@ -128,7 +128,7 @@ TEST(DumpCheck, TheJsonTreeCarriesTheNotesAfterItsOwnKeys) {
   EXPECT_EQ(tree["notesNotKept"].toInteger(), 0);
 
   // The form lacks what an AVI needs too: the file's own note is the last.
-  const TTempFile trailing(Form("AVI ", Chunk("avih", "")) + Form("AVIX", Chunk("data", "")));
+  const TTempFile trailing(Form("AVI ", Chunk("avih", "")) + "tail");
   const QJsonArray all = ParseJson(Dump({"--json", trailing.Path()}).Out)["notes"].toArray();
   ASSERT_FALSE(all.isEmpty());
   const QJsonObject file = all.last().toObject();

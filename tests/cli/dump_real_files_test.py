@@ -354,11 +354,14 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
     def test_check_exits_with_its_own_code_when_something_is_wrong(self):
         with open(fixture("ffmpeg-mjpeg.avi"), "rb") as file:
             whole = file.read()
+        # A second form is walked and says nothing; bytes after the last that
+        # are no form are noted.
         two_forms = self.damaged("two-forms.avi", whole + whole.replace(b"AVI ", b"AVIX", 1))
+        trailing = self.damaged("trailing.avi", whole + b"tail bytes")
         cases = [
             (fixture("ffmpeg-mjpeg.avi"), 0, ""),
-            (two_forms, 4, f"{len(whole)}: (file): {len(whole)} bytes after the form "
-                           "were not walked; another form starts there, RIFF:AVIX, which is not walked\n"),
+            (two_forms, 0, ""),
+            (trailing, 4, f"{len(whole)}: (file): 10 bytes after the form were not walked; they hold unknown data\n"),
             (self.damaged("cut.avi", whole[:5000]), 1, None),
         ]
         for path, code, out in cases:
@@ -367,7 +370,7 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stderr)
                 if out is not None:
                     self.assertEqual(result.stdout.decode("utf-8"), out)
-        self.assertEqual(run("--check", fixture("sox-u8.wav"), two_forms).returncode, 4)
+        self.assertEqual(run("--check", fixture("sox-u8.wav"), trailing).returncode, 4)
 
     def test_refusals_and_usage_errors(self):
         not_riff = self.damaged("not-riff.wav", b"RIFX"[::-1] + bytes(40))
@@ -387,6 +390,71 @@ class ExitCodesAndDamagedFiles(unittest.TestCase):
                 self.assertEqual(result.returncode, code, result.stderr)
                 self.assertEqual(result.stdout, b"")
                 self.assertIn(message, result.stderr)
+
+
+    def test_a_refused_file_says_what_it_is(self):
+        """Files ffmpeg writes in the containers people mistake for RIFF: the
+        message says what their first bytes are; JSON's error keeps the box's
+        caption; a file nothing is known of is refused as before."""
+        kinds = {"aiff": "an AIFF file (IFF FORM)", "ogg": "an Ogg file", "flac": "a FLAC file",
+                 "mp3": "an MP3 file with an ID3 tag", "mp4": "an ISO media file (MP4, QuickTime and their kin)",
+                 "w64": "a Sony Wave64 file", "au": None}
+        for extension, kind in kinds.items():
+            with self.subTest(extension=extension):
+                path = os.path.join(self.folder, "tone." + extension)
+                subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "sine=duration=0.1", path], check=True)
+                said = f"This is not a RIFF file: its first bytes are those of {kind}" if kind else \
+                    "This is not a RIFF file"
+                for arguments in (("--check",), ("--chunk", "0"), ()):
+                    result = run(*arguments, path)
+                    self.assertEqual(result.returncode, 3)
+                    self.assertEqual(result.stderr.decode(), f"ostrovane-dump: {path}: {said}\n")
+                tree = json.loads(run("--json", path, path).stdout.splitlines()[0])
+                self.assertEqual(tree["error"], "This is not a RIFF file")
+
+
+class SeveralFormsAndSizesFromDs64(unittest.TestCase):
+    """Nodes of later forms answer every node option; a 64-bit form's sizes
+    from ds64 are the labels', --extract's and JSON's "resolvedSize"."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def test_the_node_options_on_a_later_form(self):
+        with open(fixture("ffmpeg-mjpeg.avi"), "rb") as file:
+            whole = file.read()
+        path = os.path.join(self.folder, "two-forms.avi")
+        with open(path, "wb") as file:
+            file.write(whole + whole.replace(b"AVI ", b"AVIX", 1))
+        nodes = json.loads(run("--json", path).stdout)["nodes"]
+        half = len(nodes) // 2
+        self.assertEqual([node["depth"] for node in nodes[:half]], [node["depth"] for node in nodes[half:]])
+        self.assertEqual(nodes[half]["label"], "RIFF:AVIX 6752 bytes")
+        frame = max(number for number, node in enumerate(nodes) if node["id"] == "00dc")
+        data = whole[nodes[frame - half]["pos"]:nodes[frame - half]["pos"] + nodes[frame]["size"]]
+        self.assertEqual(run("--extract", str(frame), path).stdout, data)
+        self.assertIn(f"offset {nodes[frame]['pos']}", run("--chunk", str(frame), path).stdout.decode())
+        self.assertTrue(run("--hex", str(frame), path).stdout.startswith(f"{nodes[frame]['pos']}: ".encode()))
+        self.assertIn(b"Video (AVI) extension", run("--fields", str(half), path).stdout)
+
+    def test_ffmpeg_rf64_as_the_tree_and_json_show_it(self):
+        path = os.path.join(self.folder, "tone.wav")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=sample_rate=8000:duration=0.5", "-rf64", "always", path], check=True)
+        size = os.path.getsize(path)
+        tree = json.loads(run("--json", path).stdout)
+        root, data = tree["nodes"][0], tree["nodes"][-1]
+        self.assertEqual((root["id"], root["label"], root["size"], root["resolvedSize"]),
+                         ("RF64", f"RF64:WAVE {size - 12} bytes", -5, size - 12))
+        self.assertEqual((data["label"], data["size"], data["resolvedSize"]), ("data 8000 bytes", -1, 8000))
+        self.assertTrue(all("resolvedSize" not in node for node in tree["nodes"][1:-1]))
+        self.assertEqual(tree["notes"], [])
+        with open(path, "rb") as file:
+            self.assertEqual(run("--extract", str(len(tree["nodes"]) - 1), path).stdout, file.read()[-8000:])
 
 
 class OneOpenForAllTheDecoding(unittest.TestCase):

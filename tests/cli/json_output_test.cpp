@@ -146,7 +146,8 @@ TEST(JsonNode, NumbersAndSeparatorsAreThoseOfTheWriter) {
   std::vector<TListedNode> nodes;
   for (const std::int64_t pos : positions)
     for (const std::uint32_t depth : depths)
-      nodes.push_back({pos, -7, 1, depth, {'d', 'a', 't', 'a'}, {'d', 'a', 't', 'a'}, TNodeKind::Plain, false});
+      nodes.push_back(
+          {pos, -7, -7, 1, depth, {'d', 'a', 't', 'a'}, {'d', 'a', 't', 'a'}, TNodeKind::Plain, false, false});
   for (const TNodeSeparator first : {TNodeSeparator{false, false}, TNodeSeparator{true, true}}) {
     std::ostringstream text;
     {

@@ -44,7 +44,8 @@ std::string Describe(const TListedNode& node) {
   char label[kLabelCapacity];
   return std::to_string(node.Depth) + " #" + std::to_string(node.Id) + " " +
          std::string(label, node.WriteLabel(label)) + " @" + std::to_string(node.Pos) + " size " +
-         std::to_string(node.Size) + " id " + std::string(reinterpret_cast<const char*>(node.Identifier), 4);
+         std::to_string(node.Size) + (node.Resolved() ? " in full " + std::to_string(node.FullSize) : "") + " id " +
+         std::string(reinterpret_cast<const char*>(node.Identifier), 4);
 }
 
 void KeepNotes(const TWalkNotes& notes, TListing& listing) {
@@ -149,7 +150,15 @@ std::vector<TBytesCase> CraftedCases() {
       {"a missing pad byte", Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd"))},
       {"identifiers with NUL and high bytes", Form("WAVE", Chunk("ab\0\0"s, "x") + Chunk("\xE9t\xE9\x01", "yz"))},
       {"zero-size form", FormHeader("WAVE", 0) + fmt},
-      {"trailing form", Form("AVI ", fmt) + Form("AVIX", Chunk("data", "ab"))},
+      {"forms in a row", Form("AVI ", fmt) + Form("AVIX", List("movi", Chunk("data", "ab"))) + Form("AVIX", "") + "z"},
+      {"a form of the other byte order after the first", Form("AVI ", fmt) + Form("AVIX", Chunk("data", "ab"), true)},
+      // The lists' marks are worked out ahead through sizes from ds64's
+      // table, which the walk proper then takes again, in the same order.
+      {"a 64-bit form with lists sized by ds64",
+       testing::WideForm("RF64", "WAVE",
+                         fmt + Header("LIST", -1) + "outr" + Header("LIST", -1) + "innr" + Header("junk", -1) + "ab" +
+                             Header("LIST", -1) + "odd " + Header("data", -1) + "abcd",
+                         4, {{"LIST", 4 + 8 + 4 + 8 + 2}, {"LIST", 4 + 8 + 2}, {"junk", 2}, {"LIST", 3}})},
       // Batches meet a list still open, and its mark is set after thousands of its chunks.
       {"a marked list across batches",
        Form("WAVE", many + Header("LIST", 4 + 5000 * 8 + 6) + "movi" + many + "\0\0\0\0\0\0"s + many)},

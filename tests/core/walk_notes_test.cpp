@@ -70,10 +70,23 @@ std::vector<TNotesCase> Cases() {
       {"zeros after the form",
        Form("WAVE", kFmt) + std::string(100, '\0'),
        {"file @36 trailing-data: 100 bytes after the form were not walked; they start with zeros"}},
-      {"a second form after the first",
-       Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab")),
+      // Forms of the same byte order in a row are walked one after another;
+      // what follows the last, and a form of the other byte order, are not.
+      {"a second form after the first", Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab")), {}},
+      {"a form of the other byte order after the first",
+       Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab"), true),
        {"file @36 trailing-data: 22 bytes after the form were not walked; another form starts there, "
-        "RIFF:AVIX, which is not walked"}},
+        "RIFX:AVIX, which is not walked"}},
+      {"unknown data after a second form",
+       Form("AVI ", kFmt) + Form("AVIX", Chunk("data", "ab")) + "tail",
+       {"file @58 trailing-data: 4 bytes after the form were not walked; they hold unknown data"}},
+      {"a second form cut short",
+       Form("AVI ", kFmt) + FormHeader("AVIX", 4 + 18) + Chunk("data", "ab"),
+       {"RIFF:AVIX @58 form-short: the form's size says 8 bytes more than the file holds"}},
+      {"a second form of size 0, then a third",
+       Form("AVI ", kFmt) + FormHeader("AVIX", 0) + Form("AVIX", ""),
+       {"RIFF:AVIX @40 zero-size-form: the form's size is 0: it should count its form type and chunks, so no chunk "
+        "is walked"}},
       {"unknown data after the form",
        Form("WAVE", kFmt) + "tail data",
        {"file @36 trailing-data: 9 bytes after the form were not walked; they hold unknown data"}},
@@ -95,11 +108,49 @@ std::vector<TNotesCase> Cases() {
         "file @8 trailing-data: 28 bytes after the form were not walked; they hold unknown data"}},
       {"a missing pad byte",
        Form("WAVE", Header("odd ", 3) + "abc" + Chunk("data", "abcd")),
-       {"ata\xEF\xBF\xBD @23 missing-pad-byte hint: the bytes one before read as the identifier \"data\": the pad byte "
-        "after the odd-sized chunk before seems to be missing",
+       {"odd  @23 missing-pad-byte hint: the pad byte that should follow this chunk's odd-sized data, at offset 23, "
+        "seems to be missing: the bytes there, one byte before where the walk looks for the next header, read as "
+        "data of 4 bytes, which fits its container",
         "ata\xEF\xBF\xBD @24 unprintable-identifier: its identifier 61 74 61 04 is not printable text",
         "ata\xEF\xBF\xBD @24 unprintable-identifier hint: the walk has probably lost the chunks' alignment here",
         "ata\xEF\xBF\xBD @35 past-file: its data reach 1627389949 bytes past the end of the form and of the file"}},
+      // The 64-bit forms: sizes of 0xFFFFFFFF stand for ds64's.
+      {"an RF64 file", WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "abcd", 4), {}},
+      {"a BW64 file with a list sized by ds64's table",
+       WideForm("BW64", "WAVE", kFmt + Header("LIST", -1) + "INFO" + Chunk("INAM", "abc") + Header("data", -1) + "ab",
+                2, {{"LIST", 16}}),
+       {}},
+      {"a chunk that defers to ds64, which has no size for it",
+       WideForm("RF64", "WAVE", kFmt + Header("bext", -1) + "abcd" + Header("data", -1) + "ab", 2),
+       {"bext @76 negative-size: size field 0xFFFFFFFF defers to ds64, which gives no size for this chunk: nothing "
+        "after it can be placed, so the walk of RF64:WAVE ends here"}},
+      {"a table entry no chunk takes",
+       WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 2, {{"bext", 700}}),
+       {"ds64 @48 ds64-size hint: ds64's table gives the size of a chunk \"bext\" (700 bytes) but no such chunk of "
+        "the form has a size field of 0xFFFFFFFF"}},
+      {"data's own size against ds64's",
+       WideForm("RF64", "WAVE", kFmt + Chunk("data", "ab"), 4),
+       {"ds64 @28 ds64-size: ds64 gives data's size as 4 but data's size field, at offset 76, says 2"}},
+      {"a data size from ds64 past the end of the file",
+       WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 10),
+       {"data @82 past-file: its data reach 8 bytes past the end of the form and of the file"}},
+      {"an RF64 form without ds64",
+       "RF64"s + Size32(-1) + "WAVE" + kFmt,
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
+        "chunk that gives its size: nothing is walked"}},
+      {"a ds64 too short for its sizes",
+       "RF64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(20, '\0')) + kFmt,
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
+        "chunk that gives its size: nothing is walked",
+        "file @16 ds64-size: ds64 holds 20 bytes, too few for the 28 of its three sizes and its table's length: no "
+        "size is taken from it"}},
+      {"a ds64 table longer than ds64",
+       [] {
+         std::string file = WideForm("RF64", "WAVE", kFmt + Header("data", -1) + "ab", 2);
+         file.replace(44, 4, Size32(3));
+         return file;
+       }(),
+       {"ds64 @44 ds64-size: ds64 says its table holds 3 entries but has room for 0"}},
       {"a chunk past its list",
        Form("WAVE", Header("LIST", 12) + "INFO" + Header("INAM", 10) + "abcdefghij"),
        {"INAM @32 past-list: its data reach 10 bytes past the end of LIST:INFO",
@@ -228,16 +279,30 @@ TEST(WalkNotesOnRealFiles, StreamedThroughAPipe) {
   EXPECT_EQ(Kinds(ffmpeg->Target.Tree), (std::vector<std::string>{"negative-size", "unknown-length hint"}));
 }
 
+// The second form is walked after the first, which keeps its node, label
+// and chunks; node numbers run on, and neither form has a note.
 TEST(WalkNotesOnRealFiles, TwoFormsOfALargeAvi) {
   const std::string first = Fixture("real/ffmpeg-mjpeg.avi");
   std::string second = first;
   second.replace(8, 4, "AVIX");
+  const auto alone = Open(first);
   const auto opened = Open(first + second);
-  const std::vector<std::string> notes = Described(opened->Target.Tree);
-  ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], "file @" + std::to_string(first.size()) + " trailing-data: " + std::to_string(second.size()) +
-                          " bytes after the form were not walked; another form starts there, RIFF:AVIX, which is "
-                          "not walked");
+  const TChunkTree& tree = opened->Target.Tree;
+  EXPECT_EQ(opened->Error, "");
+  EXPECT_EQ(Described(tree), std::vector<std::string>{});
+  const std::size_t count = alone->Target.Tree.Count();
+  ASSERT_EQ(tree.Count(), 2 * count);
+  ASSERT_EQ(tree.TopLevelCount(), 2u);
+  EXPECT_EQ(tree.TopLevel(0), 0u);
+  EXPECT_EQ(tree.TopLevel(1), count);
+  EXPECT_EQ(tree.Row(static_cast<NodeId>(count)), 1u);
+  for (NodeId node = 0; node < count; ++node) {
+    EXPECT_EQ(tree.Label(node), alone->Target.Tree.Label(node));
+    const NodeId later = static_cast<NodeId>(node + count);
+    EXPECT_EQ(tree.Info(later).ChunkPos, tree.Info(node).ChunkPos + static_cast<std::int64_t>(first.size()));
+    EXPECT_EQ(tree.RootOf(later), count);
+  }
+  EXPECT_EQ(tree.Label(static_cast<NodeId>(count)), "RIFF:AVIX 6752 bytes");
 }
 
 }  // namespace

@@ -57,6 +57,27 @@ TEST(ChunkTreeModel, PassesTheModelTesterWhileFilesAreOpened) {
   EXPECT_EQ(model.Origin().FileName, cut.Path());
 }
 
+// A file of several forms shows a top-level row for each, its chunks under
+// it; each node's index finds its way back to its row.
+TEST(ChunkTreeModel, EveryFormIsATopLevelRow) {
+  TChunkTreeModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  TTempFile file(Form("AVI ", List("movi", Chunk("00dc", "ab"))) + Form("AVIX", List("movi", Chunk("00dc", "cd"))) +
+                 Form("AVIX", Chunk("JUNK", "")));
+  ASSERT_EQ(OpenIntoModel(model, file.Path()), "");
+  ASSERT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.index(0, 0).data().toString(), "RIFF:AVI  22 bytes");
+  EXPECT_EQ(model.index(1, 0).data().toString(), "RIFF:AVIX 22 bytes");
+  EXPECT_EQ(model.index(2, 0).data().toString(), "RIFF:AVIX 8 bytes");
+  EXPECT_FALSE(model.index(3, 0).isValid());
+  const QModelIndex frame = model.index(0, 0, model.index(0, 0, model.index(1, 0)));
+  EXPECT_EQ(frame.data().toString(), "00dc 2 bytes");
+  EXPECT_EQ(model.Node(frame), 5u);
+  EXPECT_EQ(model.IndexOf(5), frame);
+  EXPECT_EQ(model.parent(model.parent(frame)).row(), 1);
+  EXPECT_EQ(model.IndexOf(model.Tree().TopLevel(2)).row(), 2);
+}
+
 TEST(ChunkTreeModel, EditedLabelsLiveInTheModelUntilTheNextFile) {
   TChunkTreeModel model;
   TTempFile wave(kWave, ".wav");

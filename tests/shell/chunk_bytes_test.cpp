@@ -114,6 +114,25 @@ TEST_F(SaveData, WritesWhatExtractWrites) {
   EXPECT_EQ(Left().join(' ').toStdString(), "node0 node2 node5 node6");
 }
 
+// A chunk of a later form, and one whose size is ds64's, are saved as
+// --extract writes them.
+TEST_F(SaveData, ChunksOfLaterFormsAndSizesFromDs64) {
+  TTempFile parts(Form("AVI ", List("movi", Chunk("00dc", "ab"))) + Form("AVIX", List("movi", Chunk("00dc", "cde"))),
+                  ".avi");
+  TTempFile wide(WideForm("RF64", "WAVE", Chunk("fmt ", std::string(16, 'a')) + Header("data", -1) + "01234", 5),
+                 ".wav");
+  for (const auto& [path, node, bytes] : {std::tuple{parts.Path(), NodeId{5}, std::string("cde")},
+                                          std::tuple{wide.Path(), NodeId{3}, std::string("01234")},
+                                          std::tuple{parts.Path(), NodeId{3}, List("movi", Chunk("00dc", "cde"))}}) {
+    Open(path);
+    const std::string saved = Save(node, "saved" + std::to_string(Left().size()));
+    EXPECT_EQ(Contents(saved), bytes) << path << " " << node;
+    EXPECT_EQ(Contents(saved), DumpOutput({"--extract", std::to_string(node), "--force", path}));
+  }
+  for (const TBoxSeen& box : driver.TakeBoxes())
+    ADD_FAILURE() << box.Caption.toStdString() << ": " << box.Text.toStdString();
+}
+
 TEST_F(SaveData, AChunkPastTheEndSavesWhatIsThereAndSaysWhatIsMissing) {
   TTempFile cut(FormHeader("WAVE", 4 + 8 + 100) + Header("data", 100) + std::string(21, 'x'));
   Open(cut.Path());
@@ -406,6 +425,24 @@ TEST_F(ShowAllBytes, AreTheLinesHexWrites) {
   QTest::keyClick(window->View, Qt::Key_Escape);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(form.findChild<TBytesWindow*>(), nullptr);
+}
+
+// A data chunk whose size ds64 gives past 4 GiB, in a sparse RF64 file:
+// its range and its last lines are --hex's.
+TEST_F(ShowAllBytes, ReachTheEndOfADataChunkSizedByDs64) {
+  const std::int64_t size = std::int64_t{5} << 30;
+  TTempFile wide(WideForm("RF64", "WAVE", Chunk("fmt ", std::string(16, 'a')) + Header("data", -1), size), ".wav");
+  ASSERT_EQ(::truncate(wide.Path().c_str(), 80 + size), 0);
+  Open(wide.Path());
+  TBytesWindow* window = Show(3);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Range->text().toStdString(), "Data: offset 80 to 5368709199 (5368709120 bytes)");
+  QTest::keyClick(window->View, Qt::Key_End);
+  Drawn(*window);
+  const std::vector<std::string> last =
+      Lines(DumpOutput({"--hex", "3", "--offset", std::to_string(size - 8), wide.Path()}));
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(window->View->ShownLines().back(), last.back());
 }
 
 TEST_F(ShowAllBytes, ReachTheStartTheMiddleAndTheEndOfABigChunk) {

@@ -268,6 +268,28 @@ TEST_F(Details, ShowWhatFieldsAndCheckSayOfTheNode) {
   EXPECT_EQ(ExpectAsTheDumpSays(slack.Path(), 2), 1u);
 }
 
+// A node of a later form, a standard index naming the movi list it indexes,
+// and an RF64 file's data sized by ds64: the details say what --fields does.
+TEST_F(Details, LaterFormsAndSixtyFourBitForms) {
+  // One entry, for the chunk at 58 in the second form's movi list (type at 54).
+  const std::string index =
+      std::string("\2\0\0\1\1\0\0\0", 8) + "00dc" + std::string("\x36\0\0\0\0\0\0\0\0\0\0\0\x0C\0\0\0\2\0\0\0", 20);
+  TTempFile parts(Form("AVI ", List("movi", Chunk("00dc", "ab"))) +
+                      Form("AVIX", List("movi", Chunk("00dc", "cd") + Chunk("ix00", index))),
+                  ".avi");
+  TTempFile wide(WideForm("BW64", "WAVE",
+                          Chunk("fmt ", std::string("\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0", 16)) +
+                              Header("data", -1) + "0123",
+                          4),
+                 ".wav");
+  EXPECT_EQ(ExpectAsTheDumpSays(parts.Path(), 6), 0u);
+  EXPECT_NE(DumpOutput({"--fields", "6", parts.Path()}).find("in the movi list of form 2 (RIFF:AVIX)"),
+            std::string::npos);
+  EXPECT_EQ(ExpectAsTheDumpSays(wide.Path(), 0), 0u);
+  EXPECT_EQ(ExpectAsTheDumpSays(wide.Path(), 3), 0u);
+  EXPECT_EQ(Lines(DumpOutput({"--fields", "3", wide.Path()})).front(), "2 sample frames, 250 µs");
+}
+
 TEST_F(Details, DamagedNodesAndAChangedFileAreSaidInTheWindow) {
   TTempFile cut(FormHeader("WAVE", 100) + Chunk("fmt ", kFormat) + "LI");
   Open(cut.Path());

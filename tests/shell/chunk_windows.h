@@ -71,7 +71,8 @@ class TChunkWindows : public ::testing::Test {
   }
   // Selects the node as a click does, then opens its menu with Shift+F10.
   TChunkMenu& MenuOn(NodeId node) {
-    driver.Select(form, PathOf(form.Model()->Tree(), node));
+    const TChunkTree& tree = form.Model()->Tree();
+    driver.Select(form, PathOf(tree, node), static_cast<int>(tree.Row(tree.RootOf(node))));
     TChunkMenu& menu = *form.ChunkMenu();
     if (menu.Menu->isVisible()) menu.Menu->hide();
     QTest::keyClick(form.TreeView1, Qt::Key_F10, Qt::ShiftModifier);

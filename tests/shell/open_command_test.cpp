@@ -41,6 +41,29 @@ TEST(OpenCommand, FillsTheTreeAndShowsTheFile) {
   EXPECT_FALSE(form.TreeView1->currentIndex().isValid());
 }
 
+// The forms of a file in a row are rows of the tree's top level; an RF64
+// or BW64 file opens with the byte order of RIFF and its sizes from ds64.
+TEST(OpenCommand, SeveralFormsAndTheSixtyFourBitForms) {
+  TForm1 form;
+  TWindowDriver driver;
+  TTempFile parts(Form("AVI ", List("movi", Chunk("00dc", "ab"))) + Form("AVIX", List("movi", Chunk("00dc", "cd"))),
+                  ".avi");
+  driver.Open(form, parts.Path());
+  EXPECT_TRUE(driver.TakeBoxes().empty());
+  ASSERT_EQ(form.Model()->rowCount(), 2);
+  EXPECT_EQ(form.Model()->index(1, 0).data().toString(), "RIFF:AVIX 22 bytes");
+  EXPECT_EQ(form.Model()->index(0, 0, form.Model()->index(1, 0)).data().toString(), "LIST:movi 10 bytes");
+  for (const char* identifier : {"RF64", "BW64"}) {
+    TTempFile wide(WideForm(identifier, "WAVE", Chunk("fmt ", std::string(16, 'a')) + Header("data", -1) + "0123", 4),
+                   ".wav");
+    driver.Open(form, wide.Path());
+    EXPECT_TRUE(driver.TakeBoxes().empty()) << identifier;
+    EXPECT_EQ(form.LabelByteOrder->text(), "Intel Byte Order (LSB first)");
+    EXPECT_EQ(RootLabel(form), QString(identifier) + ":WAVE 72 bytes");
+    EXPECT_EQ(form.Model()->index(2, 0, form.Model()->index(0, 0)).data().toString(), "data 4 bytes");
+  }
+}
+
 TEST(OpenCommand, TheRealDialogOpensATypedNameAndOffersItNextTime) {
   TForm1 form;
   TWindowDriver driver;

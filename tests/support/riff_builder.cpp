@@ -38,6 +38,22 @@ std::string Form(const std::string& type, const std::string& chunks, bool msbFir
   return FormHeader(type, static_cast<std::int64_t>(type.size() + chunks.size()), msbFirst) + chunks;
 }
 
+std::string Size64(std::uint64_t value) {
+  std::string bytes(8, '\0');
+  for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+std::string WideForm(const std::string& identifier, const std::string& type, const std::string& chunks,
+                     std::uint64_t dataSize, const std::vector<TSizeOf>& table) {
+  std::string entries;
+  for (const TSizeOf& entry : table) entries += entry.Id + Size64(entry.Size);
+  const std::uint64_t riffSize = 4 + 8 + 28 + entries.size() + chunks.size();
+  const std::string ds64 =
+      Size64(riffSize) + Size64(dataSize) + Size64(0) + Size32(static_cast<std::int64_t>(table.size())) + entries;
+  return identifier + Size32(-1) + type + Chunk("ds64", ds64) + chunks;
+}
+
 TTempFile::TTempFile(const std::string& bytes, const std::string& suffix) {
   const char* folder = std::getenv("TMPDIR");
   std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/ostrovane-test-XXXXXX" + suffix;

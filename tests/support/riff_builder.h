@@ -21,6 +21,19 @@ std::string Form(const std::string& type, const std::string& chunks, bool msbFir
 // A file header with any form size.
 std::string FormHeader(const std::string& type, std::int64_t formSize, bool msbFirst = false);
 
+// A 64-bit form (identifier "RF64" or "BW64") whose size field defers to
+// ds64: ds64 first, giving the form's size, data's and a table of other
+// chunks' sizes, then the chunks. Its data and other chunks are written
+// as they come (Header("data", -1) defers data's size).
+struct TSizeOf {
+  std::string Id;
+  std::uint64_t Size;
+};
+std::string WideForm(const std::string& identifier, const std::string& type, const std::string& chunks,
+                     std::uint64_t dataSize, const std::vector<TSizeOf>& table = {});
+// Little-endian numbers of 8 bytes, as ds64 stores its sizes.
+std::string Size64(std::uint64_t value);
+
 // A file that lives as long as the object.
 class TTempFile {
  public:

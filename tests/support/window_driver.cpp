@@ -116,13 +116,13 @@ void TWindowDriver::OpenAndCancel(TForm1& form) {
 
 void TWindowDriver::About(TForm1& form) { form.Info1->trigger(); }
 
-void TWindowDriver::Select(TForm1& form, std::vector<int> rows) {
+void TWindowDriver::Select(TForm1& form, std::vector<int> rows, int topRow) {
   // A user clicks in a window on the screen, laid out at its size.
   if (!form.isVisible()) {
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) throw std::runtime_error("the window is not shown");
   }
-  QModelIndex index = form.Model()->index(0, 0);
+  QModelIndex index = form.Model()->index(topRow, 0);
   for (int row : rows) {
     form.TreeView1->expand(index);
     index = form.Model()->index(row, 0, index);

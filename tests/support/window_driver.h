@@ -54,8 +54,9 @@ class TWindowDriver : public QObject {
   QString OfferedName() const { return Offered; }
   // ?, About.
   void About(TForm1& form);
-  // Selects the node at the path of rows from the root, as a click would.
-  void Select(TForm1& form, std::vector<int> rows);
+  // Selects the node at the path of rows from the root of the form at
+  // topRow (the first, in most files), as a click would.
+  void Select(TForm1& form, std::vector<int> rows, int topRow = 0);
 
   // Boxes shown since the last call, each closed with its first button.
   std::vector<TBoxSeen> TakeBoxes();
