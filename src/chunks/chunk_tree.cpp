@@ -138,6 +138,12 @@ void TChunkTree::AppendLabel(NodeId node, std::string& out) const {
 
 NodeId TChunkTree::Parent(NodeId node) const { return At(node).ParentNode; }
 
+std::vector<NodeId> TChunkTree::TopLevelNodes() const {
+  std::vector<NodeId> nodes;
+  for (const auto& [root, identifier] : RootIdentifiers) nodes.push_back(root);
+  return nodes;
+}
+
 TListedNode TChunkTree::Listed(NodeId node, std::uint32_t depth) const {
   const TNode& record = At(node);
   TListedNode listed{record.Pos(), record.Size, node, depth, {}, {}, record.Kind, record.Error};

@@ -65,6 +65,8 @@ class TChunkTree {
   // The list's contents do not end where its size says.
   void MarkError(NodeId node);
   void Clear();
+  // The number the next node added gets.
+  NodeId NextNode() const { return static_cast<NodeId>(Nodes.Size()); }
 
   std::size_t Count() const { return Nodes.Size(); }
   bool Empty() const { return Nodes.Size() == 0; }
@@ -94,6 +96,8 @@ class TChunkTree {
   bool ChildIndexBuilt() const { return IndexedCount == Nodes.Size(); }
 
   NodeId Parent(NodeId node) const;
+  // The nodes without a parent, the forms, in file order.
+  std::vector<NodeId> TopLevelNodes() const;
   // The node as a listing shows it, at the depth the caller has counted.
   TListedNode Listed(NodeId node, std::uint32_t depth) const;
   // These need the child index.
