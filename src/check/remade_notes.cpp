@@ -15,7 +15,7 @@ namespace {
 // kept only for the nodes asked for.
 class TReplay : public TRecordedOpen<TStreamTarget>, public TNodeListener {
  public:
-  TReplay(NodeId first, NodeId last, bool file) { Stream.Notes().KeepOnly(first, last, file); }
+  TReplay(NodeId first, NodeId last, bool file, std::size_t most) { Stream.Notes().KeepOnly(first, last, file, most); }
 
   TStreamedTree& StartWalk(const TFileOrigin& origin) override {
     Origin = origin;
@@ -35,14 +35,23 @@ bool ChecksTakeBack(const TChunkTree& tree) {
 
 }  // namespace
 
-TNoteRemaker::TNoteRemaker(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file)
-    : Origin(origin), FFirst(first), FLast(last), File(file) {
+TNoteRemaker::TNoteRemaker(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file,
+                           std::size_t most)
+    : Origin(origin), FFirst(first), FLast(last), File(file), Most(most) {
   if (tree.Empty()) return;
   const bool dropped =
       tree.Notes().ChecksDropped(first, last) || (file && tree.Notes().ChecksDropped(kNoNode, kNoNode));
-  if (!dropped && !ChecksTakeBack(tree)) return;
-  Checks = std::make_unique<TFileChecks>();
-  TakeCheckedNodes(tree, *Checks);
+  if (dropped || ChecksTakeBack(tree)) {
+    Checks = std::make_unique<TFileChecks>();
+    TakeCheckedNodes(tree, *Checks);
+    return;
+  }
+  // The checks kept every note of theirs on these nodes: the walk alone
+  // need run again, and an AVI's index is not read again.
+  for (const TNote& note : tree.Notes().List())
+    if (note.Kind > TNoteKind::MissingPadByte &&
+        (note.Node == kNoNode ? file : note.Node >= first && note.Node <= last))
+      KeptChecks.push_back(note);
 }
 
 TNoteRemaker::~TNoteRemaker() = default;
@@ -55,7 +64,7 @@ TRemadeNotes TNoteRemaker::Run(const std::atomic<bool>* cancelled) {
     remade.Error = change.Message;
     return remade;
   }
-  TReplay replay(FFirst, FLast, File);
+  TReplay replay(FFirst, FLast, File, Most);
   try {
     StreamRiffFile(Origin.FileName, replay);
   } catch (const std::bad_alloc&) {
@@ -71,6 +80,9 @@ TRemadeNotes TNoteRemaker::Run(const std::atomic<bool>* cancelled) {
   if (Checks) {
     TWalkedFile walked(Origin);
     if (const std::optional<std::string> change = Checks->Finish(walked, notes, cancelled)) remade.Error = *change;
+  } else {
+    for (const TNote& note : KeptChecks) notes.Add(note.Node, note.Offset, note.Kind, note.Hint, note.Text);
+    notes.SortByOffset();
   }
   remade.Notes = notes.List();
   return remade;

@@ -33,7 +33,8 @@ class TNoteRemaker {
  public:
   // Takes from the tree, on the thread that owns it, what the checks need;
   // the notes of nodes first to last are made again, and the file's with file.
-  TNoteRemaker(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file);
+  TNoteRemaker(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file,
+               std::size_t most = TWalkNotes::kKept);
   ~TNoteRemaker();
   TNoteRemaker(const TNoteRemaker&) = delete;
   TNoteRemaker& operator=(const TNoteRemaker&) = delete;
@@ -50,7 +51,9 @@ class TNoteRemaker {
   NodeId FFirst;
   NodeId FLast;
   bool File;
+  std::size_t Most;
   std::unique_ptr<TFileChecks> Checks;  // none where the checks need not run again
+  std::vector<TNote> KeptChecks;        // their notes on the nodes then, as kept
 };
 
 }  // namespace ostrovane

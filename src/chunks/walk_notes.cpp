@@ -255,6 +255,7 @@ void TWalkNotes::Clear() {
   FCounts.Clear();
   StructureNotes = 0;
   Only.reset();
+  Most = kKept;
   Checking = false;
   FChecksDropped.clear();
   ChecksDroppedMany = false;

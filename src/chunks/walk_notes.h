@@ -199,12 +199,12 @@ class TWalkNotes {
   // Whether a note of the node would be kept: callers skip building its
   // text otherwise, and count it with CountDropped.
   bool Keeps(NodeId node) const {
-    if (Notes.size() >= kKept) return false;
+    if (Notes.size() >= Most) return false;
     if (!Only) return true;
     return node == kNoNode ? Only->File : InOnly(node);
   }
   // Whether no note at all would be kept any more.
-  bool Full() const { return Notes.size() >= kKept; }
+  bool Full() const { return Notes.size() >= Most; }
   void CountDropped(NodeId node, TNoteKind kind, bool hint);
   // In the order of their offsets, as a reader goes through the file; notes
   // at one offset keep the order the walk gave them.
@@ -228,8 +228,11 @@ class TWalkNotes {
 
   // A walk made again for the texts of some nodes' notes only: a note is
   // kept only when it belongs to a node from first to last, or, with file,
-  // to the file as a whole. Everything is still counted.
-  void KeepOnly(NodeId first, NodeId last, bool file) { Only = TOnly{first, last, file}; }
+  // to the file as a whole, up to most notes. Everything is still counted.
+  void KeepOnly(NodeId first, NodeId last, bool file, std::size_t most = kKept) {
+    Only = TOnly{first, last, file};
+    Most = most;
+  }
   bool KeepsOnlySome() const { return Only.has_value(); }
   // Counts nodes and walk notes alike, for a walk ahead that keeps neither.
   void CountNoNodes() { PerNode = false; }
@@ -271,6 +274,7 @@ class TWalkNotes {
   static constexpr std::size_t kChecksDroppedKept = 4096;
 
   std::vector<TNote> Notes;
+  std::size_t Most = kKept;
   TNoteCounts FCounts;
   std::size_t StructureNotes = 0;
   std::optional<TOnly> Only;

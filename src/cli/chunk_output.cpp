@@ -115,11 +115,12 @@ struct TDecoding {
   TReadError Error;  // the read failed, or the file ends inside the bytes decoded
 };
 
-// What the node's chunk says, read afresh from the file.
+// What the node's chunk says, read afresh from the file, whole.
 TDecoding Decode(const TOpenedFile& file, NodeId node) {
   TDecoding decoding;
   try {
-    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Walked());
+    // Every item of a long list, as the window's details show the chunk.
+    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Walked(), TListing::Whole);
   } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     decoding.Error = ErrorBoxText(error.Message);
   }
