@@ -178,6 +178,12 @@ NodeId TNoteCounts::NextNoted(NodeId after) const {
   return kNoNode;
 }
 
+std::size_t TNoteCounts::NotedCount() const {
+  std::size_t noted = 0;
+  for (const std::uint8_t pair : Packed) noted += ((pair & 0x0F) != 0 ? 1 : 0) + ((pair & 0xF0) != 0 ? 1 : 0);
+  return noted;
+}
+
 NodeId TNoteCounts::PreviousNoted(NodeId before) const {
   std::size_t node = before == kNoNode ? End() : std::min<std::size_t>(before, End());
   while (node > 0) {

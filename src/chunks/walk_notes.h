@@ -173,6 +173,22 @@ class TNoteCounts {
   NodeId PreviousNoted(NodeId before) const;
   // Nodes numbered below this may have notes; none at or above it.
   NodeId End() const { return static_cast<NodeId>(Packed.size() * 2); }
+  // Every node with notes of its own, in order, with its counts: one pass
+  // for a list of a million noted nodes.
+  template <class TVisit>
+  void ForEachNoted(TVisit&& visit) const {
+    for (std::size_t pair = 0; pair < Packed.size(); ++pair) {
+      if (Packed[pair] == 0) continue;
+      for (unsigned half = 0; half < 2; ++half) {
+        const auto node = static_cast<NodeId>(pair * 2 + half);
+        const unsigned bits = Bits(node);
+        if (bits == 0) continue;
+        visit(node, (bits & 3) == kMore ? Many.at(node) : TCount{bits & 3, bits >> 2});
+      }
+    }
+  }
+  // How many nodes have notes of their own.
+  std::size_t NotedCount() const;
 
  private:
   static constexpr unsigned kMore = 3;  // the node's counts are in Many

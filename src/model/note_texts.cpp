@@ -12,8 +12,8 @@ namespace ostrovane {
 
 class TNoteTexts::TJob {
  public:
-  TJob(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file)
-      : Remaker(tree, origin, first, last, file) {}
+  TJob(const TChunkTree& tree, const TFileOrigin& origin, NodeId first, NodeId last, bool file, std::size_t most)
+      : Remaker(tree, origin, first, last, file, most) {}
   ~TJob() {
     Cancelled = true;
     if (Worker) Worker->wait();
@@ -72,38 +72,47 @@ const std::vector<TNote>* TNoteTexts::NotesOf(NodeId node) {
     CompleteNotes += notes.size();
     return &Complete.emplace(node, std::move(notes)).first->second;
   }
-  Request(node);
+  Request({node, node, false});
   return nullptr;
 }
 
-void TNoteTexts::Request(NodeId node) {
+void TNoteTexts::Make(NodeId first, NodeId last) {
+  if (Tree && first <= last && last < Tree->Count()) Request({first, last, true});
+}
+
+void TNoteTexts::Request(const TRequest& request) {
   if (FJob) {
-    FPending = node;
+    FPending = request;
     return;
   }
-  Start(node);
+  Start(request);
 }
 
 // A batch of nodes around the one asked for: a quarter of it before, the
 // rest after, as a list is read from the top down.
-void TNoteTexts::Start(NodeId node) {
+void TNoteTexts::Start(const TRequest& request) {
   const TNoteCounts& counts = Tree->Notes().Counts();
-  NodeId first = node;
-  NodeId last = node;
-  std::size_t notes = CountOf(node);
-  for (NodeId before = counts.PreviousNoted(node); before != kNoNode && notes < kBatchNotes / 4;
-       before = counts.PreviousNoted(before)) {
-    notes += CountOf(before);
-    first = before;
-  }
-  for (NodeId after = counts.NextNoted(node); after != kNoNode && notes < kBatchNotes;
-       after = counts.NextNoted(after)) {
-    notes += CountOf(after);
-    last = after;
+  NodeId first = request.First;
+  NodeId last = request.Last;
+  std::size_t most = TWalkNotes::kKept;
+  if (request.Whole) {
+    most = kMostRemade;
+  } else {
+    std::size_t notes = CountOf(first);
+    for (NodeId before = counts.PreviousNoted(first); before != kNoNode && notes < kBatchNotes / 4;
+         before = counts.PreviousNoted(before)) {
+      notes += CountOf(before);
+      first = before;
+    }
+    for (NodeId after = counts.NextNoted(last); after != kNoNode && notes < kBatchNotes;
+         after = counts.NextNoted(after)) {
+      notes += CountOf(after);
+      last = after;
+    }
   }
   // The file's notes go with the root.
   const bool file = Tree->Parent(first) == kNoNode;
-  FJob = std::make_unique<TJob>(*Tree, Origin, first, last, file);
+  FJob = std::make_unique<TJob>(*Tree, Origin, first, last, file, most);
   TJob& job = *FJob;
   job.Worker.reset(QThread::create([&job] {
     try {
@@ -128,9 +137,9 @@ void TNoteTexts::Finished() {
   Take(first, last, job->Result);
   emit NotesMade(first, last);
   if (FPending) {
-    const NodeId next = *FPending;
+    const TRequest next = *FPending;
     FPending.reset();
-    if (Tree && !Complete.contains(next)) Start(next);
+    if (Tree && (next.Whole || !Complete.contains(next.First))) Start(next);
   }
 }
 

@@ -38,6 +38,9 @@ class TNoteTexts : public QObject {
   // their offsets; nothing while they are being made, and NotesMade tells
   // when they are.
   const std::vector<TNote>* NotesOf(NodeId node);
+  // Every note of the nodes first to last made again where not kept, for
+  // a copy of many rows: NotesMade tells when.
+  void Make(NodeId first, NodeId last);
   // Whether the node's notes are all kept, so that NotesOf has them at once.
   bool AllKept(NodeId node) const;
   // Why notes could not be made again: the file changed since the walk.
@@ -57,9 +60,15 @@ class TNoteTexts : public QObject {
  private:
   class TJob;
 
+  // What to make next: a batch around a node, or a range whole.
+  struct TRequest {
+    NodeId First;
+    NodeId Last;
+    bool Whole;
+  };
   std::uint32_t CountOf(NodeId node) const;
-  void Request(NodeId node);
-  void Start(NodeId node);
+  void Request(const TRequest& request);
+  void Start(const TRequest& request);
   void Finished();
   void Take(NodeId first, NodeId last, TRemadeNotes& remade);
 
@@ -72,7 +81,7 @@ class TNoteTexts : public QObject {
   std::size_t CompleteNotes = 0;
   std::unique_ptr<TJob> FJob;
   std::uint64_t FGeneration = 0;
-  std::optional<NodeId> FPending;
+  std::optional<TRequest> FPending;
   std::optional<std::string> FFailure;
 };
 
