@@ -21,7 +21,7 @@ struct TCase {
 struct TOptions {
   int Runs = 5;
   std::string Dump;
-  std::string Only;  // one table alone: "repair", "long-work", "big-files"
+  std::string Only;  // one table alone: "repair", "long-work", "big-files", "problems"
 };
 
 inline double Median(std::vector<double> values) {

@@ -18,6 +18,7 @@
 #include "measure.h"
 #include "measure_checks.h"
 #include "measure_decode.h"
+#include "measure_problems.h"
 #include "measure_repair.h"
 #include "process.h"
 #include "tools.h"
@@ -520,6 +521,16 @@ int RunBenchmark(const TOptions& options) {
     MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
     return 0;
   }
+  if (options.Only == "problems") {
+    TCase dense{"dense", WriteDense, folder.Path() + "/dense.riff", {}};
+    dense.Write(dense.File);
+    const std::string tiny = folder.Path() + "/tiny.riff";
+    WriteTiny(tiny);
+    for (int run = 0; run < options.Runs; ++run) MeasureInChild(dense, "window", tiny);
+    MeasureAndPrintProblems(dense, folder.Path(), options,
+                            [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
+    return 0;
+  }
   std::vector<TCase> cases{{"dense", WriteDense, folder.Path() + "/dense.riff", {}},
                            {"dense 10M", WriteDense10M, folder.Path() + "/dense10m.riff", {}},
                            {"nested", WriteNested, folder.Path() + "/nested.riff", {}},
@@ -557,6 +568,8 @@ int RunBenchmark(const TOptions& options) {
   MeasureAndPrintChecks(cases[0], tiny, options,
                         [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
   MeasureAndPrintMenuWindows(cases[4], tiny, folder.Path(), options);
+  MeasureAndPrintProblems(cases[0], folder.Path(), options,
+                          [&tiny](TCase& sample, const char* mode) { MeasureInChild(sample, mode, tiny); });
   MeasureAndPrintRepair(FindDump(options), folder.Path(), options);
   MeasureAndPrintLongWork(tiny, folder.Path(), options);
   MeasureAndPrintBigFiles(tiny, folder.Path(), options, cases[3]);
@@ -588,6 +601,14 @@ int RunMeasurement(int argc, char** argv) {
     PrintFigures(MeasureBytes(file, argv[4], 1, argv));
   else if (mode == "save" && argc > 4)
     PrintFigures(MeasureSave(file, argv[4], 1, argv));
+  else if (mode == "problems" && argc > 4)
+    PrintFigures(MeasureProblemsWindow(file, argv[4], 1, argv));
+  else if (mode == "next-problem" && argc > 4)
+    PrintFigures(MeasureNextProblem(file, argv[4], 1, argv));
+  else if (mode == "go-to" && argc > 4)
+    PrintFigures(MeasureGoToOffset(file, argv[4], 1, argv));
+  else if (mode == "find")
+    PrintFigures(MeasureFind(file));
   else
     return 64;
   return 0;
@@ -614,7 +635,9 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
-      std::fprintf(stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files|problems]\n",
+                   argv[0]);
       return 64;
     }
     return ostrovane::bench::RunBenchmark(ostrovane::bench::ParseOptions(argc, argv));

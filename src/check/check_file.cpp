@@ -9,8 +9,10 @@
 namespace ostrovane {
 
 void TFindings::Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, std::string text) {
-  if (PerKind[static_cast<std::size_t>(kind)]++ >= kPerKind) {
-    Notes.CountDropped();
+  // A walk made again for some nodes' texts keeps every note of theirs.
+  const bool wanted = Notes.KeepsOnlySome() && Notes.Keeps(node);
+  if (PerKind[static_cast<std::size_t>(kind)]++ >= kPerKind && !wanted) {
+    Notes.CountDropped(node, kind, hint);
     return;
   }
   Notes.Add(node, offset, kind, hint, std::move(text));
@@ -65,6 +67,7 @@ std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& no
   // Findings of checks that did not finish are not given: read from a file
   // that changed meanwhile, a finding could be false of either.
   TWalkNotes found = notes;
+  found.StartChecks();
   try {
     TCheckReader reader(file, cancelled);
     TFindings findings(found);
@@ -97,12 +100,10 @@ std::optional<std::string> TFileChecks::Finish(TWalkedFile& file, TWalkNotes& no
   return change;
 }
 
-namespace {
-
 // Only the lists the checks want are entered: an AVI's movi list of a
 // million chunks costs nothing. The lists entered are a stack of their own,
 // each with the row to take next, so that no nesting is a call deeper.
-void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
+void TakeCheckedNodes(const TChunkTree& tree, TFileChecks& checks) {
   struct TEntered {
     NodeId List;
     std::size_t NextRow;
@@ -127,20 +128,18 @@ void TakeWanted(const TChunkTree& tree, TFileChecks& checks) {
   }
 }
 
-}  // namespace
-
 std::optional<std::string> CheckTree(TChunkTree& tree, TWalkedFile& file) {
   if (tree.Empty()) return std::nullopt;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
   TFileChecks checks;
-  TakeWanted(tree, checks);
+  TakeCheckedNodes(tree, checks);
   return checks.Finish(file, tree.Notes());
 }
 
 TTreeChecks::TTreeChecks(TChunkTree& tree) {
   if (tree.Empty()) return;
   if (!tree.ChildIndexBuilt()) tree.BuildChildIndex();
-  TakeWanted(tree, Checks);
+  TakeCheckedNodes(tree, Checks);
   // The walk's notes, which the checks read (did the walk reach the end?) and
   // a finding may take the place of (sound read as chunks).
   Found = tree.Notes();

@@ -71,6 +71,10 @@ class TFileChecks {
   std::uint32_t SkippedDepth = kNothingSkipped;
 };
 
+// The tree's nodes that the checks want, given to them in file order; the
+// tree's child index must be built.
+void TakeCheckedNodes(const TChunkTree& tree, TFileChecks& checks);
+
 // The tree's nodes through the same checks; its notes gain the findings.
 // Returns the change's message when the file changed since the walk; raises
 // std::bad_alloc when memory runs out.

@@ -26,10 +26,7 @@ bool Explained(TNoteKind kind) { return std::find(kExplained.begin(), kExplained
 // Only a form whose walk met something wrong with its structure is looked
 // into: a form without such notes has sizes that fit the file, and a sound
 // file costs nothing and is read no further.
-bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const {
-  return std::any_of(notes.List().begin(), notes.List().end(),
-                     [](const TNote& note) { return note.Kind <= TNoteKind::MissingPadByte; });
-}
+bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const { return notes.StructureNoted(); }
 
 void TRecordingWatch::Take(const TListedNode& node) {
   // The first form's chunks only: a recording is one WAVE form.
@@ -57,10 +54,11 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
   const std::int64_t trailerStart = soundStart + sound.Bytes;
   // A chunk after data whose header stands where the chunks after the sound
   // begin, or later, is one of them; any other is sound read as a chunk.
+  // AfterData comes in node order.
   auto readFromSound = [&](NodeId node) {
-    const auto start =
-        std::find_if(AfterData.begin(), AfterData.end(), [&](const TStart& s) { return s.Node == node; });
-    return start == AfterData.end() || start->Header < trailerStart;
+    const auto start = std::lower_bound(AfterData.begin(), AfterData.end(), node,
+                                        [](const TStart& s, NodeId wanted) { return s.Node < wanted; });
+    return start == AfterData.end() || start->Node != node || start->Header < trailerStart;
   };
   notes.RemoveIf([&](const TNote& note) {
     // Why nothing was walked is the form's own fact, which the note leaves as it is.
@@ -70,6 +68,10 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
     if (note.Offset >= soundStart && readFromSound(note.Node)) return true;
     return Explained(note.Kind);
   });
+  // Of the notes not kept only their nodes are known: those of chunks read
+  // from the sound go whole, as their kept notes do.
+  notes.ForgetDroppedIf(
+      [&](NodeId node) { return node != kNoNode && Data != kNoNode && node > Data && readFromSound(node); });
   const NodeId noted = Data != kNoNode ? Data : Root;
   notes.Add(noted, sound.DataHeader + 4, TNoteKind::WaveUnwrittenSizes, false, UnwrittenSoundNote(plan));
 }

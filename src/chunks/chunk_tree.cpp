@@ -169,6 +169,12 @@ NodeId TChunkTree::RootOf(NodeId node) const {
   return node;
 }
 
+std::vector<NodeId> TChunkTree::TopLevelNodes() const {
+  std::vector<NodeId> nodes;
+  for (const auto& [root, identifier] : RootIdentifiers) nodes.push_back(root);
+  return nodes;
+}
+
 TListedNode TChunkTree::Listed(NodeId node, std::uint32_t depth) const {
   const TNode& record = At(node);
   const std::int64_t fullSize = FullSize(node, record);

@@ -70,6 +70,8 @@ class TChunkTree {
   // as its size field (a root's without the form type).
   void Resolve(NodeId node, std::int64_t fullSize);
   void Clear();
+  // The number the next node added gets.
+  NodeId NextNode() const { return static_cast<NodeId>(Nodes.Size()); }
 
   std::size_t Count() const { return Nodes.Size(); }
   bool Empty() const { return Nodes.Size() == 0; }
@@ -107,6 +109,8 @@ class TChunkTree {
   NodeId RootOf(NodeId node) const;
 
   NodeId Parent(NodeId node) const;
+  // The nodes without a parent, the forms, in file order.
+  std::vector<NodeId> TopLevelNodes() const;
   // The node as a listing shows it, at the depth the caller has counted.
   TListedNode Listed(NodeId node, std::uint32_t depth) const;
   // These need the child index.

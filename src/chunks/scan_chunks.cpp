@@ -69,7 +69,7 @@ class TMarksAhead {
 
   // The walk taken one by one keeps two, so that tests meet both ways of
   // knowing a mark on small files.
-  explicit TMarksAhead(TWalkWay way) : MostKept(way == TWalkWay::Runs ? kMostKept : 2) {}
+  explicit TMarksAhead(TWalkWay way) : MostKept(way == TWalkWay::Runs ? kMostKept : 2) { Dropped.CountNoNodes(); }
 
   NodeId AddChunk(NodeId, std::int64_t, std::int32_t, const unsigned char*) { return kNoNode; }
   NodeId AddList(NodeId, std::int64_t, std::int32_t, const unsigned char*) {
@@ -87,6 +87,7 @@ class TMarksAhead {
   NodeId EndRun(const TChunkRun&) const { return kNoNode; }
   std::string Name(NodeId) const { return {}; }
   TWalkNotes& Notes() { return Dropped; }
+  NodeId NextNode() const { return kNoNode; }
 
   // The mark of the next list the walk proper opens, if the walk ahead met it.
   std::optional<bool> Take() {
@@ -138,8 +139,8 @@ class TWalk {
   // is a place in the file: what lies beyond its end is placed at its end.
   template <class MakeText>
   void Note(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, MakeText makeText) {
-    if (Notes.Full())
-      Notes.CountDropped();
+    if (!Notes.Keeps(node))
+      Notes.CountDropped(node, kind, hint);
     else
       Notes.Add(node, std::clamp<std::int64_t>(offset, 0, FileLength), kind, hint, makeText());
   }
@@ -254,13 +255,11 @@ class TWalk {
   // Where the notes are full, a chunk whose only fault is its identifier
   // costs the walk nothing more than a sound one: its note is only counted,
   // as ReadChunk would count it (a chunk of a run fits its place, so it
-  // gets no hint of lost alignment). Not where a pad byte may be
-  // missing, which ReadChunk looks into.
-  bool TakeUncountedInRun(std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
-                          std::int64_t previousSize) {
-    if (!Notes.Full() || MayFollowMissingPad(header, previousHeader, previousPos, previousSize)) return false;
-    Notes.CountDropped();
-    return true;
+  // gets no hint of lost alignment), once the run has taken it. Not where
+  // a pad byte may be missing, which ReadChunk looks into.
+  bool TakeUncountedInRun(NodeId chunk, std::int64_t header, std::int64_t previousHeader, std::int64_t previousPos,
+                          std::int64_t previousSize) const {
+    return !Notes.Keeps(chunk) && !MayFollowMissingPad(header, previousHeader, previousPos, previousSize);
   }
 
   // Chunk after chunk whose headers the file's block already holds, while
@@ -273,7 +272,7 @@ class TWalk {
     // counted: where chunk after chunk is damaged while notes are kept,
     // each goes straight to ReadChunk.
     const std::span<const unsigned char> block = File.Buffered();
-    if (block.size() < 8 || (!IsPrintableIdentifier(block.data()) && !Notes.Full())) return;
+    if (block.size() < 8 || (!IsPrintableIdentifier(block.data()) && Notes.Keeps(Tree.NextNode()))) return;
     if (MSBFirst)
       ReadSoundRunIn<true>(frame);
     else
@@ -290,6 +289,8 @@ class TWalk {
     const std::int64_t lastHeader = static_cast<std::int64_t>(block.size()) - 8;
     const std::int64_t remaining = frame.Remaining;
     const std::int64_t limit = frame.Limit;
+    // The run's nodes are numbered on from the sink's next.
+    NodeId next = Tree.NextNode();
     auto run = Tree.StartRun(frame.Container, limit);
     std::int64_t at = 0;
     std::int64_t last = -1;
@@ -298,8 +299,11 @@ class TWalk {
       const std::int32_t size = SizeFromBytes(bytes + 4, kMSBFirst);
       const std::int64_t pos = start + at + 8;
       if (std::memcmp(bytes, "LIST", 4) == 0 || !FitsInPlace(remaining - at, limit, pos, size)) break;
-      if (!IsPrintableIdentifier(bytes) && !TakeUncounted<kMSBFirst>(block, start, at, last)) break;
+      const bool printable = IsPrintableIdentifier(bytes);
+      if (!printable && !TakeUncounted<kMSBFirst>(next, block, start, at, last)) break;
       if (!Tree.AddToRun(run, pos, size, bytes)) break;
+      if (!printable) Notes.CountDropped(next, TNoteKind::Unprintable, false);
+      if (next != kNoNode) ++next;
       last = at;
       // A sound chunk's end lies past its header: this is Advance's move
       // (Padded, for a size known not to be negative).
@@ -315,9 +319,10 @@ class TWalk {
   // TakeUncountedInRun for the chunk at offset at of the run, the chunk
   // before being the run's last, or the walk's before the run.
   template <bool kMSBFirst>
-  bool TakeUncounted(std::span<const unsigned char> block, std::int64_t start, std::int64_t at, std::int64_t last) {
-    if (last < 0) return TakeUncountedInRun(start + at, LastHeader, LastChunkPos, LastChunkSize);
-    return TakeUncountedInRun(start + at, start + last, start + last + 8,
+  bool TakeUncounted(NodeId chunk, std::span<const unsigned char> block, std::int64_t start, std::int64_t at,
+                     std::int64_t last) const {
+    if (last < 0) return TakeUncountedInRun(chunk, start + at, LastHeader, LastChunkPos, LastChunkSize);
+    return TakeUncountedInRun(chunk, start + at, start + last, start + last + 8,
                               SizeFromBytes(block.data() + last + 4, kMSBFirst));
   }
 
@@ -403,9 +408,12 @@ class TWalk {
     }
     const std::string stop =
         "the next " + std::string(what) + " would start at offset " + std::to_string(at) + ", where the walk stops";
-    if (at > FileLength && LastChunk != kNoNode && LastChunkPos + LastChunkSize > FileLength &&
-        Notes.Extend(LastChunk, TNoteKind::PastFile, ", and " + stop))
+    // That chunk's note was made, kept or only counted: whether it was kept
+    // must not decide whether another note is made.
+    if (at > FileLength && LastChunk != kNoNode && LastChunkPos + LastChunkSize > FileLength) {
+      Notes.Extend(LastChunk, TNoteKind::PastFile, ", and " + stop);
       return;
+    }
     if (Stack.size() == 1) return;
     Note(frame.Container, FileLength, TNoteKind::PastFile, false, [&] {
       return "its size reaches " + Bytes(frame.End - FileLength) + " past the end of the file" +

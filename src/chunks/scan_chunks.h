@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "chunks/chunk_tree.h"
 #include "chunks/data_size64.h"
@@ -35,6 +36,9 @@ concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t
   // A container still open, named for a note, and where the notes go.
   { sink.Name(node) } -> std::convertible_to<std::string>;
   { sink.Notes() } -> std::same_as<TWalkNotes&>;
+  // The number the next node added will have (kNoNode for a sink that
+  // numbers none); a run's nodes follow it one by one.
+  { std::as_const(sink).NextNode() } -> std::same_as<NodeId>;
   // True for a sink that needs a list's mark as the list is added, as one
   // that hands nodes out before their lists end: the walk then works the
   // mark out ahead and marks the list at once. False: when the list ends.

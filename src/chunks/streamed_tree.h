@@ -67,6 +67,8 @@ class TStreamedTree {
   std::string Name(NodeId container) const;
   TWalkNotes& Notes() { return FNotes; }
   const TWalkNotes& Notes() const { return FNotes; }
+  // The number the next node added gets.
+  NodeId NextNode() const { return static_cast<NodeId>(NodeCount); }
 
   // Hands out every node still held, as the walk ends, well or not.
   void Finish();

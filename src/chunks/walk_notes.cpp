@@ -1,6 +1,7 @@
 #include "chunks/walk_notes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace ostrovane {
@@ -133,12 +134,136 @@ const char* NoteKindName(TNoteKind kind) {
   return "unknown";
 }
 
+void TNoteCounts::Clear() {
+  Packed.clear();
+  Packed.shrink_to_fit();
+  Many.clear();
+  FileCount = {};
+  TotalCount = {};
+}
+
+void TNoteCounts::SetBits(NodeId node, unsigned bits) {
+  std::uint8_t& pair = Packed[node / 2];
+  const unsigned shift = node % 2 * 4;
+  pair = static_cast<std::uint8_t>((pair & ~(0xFu << shift)) | bits << shift);
+}
+
+void TNoteCounts::Change(NodeId node, bool hint, int by) {
+  auto apply = [&](TCount& count) {
+    std::uint32_t& counted = hint ? count.Hints : count.Facts;
+    counted = static_cast<std::uint32_t>(static_cast<std::int64_t>(counted) + by);
+  };
+  apply(TotalCount);
+  if (node == kNoNode) return apply(FileCount);
+  if (node / 2 >= Packed.size()) Packed.resize(node / 2 + 1);
+  const unsigned bits = Bits(node);
+  TCount count;
+  if ((bits & 3) == kMore)
+    count = Many.at(node);
+  else
+    count = {bits & 3, bits >> 2};
+  apply(count);
+  if (count.Facts < kMore && count.Hints < kMore) {
+    if ((bits & 3) == kMore) Many.erase(node);
+    SetBits(node, count.Facts | count.Hints << 2);
+  } else {
+    Many[node] = count;
+    SetBits(node, kMore);
+  }
+}
+
+TNoteCounts::TCount TNoteCounts::Of(NodeId node) const {
+  if (node == kNoNode) return FileCount;
+  if (node / 2 >= Packed.size()) return {};
+  const unsigned bits = Bits(node);
+  if ((bits & 3) == kMore) return Many.at(node);
+  return {bits & 3, bits >> 2};
+}
+
+// Whole words of unnoted nodes are passed at once: the next problem of a
+// file of a million chunks is found in a few thousand steps.
+NodeId TNoteCounts::NextNoted(NodeId after) const {
+  std::size_t node = after == kNoNode ? 0 : std::size_t{after} + 1;
+  const std::size_t end = End();
+  while (node < end) {
+    if (node % 16 == 0 && node + 16 <= end) {
+      std::uint64_t word;
+      std::memcpy(&word, Packed.data() + node / 2, sizeof word);
+      if (word == 0) {
+        node += 16;
+        continue;
+      }
+    }
+    if (Bits(static_cast<NodeId>(node)) != 0) return static_cast<NodeId>(node);
+    ++node;
+  }
+  return kNoNode;
+}
+
+std::size_t TNoteCounts::NotedCount() const {
+  std::size_t noted = 0;
+  for (const std::uint8_t pair : Packed) noted += ((pair & 0x0F) != 0 ? 1 : 0) + ((pair & 0xF0) != 0 ? 1 : 0);
+  return noted;
+}
+
+NodeId TNoteCounts::PreviousNoted(NodeId before) const {
+  std::size_t node = before == kNoNode ? End() : std::min<std::size_t>(before, End());
+  while (node > 0) {
+    if (node % 16 == 0 && node >= 16) {
+      std::uint64_t word;
+      std::memcpy(&word, Packed.data() + (node - 16) / 2, sizeof word);
+      if (word == 0) {
+        node -= 16;
+        continue;
+      }
+    }
+    --node;
+    if (Bits(static_cast<NodeId>(node)) != 0) return static_cast<NodeId>(node);
+  }
+  return kNoNode;
+}
+
+void TWalkNotes::Counted(NodeId node, TNoteKind kind, bool hint) {
+  FCounts.Add(PerNode ? node : kNoNode, hint);
+  if (kind <= TNoteKind::MissingPadByte) ++StructureNotes;
+}
+
 void TWalkNotes::Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, std::string text) {
-  if (Full()) {
-    ++Dropped;
+  if (!Keeps(node)) return CountDropped(node, kind, hint);
+  Counted(node, kind, hint);
+  Notes.push_back({node, offset, kind, hint, std::move(text)});
+}
+
+void TWalkNotes::CountDropped(NodeId node, TNoteKind kind, bool hint) {
+  Counted(node, kind, hint);
+  if (!Checking || ChecksDroppedMany) return;
+  const auto at = std::lower_bound(FChecksDropped.begin(), FChecksDropped.end(), node);
+  if (at != FChecksDropped.end() && *at == node) return;
+  if (FChecksDropped.size() >= kChecksDroppedKept) {
+    ChecksDroppedMany = true;
     return;
   }
-  Notes.push_back({node, offset, kind, hint, std::move(text)});
+  FChecksDropped.insert(at, node);
+}
+
+bool TWalkNotes::ChecksDropped(NodeId first, NodeId last) const {
+  if (ChecksDroppedMany) return true;
+  const auto at = std::lower_bound(FChecksDropped.begin(), FChecksDropped.end(), first);
+  return at != FChecksDropped.end() && *at <= last;
+}
+
+void TWalkNotes::RecountFromKept(const std::function<bool(NodeId)>& explained) {
+  std::unordered_map<NodeId, TNoteCounts::TCount> kept;
+  for (const TNote& note : Notes) (note.Hint ? kept[note.Node].Hints : kept[note.Node].Facts) += 1;
+  auto recount = [&](NodeId node) {
+    if (!explained(node)) return;
+    const TNoteCounts::TCount now = FCounts.Of(node);
+    const TNoteCounts::TCount stays = kept.contains(node) ? kept[node] : TNoteCounts::TCount{};
+    for (std::uint32_t i = stays.Facts; i < now.Facts; ++i) FCounts.Remove(node, false);
+    for (std::uint32_t i = stays.Hints; i < now.Hints; ++i) FCounts.Remove(node, true);
+  };
+  recount(kNoNode);
+  for (NodeId node = FCounts.NextNoted(kNoNode); node != kNoNode; node = FCounts.NextNoted(node)) recount(node);
 }
 
 bool TWalkNotes::Extend(NodeId node, TNoteKind kind, std::string_view more) {
@@ -155,7 +280,13 @@ void TWalkNotes::SortByOffset() {
 
 void TWalkNotes::Clear() {
   Notes.clear();
-  Dropped = 0;
+  FCounts.Clear();
+  StructureNotes = 0;
+  Only.reset();
+  Most = kKept;
+  Checking = false;
+  FChecksDropped.clear();
+  ChecksDroppedMany = false;
   Stop.reset();
 }
 

@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "chunks/node_label.h"
 
 namespace ostrovane {
 
@@ -154,8 +158,74 @@ struct TNote {
   std::string Text;  // one line, UTF-8, display-safe
 };
 
+// How many facts and hints each node has, every note counted whether its
+// text is kept or not: what marks a node, and what lists every note of a
+// file, whatever their number. A node costs half a byte once a note past
+// it is counted (two bits for its facts and two for its hints); the few
+// nodes with three or more of either keep their exact counts apart. A file
+// without notes costs nothing.
+class TNoteCounts {
+ public:
+  struct TCount {
+    std::uint32_t Facts = 0;
+    std::uint32_t Hints = 0;
+
+    std::uint32_t Total() const { return Facts + Hints; }
+    bool Empty() const { return Total() == 0; }
+    bool operator==(const TCount&) const = default;
+    TCount& operator+=(const TCount& more) {
+      Facts += more.Facts;
+      Hints += more.Hints;
+      return *this;
+    }
+  };
+
+  // kNoNode counts a note on the file as a whole.
+  void Add(NodeId node, bool hint) { Change(node, hint, +1); }
+  void Remove(NodeId node, bool hint) { Change(node, hint, -1); }
+  void Clear();
+
+  TCount Of(NodeId node) const;
+  TCount File() const { return FileCount; }
+  TCount Total() const { return TotalCount; }
+  // The first node after `after` with a note of its own (from the first
+  // node for kNoNode), and the last before `before` (from the last for
+  // kNoNode); kNoNode where there is none. The file's notes are no node's.
+  NodeId NextNoted(NodeId after) const;
+  NodeId PreviousNoted(NodeId before) const;
+  // Nodes numbered below this may have notes; none at or above it.
+  NodeId End() const { return static_cast<NodeId>(Packed.size() * 2); }
+  // Every node with notes of its own, in order, with its counts: one pass
+  // for a list of a million noted nodes.
+  template <class TVisit>
+  void ForEachNoted(TVisit&& visit) const {
+    for (std::size_t pair = 0; pair < Packed.size(); ++pair) {
+      if (Packed[pair] == 0) continue;
+      for (unsigned half = 0; half < 2; ++half) {
+        const auto node = static_cast<NodeId>(pair * 2 + half);
+        const unsigned bits = Bits(node);
+        if (bits == 0) continue;
+        visit(node, (bits & 3) == kMore ? Many.at(node) : TCount{bits & 3, bits >> 2});
+      }
+    }
+  }
+  // How many nodes have notes of their own.
+  std::size_t NotedCount() const;
+
+ private:
+  static constexpr unsigned kMore = 3;  // the node's counts are in Many
+  void Change(NodeId node, bool hint, int by);
+  unsigned Bits(NodeId node) const { return (Packed[node / 2] >> (node % 2 * 4)) & 0xF; }
+  void SetBits(NodeId node, unsigned bits);
+
+  std::vector<std::uint8_t> Packed;
+  std::unordered_map<NodeId, TCount> Many;
+  TCount FileCount;
+  TCount TotalCount;
+};
+
 // Notes of one walk. A hostile file can hold an anomaly every few bytes:
-// the first kKept are kept, the rest only counted.
+// the first kKept are kept, the rest only counted, each with its node.
 class TWalkNotes {
  public:
   static constexpr std::size_t kKept = 4096;
@@ -164,18 +234,54 @@ class TWalkNotes {
   // Adds to the text of the node's last kept note of that kind, where a
   // later finding completes the same fact; false if there is none.
   bool Extend(NodeId node, TNoteKind kind, std::string_view more);
-  // Whether a note would still be kept: callers skip building its text otherwise.
-  bool Full() const { return Notes.size() >= kKept; }
-  void CountDropped() { ++Dropped; }
+  // Whether a note of the node would be kept: callers skip building its
+  // text otherwise, and count it with CountDropped.
+  bool Keeps(NodeId node) const {
+    if (Notes.size() >= Most) return false;
+    if (!Only) return true;
+    return node == kNoNode ? Only->File : InOnly(node);
+  }
+  // Whether no note at all would be kept any more.
+  bool Full() const { return Notes.size() >= Most; }
+  void CountDropped(NodeId node, TNoteKind kind, bool hint);
   // In the order of their offsets, as a reader goes through the file; notes
   // at one offset keep the order the walk gave them.
   void SortByOffset();
   void Clear();
-  // Takes back the kept notes a later finding explains.
+  // Takes back the kept notes a later finding explains; their counts go.
   template <class TPredicate>
   void RemoveIf(TPredicate explained) {
-    std::erase_if(Notes, explained);
+    std::erase_if(Notes, [&](const TNote& note) {
+      if (!explained(note)) return false;
+      FCounts.Remove(note.Node, note.Hint);
+      return true;
+    });
   }
+  // Takes back the counts of notes not kept of the nodes a later finding
+  // explains whole: those nodes keep the counts of their kept notes.
+  template <class TPredicate>
+  void ForgetDroppedIf(TPredicate explained) {
+    if (DroppedCount() > 0) RecountFromKept(std::function<bool(NodeId)>(explained));
+  }
+
+  // A walk made again for the texts of some nodes' notes only: a note is
+  // kept only when it belongs to a node from first to last, or, with file,
+  // to the file as a whole, up to most notes. Everything is still counted.
+  void KeepOnly(NodeId first, NodeId last, bool file, std::size_t most = kKept) {
+    Only = TOnly{first, last, file};
+    Most = most;
+  }
+  bool KeepsOnlySome() const { return Only.has_value(); }
+  // Counts nodes and walk notes alike, for a walk ahead that keeps neither.
+  void CountNoNodes() { PerNode = false; }
+  // The checks begin: the nodes whose notes they count without keeping
+  // are remembered, so that whoever makes those texts again knows whether
+  // the checks must run again too.
+  void StartChecks() { Checking = true; }
+  bool ChecksDropped(NodeId first, NodeId last) const;
+  // Whether the walk noted anything wrong with the file's structure, kept
+  // or not (the checks' findings are not the walk's).
+  bool StructureNoted() const { return StructureNotes > 0; }
 
   // Where a read ended the walk, and its message: set by the Open command.
   struct TStop {
@@ -186,13 +292,34 @@ class TWalkNotes {
   const std::optional<TStop>& Stopped() const { return Stop; }
 
   const std::vector<TNote>& List() const { return Notes; }
-  std::size_t Count() const { return Notes.size() + Dropped; }
-  std::size_t DroppedCount() const { return Dropped; }
+  const TNoteCounts& Counts() const { return FCounts; }
+  std::size_t Count() const { return FCounts.Total().Total(); }
+  std::size_t DroppedCount() const { return Count() - Notes.size(); }
   bool Empty() const { return Count() == 0; }
 
  private:
+  struct TOnly {
+    NodeId First;
+    NodeId Last;
+    bool File;
+  };
+  bool InOnly(NodeId node) const { return node >= Only->First && node <= Only->Last; }
+  void Counted(NodeId node, TNoteKind kind, bool hint);
+  void RecountFromKept(const std::function<bool(NodeId)>& explained);
+
+  // Nodes whose notes the checks counted without keeping, at most this
+  // many; past it, any node may have some.
+  static constexpr std::size_t kChecksDroppedKept = 4096;
+
   std::vector<TNote> Notes;
-  std::size_t Dropped = 0;
+  std::size_t Most = kKept;
+  TNoteCounts FCounts;
+  std::size_t StructureNotes = 0;
+  std::optional<TOnly> Only;
+  bool PerNode = true;
+  bool Checking = false;
+  std::vector<NodeId> FChecksDropped;
+  bool ChecksDroppedMany = false;
   std::optional<TStop> Stop;
 };
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "chunks/node_path.h"
+#include "chunks/offset_place.h"
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
 #include "decode/decode_chunk.h"
@@ -15,6 +17,7 @@
 #include "inspect/chunk_writer.h"
 #include "platform/io_error.h"
 #include "platform/visible_text.h"
+#include "report/node_report.h"
 
 namespace ostrovane {
 
@@ -44,20 +47,35 @@ int NoSuchNode(const TDumpRequest& request, const TOpenedFile& file, std::ostrea
   return kExitUsage;
 }
 
+int NoNodeAtPath(const std::string& why, const TOpenedFile& file, std::ostream& err) {
+  err << "ostrovane-dump: " << VisibleText(file.Name) << ": " << VisibleText(why) << "\n" << UsageLines();
+  return kExitUsage;
+}
+
 // Opens the one file, finds the node and runs the writer on it; reports the
 // walk's failure and the writer's after the output. A walk that failed may
 // have ended before the node: then the read, not the number, is to blame.
 int OnNode(const TDumpRequest& request, TOutputBuffer* out, std::ostream& err, const TNodeWriter& write) {
   // Without the checks: they may read a whole index, and say nothing of one node's bytes.
   const TOpenedFile file(request.FileNames.front(), TOpenedFile::kUnchecked);
-  if (file.Refused() || (file.Error && request.Node >= file.Tree().Count())) {
+  if (file.Refused()) {
     Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Target.Refusal));
     return file.ExitCode;
   }
-  if (request.Node >= file.Tree().Count()) return NoSuchNode(request, file, err);
+  std::uint64_t node = request.Node;
+  if (request.NodePath && !file.Tree().Empty()) {
+    const TPathLookup found = FindByPath(file.Tree(), *request.NodePath);
+    if (found.Node == kNoNode && !file.Error) return NoNodeAtPath(found.Error, file, err);
+    node = found.Node;
+  }
+  if (file.Error && (node >= file.Tree().Count() || (request.NodePath && file.Tree().Empty()))) {
+    Report(err, file.Name, ReportedError(file.Name, *file.Error, file.Target.Refusal));
+    return file.ExitCode;
+  }
+  if (node >= file.Tree().Count()) return NoSuchNode(request, file, err);
   TReadError failure;
   try {
-    failure = write(file, static_cast<NodeId>(request.Node));
+    failure = write(file, static_cast<NodeId>(node));
   } catch (const EUsage& error) {
     err << UsageErrorText(error.what());
     return kExitUsage;
@@ -97,11 +115,12 @@ struct TDecoding {
   TReadError Error;  // the read failed, or the file ends inside the bytes decoded
 };
 
-// What the node's chunk says, read afresh from the file.
+// What the node's chunk says, read afresh from the file, whole.
 TDecoding Decode(const TOpenedFile& file, NodeId node) {
   TDecoding decoding;
   try {
-    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Walked());
+    // Every item of a long list, as the window's details show the chunk.
+    decoding.Chunk = DecodeChunk(file.Tree(), node, file.Walked(), TListing::Whole);
   } catch (const Exception& error) {  // a failed read, or a file changed since the walk
     decoding.Error = ErrorBoxText(error.Message);
   }
@@ -236,16 +255,17 @@ int DumpChunkView(const TDumpRequest& request, TOutputBuffer& out, std::ostream&
     if (decoding.Chunk.CutShort) decoding.Error.reset();
     const TReadError failure = dump.Error ? dump.Error : decoding.Error;
     TJsonWriter json(out);
-    json.ChunkView(dump.View, dump.Lines, failure ? failure : file.Error, decoding.Chunk);
+    json.ChunkView(dump.View, dump.Lines, failure ? failure : file.Error, decoding.Chunk, NodePath(file.Tree(), node));
     return failure;
   });
 }
 
 std::optional<std::string> WriteFields(const TOpenedFile& file, NodeId node, bool json, TOutputBuffer& out) {
-  const TDecoding decoding = Decode(file, node);
+  TDecoding decoding = Decode(file, node);
+  DropSaidElsewhere(decoding.Chunk, NodeNotes(file.Tree(), node));
   if (json) {
     TJsonWriter writer(out);
-    writer.Fields(decoding.Chunk, decoding.Error ? decoding.Error : file.Error);
+    writer.Fields(decoding.Chunk, decoding.Error ? decoding.Error : file.Error, NodePath(file.Tree(), node));
   } else {
     WriteFieldsText(decoding.Chunk, out);
   }
@@ -260,6 +280,41 @@ int DumpFields(const TDumpRequest& request, TOutputBuffer& out, std::ostream& er
 int DumpHex(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
   return OnNode(request, &out, err,
                 [&](const TOpenedFile& file, NodeId node) { return WriteHex(request, file, node, out); });
+}
+
+int DumpPlace(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err) {
+  const TOpenedFile file(request.FileNames.front(), TOpenedFile::kUnchecked);
+  if (file.Refused()) {
+    Report(err, file.Name, *file.Error);
+    return file.ExitCode;
+  }
+  const std::int64_t size = file.Walked().Origin().Identity.Size;
+  if (request.AtOffset >= static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0))) {
+    err << UsageErrorText("offset " + std::to_string(request.AtOffset) + " is past the end of the file's " +
+                          std::to_string(size) + " bytes");
+    return kExitUsage;
+  }
+  const auto offset = static_cast<std::int64_t>(request.AtOffset);
+  const TOffsetPlace place = FindOffset(file.Tree(), offset);
+  std::optional<TJsonWriter::TPlaceShown> shown;
+  if (place.Node != kNoNode)
+    shown = TJsonWriter::TPlaceShown{place.Node, NodePath(file.Tree(), place.Node), file.Tree().Label(place.Node)};
+  if (request.Json) {
+    TJsonWriter json(out);
+    json.Place(offset, shown, OffsetPartName(place.Part));
+  } else {
+    std::string text = "offset: " + std::to_string(offset) + "\n";
+    // The path is escaped already; the label may hold what the terminal must not take.
+    text += shown ? "node: " + std::to_string(shown->Node) + "\npath: " + shown->Path +
+                        "\nlabel: " + VisibleText(shown->Label) + "\n"
+                  : std::string("node: none\n");
+    text += std::string("part: ") + OffsetPartName(place.Part) + "\n";
+    out.Append(text);
+  }
+  out.Flush();
+  // A walk that failed may have ended before the offset: what it found is said, then why it stopped.
+  if (file.Error) Report(err, file.Name, *file.Error);
+  return file.ExitCode;
 }
 
 int ExtractChunk(const TDumpRequest& request, std::ostream& out, std::ostream& err) {

@@ -22,6 +22,9 @@ int DumpFields(const TDumpRequest& request, TOutputBuffer& out, std::ostream& er
 std::optional<std::string> WriteFields(const TOpenedFile& file, NodeId node, bool json, TOutputBuffer& out);
 // --hex N: the window of the data as dump lines, each after its file offset.
 int DumpHex(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
+// --at OFFSET: the node that holds the byte, its path and which part of it
+// the byte is; an offset past the end of the file is a usage error.
+int DumpPlace(const TDumpRequest& request, TOutputBuffer& out, std::ostream& err);
 // --extract N: the window of the data, raw, to out or to the file -o names.
 int ExtractChunk(const TDumpRequest& request, std::ostream& out, std::ostream& err);
 

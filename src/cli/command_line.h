@@ -19,6 +19,7 @@ enum class TDumpAction {
   Hex,        // --hex N: every byte of node N's data as dump lines
   Extract,    // --extract N: node N's data bytes as they are
   Repair,     // --repair -o OUT: a copy of a recording whose sizes were never written, with them written
+  At,         // --at OFFSET: the node that holds the byte at a file offset, and which part of it
 };
 
 struct TDumpRequest {
@@ -28,6 +29,8 @@ struct TDumpRequest {
   bool Json = false;
   bool Summaries = false;                 // the tree: each node's decoded summary
   std::uint64_t Node = 0;                 // the node of --chunk, --fields, --hex and --extract
+  std::optional<std::string> NodePath;    // the same node given by its path, found once the file is walked
+  std::uint64_t AtOffset = 0;             // --at
   TDataWindow Window;                     // --offset and --length, for --hex and --extract
   std::optional<std::string> OutputName;  // --extract -o OUT, --repair -o OUT
   bool Force = false;                     // --extract --force: binary to a terminal too

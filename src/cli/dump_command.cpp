@@ -25,6 +25,7 @@ int RunDump(const TDumpRequest& request, std::ostream& out, std::ostream& err, c
     case TDumpAction::Fields: return DumpFields(request, buffer, err);
     case TDumpAction::Hex: return DumpHex(request, buffer, err);
     case TDumpAction::Repair: return RepairFile(request, buffer, err);
+    case TDumpAction::At: return DumpPlace(request, buffer, err);
     case TDumpAction::Extract: break;
   }
   return kExitUsage;

@@ -360,7 +360,7 @@ void TJsonWriter::NodeKeys(const TListedNode& node, TNodeSeparator before) {
   writer.Int64(node.FullSize);
 }
 
-void TJsonWriter::Note(const TNote& note, const std::string* label) {
+void TJsonWriter::Note(const TNote& note, const std::string* label, const std::string* path) {
   auto& writer = Writers->Compact;
   writer.Reset(Writers->Stream);
   writer.StartObject();
@@ -375,6 +375,13 @@ void TJsonWriter::Note(const TNote& note, const std::string* label) {
       writer.Null();
     else
       Text(writer, *label, Scratch);
+  }
+  if (path != nullptr) {
+    Key(writer, "path");
+    if (note.Node == kNoNode)
+      writer.Null();
+    else
+      Text(writer, *path, Scratch);
   }
   Key(writer, "offset");
   writer.Int64(note.Offset);
@@ -439,7 +446,8 @@ void ErrorOrNull(TWriter& writer, const std::optional<std::string>& error, std::
 }  // namespace
 
 void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::string>& dump,
-                            const std::optional<std::string>& error, const TDecodedChunk& decoded) {
+                            const std::optional<std::string>& error, const TDecodedChunk& decoded,
+                            const std::string& path) {
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
   writer.SetIndent(' ', 4);
   writer.StartObject();
@@ -456,11 +464,14 @@ void TJsonWriter::ChunkView(const TChunkView& view, const std::vector<std::strin
   Text(writer, view.RangeCaption, Scratch);
   SummaryOrNull(writer, decoded, Scratch);
   FieldList(writer, decoded, Scratch);
+  Key(writer, "path");
+  Text(writer, path, Scratch);
   writer.EndObject();
   Out.Put('\n');
 }
 
-void TJsonWriter::Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error) {
+void TJsonWriter::Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error,
+                         const std::string& path) {
   rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
   writer.SetIndent(' ', 4);
   writer.StartObject();
@@ -471,6 +482,35 @@ void TJsonWriter::Fields(const TDecodedChunk& decoded, const std::optional<std::
   for (const std::string& note : decoded.Notes) Text(writer, note, Scratch);
   writer.EndArray();
   ErrorOrNull(writer, error, Scratch);
+  Key(writer, "path");
+  Text(writer, path, Scratch);
+  writer.EndObject();
+  Out.Put('\n');
+}
+
+void TJsonWriter::Place(std::int64_t offset, const std::optional<TPlaceShown>& node, const char* part) {
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(Writers->Stream);
+  writer.SetIndent(' ', 4);
+  writer.StartObject();
+  Key(writer, "offset");
+  writer.Int64(offset);
+  Key(writer, "node");
+  if (node)
+    writer.Uint(node->Node);
+  else
+    writer.Null();
+  Key(writer, "path");
+  if (node)
+    Text(writer, node->Path, Scratch);
+  else
+    writer.Null();
+  Key(writer, "label");
+  if (node)
+    Text(writer, node->Label, Scratch);
+  else
+    writer.Null();
+  Key(writer, "part");
+  writer.String(part);
   writer.EndObject();
   Out.Put('\n');
 }

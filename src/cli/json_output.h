@@ -65,15 +65,24 @@ class TJsonWriter {
   // node is null for a note about the file as a whole. With a label, the
   // node's label follows the node (null with it), for a reader that has no
   // tree to look it up in.
-  void Note(const TNote& note, const std::string* label = nullptr);
+  // With a path, the node's path follows its label (null with it).
+  void Note(const TNote& note, const std::string* label = nullptr, const std::string* path = nullptr);
   void Count(std::uint64_t count);
   // The chunk view, indented: {"dump","error","grey","id","range"}, then
-  // what the chunk says: "summary" (or null) and "fields".
+  // what the chunk says: "summary" (or null) and "fields", then the node's "path".
   void ChunkView(const TChunkView& view, const std::vector<std::string>& dump, const std::optional<std::string>& error,
-                 const TDecodedChunk& decoded);
-  // What a chunk says, indented: {"summary","fields","notes","error"}, each
-  // field {"name","offset","size","value","derived"}.
-  void Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error);
+                 const TDecodedChunk& decoded, const std::string& path);
+  // What a chunk says, indented: {"summary","fields","notes","error","path"},
+  // each field {"name","offset","size","value","derived"}.
+  void Fields(const TDecodedChunk& decoded, const std::optional<std::string>& error, const std::string& path);
+  // Where a file offset stands, indented: {"offset","node","path","label","part"},
+  // the node's keys null where no chunk holds it.
+  struct TPlaceShown {
+    NodeId Node;
+    std::string Path;
+    std::string Label;
+  };
+  void Place(std::int64_t offset, const std::optional<TPlaceShown>& node, const char* part);
 
  private:
   // A string this program made, valid UTF-8 by construction.

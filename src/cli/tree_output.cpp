@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check_file.h"
+#include "chunks/node_path.h"
 #include "cli/dump_files.h"
 #include "cli/json_output.h"
 #include "decode/decode_chunk.h"
@@ -286,14 +287,19 @@ static void WriteJsonNotes(const TOpenedFile& file, bool oneLine, TJsonWriter& j
   json.StringOrNull(file.Error);
   json.Frame(",\"notes\":[");
   std::string label;
+  std::string path;
   bool first = true;
   for (const TNote& note : tree.Notes().List()) {
     if (!first) json.Frame(",");
     first = false;
     if (!oneLine) json.Frame("\n");
     label.clear();
-    if (note.Node != kNoNode) tree.AppendLabel(note.Node, label);
-    json.Note(note, &label);
+    path.clear();
+    if (note.Node != kNoNode) {
+      tree.AppendLabel(note.Node, label);
+      path = NodePath(tree, note.Node);
+    }
+    json.Note(note, &label, &path);
   }
   if (!oneLine && !first) json.Frame("\n");
   json.Frame("],\"notesNotKept\":");

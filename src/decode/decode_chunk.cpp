@@ -198,11 +198,12 @@ TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin&
   return context;
 }
 
-TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
+TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file, TListing listing) {
   const TDecoderEntry* entry = EntryOf(tree, node);
   if (!entry) return {};
   if ((entry->Needs & kNeedsBytes) && DataSizeOf(tree, node) <= 0) return {};
   TDecodeContext context = ContextOf(tree, node, file.Origin());
+  context.Listing = listing;
   const std::int64_t wanted = BytesWanted(*entry, context);
   // The size the walk saw: what a reader counts of a chunk the file cuts short.
   if (wanted > 0 || (entry->Needs & (kNeedsFormat | kNeedsStreamType))) context.FileSize = file.Size();

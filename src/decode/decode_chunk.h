@@ -21,7 +21,7 @@ TDecodeContext ContextOf(const TChunkTree& tree, NodeId node, const TFileOrigin&
 // The tree's child index must be built. A chunk that the file cuts short
 // gives what is there and a note. A failed open or read raises EInOutError;
 // a file that is not the one walked any more raises EFileChanged.
-TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file);
+TDecodedChunk DecodeChunk(const TChunkTree& tree, NodeId node, TWalkedFile& file, TListing listing = TListing::Capped);
 
 // The summary, then "name: value" for at most maxFields fields, then the
 // notes: what a tooltip or a screen reader shows. Empty when nothing is known.

@@ -67,6 +67,11 @@ class TChunkPlaces {
   virtual std::optional<TPlacedChunk> ListHolding(std::int64_t offset, std::string_view type) const = 0;
 };
 
+// How many items of a long list get fields of their own: the first few
+// hundred, as a tooltip shows a chunk in short, or every one the bytes
+// read hold, as the details and --fields show it whole.
+enum class TListing : std::uint8_t { Capped, Whole };
+
 // Where the decoded bytes sit and what surrounds them. Identifiers and
 // types are the four bytes as stored.
 struct TDecodeContext {
@@ -92,6 +97,7 @@ struct TDecodeContext {
   // nothing (a data chunk) counts of the chunk is what the file holds.
   std::optional<std::int64_t> FileSize;
   std::string StreamType;  // AVI: fccType of the stream header before a strf
+  TListing Listing = TListing::Capped;
   std::vector<TChildChunk> Children;
   std::size_t ChildCount = 0;  // all of them; Children holds at most kChildLimit
   // Found when asked for (kNeedsPlaces); none where no tree is at hand.

@@ -18,8 +18,10 @@ std::span<const unsigned char> Record(const TFieldReader& reader, std::size_t at
 // The named records of phdr, inst and shdr: one field per item with its
 // name, what the describe function adds after it. Whether the size is a
 // whole number of records is the checks' to say.
-template <class Describe>
-void ReadNamedRecords(TFieldReader& reader, std::string_view item, Describe describe) {
+template <class Describe, class More = void (*)(std::span<const unsigned char>, std::size_t)>
+void ReadNamedRecords(
+    TFieldReader& reader, std::string_view item, Describe describe,
+    More more = [](std::span<const unsigned char>, std::size_t) {}) {
   const TSoundFontListKind& kind = *SoundFontListKind(reader.Context().Id);
   const std::uint64_t items = SoundFontItems(kind, reader.Context().ChunkSize);
   reader.Summary(Counted(items, kind.Singular, kind.Plural));
@@ -29,11 +31,37 @@ void ReadNamedRecords(TFieldReader& reader, std::string_view item, Describe desc
     const std::size_t at = i * kind.RecordSize;
     const auto [label, value] = describe(Record(reader, at, kind.RecordSize), i);
     reader.AddField(std::string(item) + " " + label, at, kind.RecordSize, value);
+    more(Record(reader, at, kind.RecordSize), i);
   }
   reader.MoveTo(present * kind.RecordSize);
 }
 
 std::string Shown(std::string_view name) { return ShownText(name, TCharset::Ansi); }
+
+// The fields of a sample header besides its name and rate, each at its
+// place in the record, so that a finding such as "ends at point 5000"
+// can be held against the record itself.
+void AddSampleFields(TFieldReader& reader, std::size_t at, std::size_t i, const TSampleHeader& sample) {
+  const std::string item = "Sample " + std::to_string(i);
+  const std::string unit = sample.Compressed() ? " (byte of smpl)" : "";
+  reader.AddField(item + " start", at + kSampleStartAt, 4, std::to_string(sample.Start) + unit);
+  reader.AddField(item + " end", at + kSampleStartAt + 4, 4, std::to_string(sample.End) + unit);
+  reader.AddField(item + " loop", at + kSampleStartAt + 8, 8,
+                  std::to_string(sample.LoopStart) + " to " + std::to_string(sample.LoopEnd));
+  reader.AddField(item + " pitch", at + kSamplePitchAt, 2,
+                  "key " + std::to_string(sample.OriginalPitch) + ", correction " +
+                      std::to_string(sample.PitchCorrection) + " cents");
+  std::string type = std::to_string(sample.SampleType);
+  switch (sample.Channel()) {
+    case kMonoSample: type += " (mono)"; break;
+    case kRightSample: type += " (right)"; break;
+    case kLeftSample: type += " (left)"; break;
+    case kLinkedSample: type += " (linked)"; break;
+    default: type += " (unknown)"; break;
+  }
+  reader.AddField(item + " type and link", at + kSampleLinkAt, 4,
+                  type + ", sample link " + std::to_string(sample.SampleLink));
+}
 
 // What a sample header says besides its name: its channel and, for Ogg
 // Vorbis data, the bytes of smpl it stands in.
@@ -85,10 +113,16 @@ void DecodeInstrumentHeaders(TFieldReader& reader) {
 
 void DecodeSampleHeaders(TFieldReader& reader) {
   const bool msbFirst = reader.Context().MSBFirst;
-  ReadNamedRecords(reader, "Sample", [&](std::span<const unsigned char> record, std::size_t i) {
-    const TSampleHeader sample = ParseSampleHeader(record, msbFirst);
-    return std::pair(std::to_string(i) + ", " + std::to_string(sample.SampleRate) + " Hz", SampleValue(sample));
-  });
+  const std::size_t recordSize = SoundFontListKind(TSoundFontList::Shdr).RecordSize;
+  ReadNamedRecords(
+      reader, "Sample",
+      [&](std::span<const unsigned char> record, std::size_t i) {
+        const TSampleHeader sample = ParseSampleHeader(record, msbFirst);
+        return std::pair(std::to_string(i) + ", " + std::to_string(sample.SampleRate) + " Hz", SampleValue(sample));
+      },
+      [&](std::span<const unsigned char> record, std::size_t i) {
+        AddSampleFields(reader, i * recordSize, i, ParseSampleHeader(record, msbFirst));
+      });
 }
 
 void DecodeSoundFontRecords(TFieldReader& reader) {

@@ -236,14 +236,14 @@ void NoteListed(TFieldReader& reader, std::string_view what) {
 }  // namespace
 
 std::size_t Listed(TFieldReader& reader, std::uint64_t items, std::string_view what) {
-  if (items <= kListedItems) return static_cast<std::size_t>(items);
+  if (items <= kListedItems || reader.Context().Listing == TListing::Whole) return static_cast<std::size_t>(items);
   NoteListed(reader, what);
   return kListedItems;
 }
 
 bool MayList(TFieldReader& reader, std::size_t listed, bool more, std::string_view what) {
   if (!more) return false;
-  if (listed < kListedItems) return true;
+  if (listed < kListedItems || reader.Context().Listing == TListing::Whole) return true;
   NoteListed(reader, what);
   return false;
 }

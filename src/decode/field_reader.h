@@ -107,8 +107,10 @@ std::uint64_t LittleEndian(std::string_view bytes);
 inline constexpr std::size_t kListedItems = 256;
 
 // How many of a list's items get fields of their own: at most
-// kListedItems, with the note that says so when there are more. Every list
-// a decoder shows is cut here, so every cut list says so.
+// kListedItems, with the note that says so when there are more, unless the
+// context lists them whole. Every list a decoder shows is cut here, so
+// every cut list says so. Whole or not, no list holds more items than the
+// bytes read: counts from the file never size memory.
 std::size_t Listed(TFieldReader& reader, std::uint64_t items, std::string_view what);
 // The same for a list whose length shows only while it is read: true while
 // one more item may be listed, noting the cut when listed reaches the limit

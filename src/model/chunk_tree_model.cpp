@@ -78,20 +78,29 @@ TChunkTreeModel::TChunkTreeModel(QObject* parent) : QAbstractItemModel(parent) {
   connect(&FChecksAsked, &QTimer::timeout, this, [this] {
     if (FChecks && FChecks->Worker->Done()) ChecksFinished();
   });
+  // Tooltips and descriptions made before a node's notes were at hand are made again.
+  connect(&FNoteTexts, &TNoteTexts::NotesMade, this, [this](NodeId first, NodeId last) {
+    std::erase_if(FDescribed,
+                  [&](const auto& described) { return described.first >= first && described.first <= last; });
+  });
 }
 
-TChunkTreeModel::~TChunkTreeModel() { CancelChecks(); }
+TChunkTreeModel::~TChunkTreeModel() {
+  FNoteTexts.Stop();
+  CancelChecks();
+}
 
 TChunkTree& TChunkTreeModel::BeginReplace(const TFileOrigin& origin) {
   if (!FReplacing) beginResetModel();
   FReplacing = true;
   // Before the tree they were taken from goes.
+  FNoteTexts.Stop();
   CancelChecks();
   FChecksSkipped.reset();
   FChecksCancelled = false;
   FTree.Clear();
   FEditedLabels.clear();
-  FMarks.clear();
+  FInside = {};
   FChunksNotShown.clear();
   FDescribed.clear();
   FOrigin = origin;
@@ -110,13 +119,15 @@ void TChunkTreeModel::EndReplace() {
     if (FChecks && FChecks->Worker->WaitFor(kChecksAwaited)) TakeFindings();
     if (FChecks) FChecksAsked.start();
     // After the checks, whose findings mark nodes as the walk's notes do.
-    FMarks = NodeMarks(FTree);
+    FInside = TNotesInside(FTree);
+    FNoteTexts.Reset(&FTree, FOrigin);
     FChunksNotShown = ListsTooDeepToExpand(FTree, kDeepestExpandable);
   } catch (const std::bad_alloc&) {
     // Views never see a tree without its index or its marks.
+    FNoteTexts.Stop();
     CancelChecks();
     FTree.Clear();
-    FMarks.clear();
+    FInside = {};
     FChunksNotShown.clear();
     FReplacing = false;
     endResetModel();
@@ -158,16 +169,24 @@ void TChunkTreeModel::TakeFindings() {
 // On the window's thread, after the tree was shown: the nodes whose mark
 // the findings change are redrawn, and tooltips are made afresh.
 void TChunkTreeModel::ChecksFinished() {
+  const TNoteCounts before = FTree.Notes().Counts();
   TakeFindings();
-  std::unordered_map<NodeId, TNodeMark> marks = NodeMarks(FTree);
-  std::vector<NodeId> changed;
-  for (const auto& [node, mark] : marks)
-    if (Mark(node) != mark) changed.push_back(node);
-  FMarks = std::move(marks);
+  FInside = TNotesInside(FTree);
+  FNoteTexts.Reset(&FTree, FOrigin);
   FDescribed.clear();
+  // The findings' nodes and the lists above them are drawn again.
+  std::vector<NodeId> changed;
+  const TNoteCounts& counts = FTree.Notes().Counts();
+  for (const TNoteCounts* noted : {&before, &counts})
+    for (NodeId node = noted->NextNoted(kNoNode); node != kNoNode; node = noted->NextNoted(node))
+      if (before.Of(node) != counts.Of(node))
+        for (NodeId at = node; at != kNoNode; at = FTree.Parent(at)) changed.push_back(at);
+  if (before.File() != counts.File()) changed.push_back(0);
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   for (const NodeId node : changed) {
     const QModelIndex index = IndexOf(node);
-    emit dataChanged(index, index, {kMarkRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    emit dataChanged(index, index, {kMarkRole, kInsideRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
   }
   emit ChecksDone();
 }
@@ -242,8 +261,8 @@ QVariant TChunkTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return Label(Node(index));
   if (FReplacing) return {};
-  if (role == kMarkRole) {
-    const TNodeMark mark = Mark(Node(index));
+  if (role == kMarkRole || role == kInsideRole) {
+    const TNodeMark mark = role == kMarkRole ? Mark(Node(index)) : MarkOf(Inside(Node(index)));
     return mark == TNodeMark::None ? QVariant() : QVariant(static_cast<int>(mark));
   }
   // Nothing is shown for a chunk nothing is known of.
@@ -265,12 +284,21 @@ TNodeReport TChunkTreeModel::Report(NodeId node) const {
   } catch (const EFileChanged&) {
     // The report says so in place of what the chunk says.
   }
-  return ReportNode(FTree, node, FWalked);
+  return ReportNode(FTree, node, FWalked, FNoteTexts.NotesOf(node));
 }
 
-TNodeMark TChunkTreeModel::Mark(NodeId node) const {
-  const auto marked = FMarks.find(node);
-  return marked == FMarks.end() ? TNodeMark::None : marked->second;
+TNodeReport TChunkTreeModel::WholeReport(NodeId node) const {
+  try {
+    FWalked.CheckUnchanged();
+  } catch (const EFileChanged&) {
+  }
+  return ReportNodeWhole(FTree, node, FWalked, FNoteTexts.NotesOf(node));
+}
+
+TNodeMark TChunkTreeModel::Mark(NodeId node) const { return FReplacing ? TNodeMark::None : OwnMark(FTree, node); }
+
+TNoteCounts::TCount TChunkTreeModel::Inside(NodeId node) const {
+  return FReplacing ? TNoteCounts::TCount{} : FInside.Of(node);
 }
 
 const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const {
@@ -279,6 +307,12 @@ const TChunkTreeModel::TDescribed& TChunkTreeModel::Described(NodeId node) const
   if (FDescribed.size() >= kDescribedLimit) FDescribed.clear();
   const TNodeReport report = Report(node);
   TDescribed described{ShortReportLines(report, kToolTipFields), NoteFirstReportLines(report, kToolTipFields)};
+  // What a collapsed list holds: after what marks the list itself, before what its chunk says.
+  if (const std::string inside = InsideLine(Inside(node)); !inside.empty()) {
+    described.ToolTip.push_back(inside);
+    const bool ownMark = !report.Facts.empty() || !report.Hints.empty();
+    described.Accessible.insert(described.Accessible.begin() + (ownMark ? 1 : 0), inside);
+  }
   if (ChunksNotShown(node)) {
     described.ToolTip.push_back(NotShownLine(FTree, node));
     described.Accessible.push_back(NotShownLine(FTree, node));

@@ -16,6 +16,7 @@
 
 #include "chunks/chunk_tree.h"
 #include "chunks/walked_file.h"
+#include "model/note_texts.h"
 #include "report/node_report.h"
 
 namespace ostrovane {
@@ -27,6 +28,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   // A noted node's TNodeMark, as an int; nothing for a node without notes.
   // Views draw it as they like: the model knows no icons.
   static constexpr int kMarkRole = Qt::UserRole + 1;
+  // A list's or the root's mark for the notes of the chunks below it, as an
+  // int TNodeMark (Fact where a fact is among them); nothing where none are.
+  static constexpr int kInsideRole = Qt::UserRole + 2;
   // The deepest level whose lists show their chunks; the root is level 0.
   // Qt's tree view lays out expanded rows by a call per level, and runs out
   // of stack some 26,000 levels down: deeper chunks are not offered to
@@ -53,12 +57,19 @@ class TChunkTreeModel : public QAbstractItemModel {
   // What the node's chunk says, a line each: its summary, fields and notes.
   // The tooltip and the accessible description show these lines.
   std::vector<std::string> ToolTipLines(NodeId node) const;
-  // Everything known of the node, decoded afresh from the shown file.
+  // Everything known of the node, decoded afresh from the shown file, with
+  // its notes made again where they were not kept and are made by now.
   TNodeReport Report(NodeId node) const;
+  // The same with every item of its long lists, as the details show it.
+  TNodeReport WholeReport(NodeId node) const;
+  // Every note of the shown file, kept or made again.
+  TNoteTexts& NoteTexts() const { return FNoteTexts; }
   // The shown file, held open: readers of a chunk's bytes go through it, and
   // ask it first whether the file is still the one walked.
   TWalkedFile& WalkedFile() const { return FWalked; }
   TNodeMark Mark(NodeId node) const;
+  // The notes of the chunks below the node, its own not counted.
+  TNoteCounts::TCount Inside(NodeId node) const;
   // Whether the checks of the shown tree are still reading, on a thread of
   // their own; their findings arrive as notes and marks when they are done,
   // with ChecksDone. Most files are checked before the tree is shown.
@@ -115,8 +126,9 @@ class TChunkTreeModel : public QAbstractItemModel {
   // The shown file, held open for decoding while the tree is shown.
   mutable TWalkedFile FWalked;
   std::unordered_map<NodeId, QString> FEditedLabels;
-  // Made once per file as the walk ends: views ask for every row they draw.
-  std::unordered_map<NodeId, TNodeMark> FMarks;
+  // Made once per file as the walk and the checks end.
+  TNotesInside FInside;
+  mutable TNoteTexts FNoteTexts;
   // Lists shown as leaves for their depth; none in nearly every file.
   std::unordered_set<NodeId> FChunksNotShown;
   // Decoded chunks, kept until the next file: a tooltip is asked for again

@@ -38,4 +38,16 @@ std::vector<std::string> TDataLines::Read(TWalkedFile& file, std::int64_t first,
   return lines;
 }
 
+std::string TDataLines::ReadBytes(TWalkedFile& file, std::int64_t first, std::int64_t last) const {
+  first = std::max(first, Data.Start);
+  last = std::min(last, PresentEnd - 1);
+  if (last < first) return {};
+  const std::vector<unsigned char> bytes = file.ReadPresent(first, last - first + 1);
+  TOffsetDump dump({first, last - first + 1});
+  std::string text;
+  dump.Add(bytes.data(), bytes.size(), text);
+  dump.Finish(text);
+  return text;
+}
+
 }  // namespace ostrovane

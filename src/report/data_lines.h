@@ -24,10 +24,17 @@ class TDataLines {
   // The first and the last byte shown, for saying what Go to accepts.
   std::int64_t FirstOffset() const { return Data.Start; }
   std::int64_t LastOffset() const { return PresentEnd - 1; }
+  // The file ends inside the data: the lines end before the data do.
+  bool CutShort() const { return PresentEnd < Data.End; }
+  std::int64_t MissingBytes() const { return Data.End - PresentEnd; }
 
   // Up to count lines from line first, without line breaks, read through the
   // walked file; raises as its reads do.
   std::vector<std::string> Read(TWalkedFile& file, std::int64_t first, std::int64_t count) const;
+  // The bytes from file offset first to last, both shown, as the lines
+  // --hex --offset --length writes of them: a selection that starts inside
+  // a line starts its first line there.
+  std::string ReadBytes(TWalkedFile& file, std::int64_t first, std::int64_t last) const;
 
  private:
   TByteRange Data;

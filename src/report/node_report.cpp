@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <map>
 
 #include "decode/decode_chunk.h"
 #include "inspect/chunk_data.h"
@@ -43,20 +45,19 @@ bool HasNote(const std::vector<TNote>& notes, TNoteKind kind) {
   return std::any_of(notes.begin(), notes.end(), [&](const TNote& note) { return note.Kind == kind; });
 }
 
-// The walk already says that the chunk's data run past the end of the file:
-// the decoder's own note of the same cut would say it twice.
-// Where the sizes were never written, the note that says so says what the
-// data's size stands for too: the decoder's word on the size goes.
-void DropRepeatedCut(TNodeReport& report) {
-  if (report.Decoded.CutShort && !report.Decoded.Notes.empty() && HasNote(report.Facts, TNoteKind::PastFile))
-    report.Decoded.Notes.erase(report.Decoded.Notes.begin());
-  if (HasNote(report.Facts, TNoteKind::WaveUnwrittenSizes))
-    std::erase_if(report.Decoded.Notes, [](const std::string& note) { return note.starts_with("The size "); });
+// In short, the walk already says that the chunk's data run past the end
+// of the file: the decoder's own note of the same cut, which also says
+// where its reading stopped, is left to the details.
+std::vector<std::string> ShortDecoderNotes(const TNodeReport& report) {
+  std::vector<std::string> notes = report.Decoded.Notes;
+  if (report.Decoded.CutShort && !notes.empty() && HasNote(report.Facts, TNoteKind::PastFile))
+    notes.erase(notes.begin());
+  return notes;
 }
 
-void Decode(const TChunkTree& tree, NodeId node, TWalkedFile& file, TNodeReport& report) {
+void Decode(const TChunkTree& tree, NodeId node, TWalkedFile& file, TListing listing, TNodeReport& report) {
   try {
-    report.Decoded = DecodeChunk(tree, node, file);
+    report.Decoded = DecodeChunk(tree, node, file, listing);
   } catch (const EInOutError& error) {
     report.DecodeError = "The chunk's data could not be read: " + error.Message + ".";
   } catch (const EFileChanged& change) {
@@ -66,11 +67,23 @@ void Decode(const TChunkTree& tree, NodeId node, TWalkedFile& file, TNodeReport&
 
 }  // namespace
 
+void DropSaidElsewhere(TDecodedChunk& decoded, const std::vector<TNote>& notes) {
+  if (HasNote(notes, TNoteKind::WaveUnwrittenSizes))
+    std::erase_if(decoded.Notes, [](const std::string& note) { return note.starts_with("The size "); });
+}
+
 std::vector<TNote> NodeNotes(const TChunkTree& tree, NodeId node) {
   std::vector<TNote> notes;
+  const bool root = tree.Parent(node) == kNoNode;
   for (const TNote& note : tree.Notes().List())
-    if (note.Node == node || (node == 0 && note.Node == kNoNode)) notes.push_back(note);
+    if (note.Node == node || (root && note.Node == kNoNode)) notes.push_back(note);
   return notes;
+}
+
+TNoteCounts::TCount NodeNoteCount(const TChunkTree& tree, NodeId node) {
+  TNoteCounts::TCount count = tree.Notes().Counts().Of(node);
+  if (tree.Parent(node) == kNoNode) count += tree.Notes().Counts().File();
+  return count;
 }
 
 TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSize) {
@@ -90,19 +103,35 @@ TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSiz
   return report;
 }
 
-TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file) {
+namespace {
+
+TNodeReport Report(const TChunkTree& tree, NodeId node, TWalkedFile& file, const std::vector<TNote>* allNotes,
+                   TListing listing) {
   TNodeReport report = LocateNode(tree, node, file.Origin().Identity.Size);
-  for (const TNote& note : NodeNotes(tree, node)) (note.Hint ? report.Hints : report.Facts).push_back(note);
+  const std::vector<TNote> notes = allNotes ? *allNotes : NodeNotes(tree, node);
+  for (const TNote& note : notes) (note.Hint ? report.Hints : report.Facts).push_back(note);
+  const std::size_t counted = NodeNoteCount(tree, node).Total();
+  report.NotesNotKept = counted > notes.size() ? counted - notes.size() : 0;
   // The file's own: the first form's root carries them.
   if (node == 0) {
-    report.NotesNotKept = tree.Notes().DroppedCount();
     if (const auto& stop = tree.Notes().Stopped())
       report.Facts.push_back({node, stop->Offset, TNoteKind::FileEndsInHeader, false,
                               "the walk stopped here, on a failed read: " + stop->Message});
   }
-  Decode(tree, node, file, report);
-  DropRepeatedCut(report);
+  Decode(tree, node, file, listing, report);
+  DropSaidElsewhere(report.Decoded, report.Facts);
   return report;
+}
+
+}  // namespace
+
+TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file, const std::vector<TNote>* allNotes) {
+  return Report(tree, node, file, allNotes, TListing::Capped);
+}
+
+TNodeReport ReportNodeWhole(const TChunkTree& tree, NodeId node, TWalkedFile& file,
+                            const std::vector<TNote>* allNotes) {
+  return Report(tree, node, file, allNotes, TListing::Whole);
 }
 
 namespace {
@@ -131,24 +160,25 @@ std::vector<std::string> ReportLines(const TNodeReport& report) {
   if (!report.Facts.empty() || !report.Hints.empty() || report.NotesNotKept > 0) lines.emplace_back();
   for (const TNote& note : report.Facts) lines.push_back(NoteLine(note));
   for (const TNote& note : report.Hints) lines.push_back(NoteLine(note));
-  if (report.NotesNotKept > 0)
-    lines.push_back(std::to_string(report.NotesNotKept) + " more notes were counted but not kept");
+  if (report.NotesNotKept > 0) lines.push_back(NotKeptLine(report.NotesNotKept));
   return Visible(std::move(lines));
 }
 
 std::vector<std::string> ShortReportLines(const TNodeReport& report, std::size_t maxFields) {
   std::vector<std::string> lines;
-  if (report.DecodeError)
+  if (report.DecodeError) {
     lines.push_back(*report.DecodeError);
-  else
-    lines = DescriptionLines(report.Decoded, maxFields);
+  } else {
+    TDecodedChunk shown = report.Decoded;
+    shown.Notes = ShortDecoderNotes(report);
+    lines = DescriptionLines(shown, maxFields);
+  }
   std::vector<TNote> notes = report.Facts;
   notes.insert(notes.end(), report.Hints.begin(), report.Hints.end());
   // As the walk gave them: in the order of their offsets.
   std::stable_sort(notes.begin(), notes.end(), [](const TNote& a, const TNote& b) { return a.Offset < b.Offset; });
   for (const TNote& note : notes) lines.push_back(NoteLine(note));
-  if (report.NotesNotKept > 0)
-    lines.push_back(std::to_string(report.NotesNotKept) + " more notes were counted but not kept");
+  if (report.NotesNotKept > 0) lines.push_back(NotKeptLine(report.NotesNotKept));
   return Visible(std::move(lines));
 }
 
@@ -169,15 +199,70 @@ std::string DataRangeText(const TNodeReport& report) {
          Hex(end - 1) + "), " + Bytes(end - start);
 }
 
-std::unordered_map<NodeId, TNodeMark> NodeMarks(const TChunkTree& tree) {
-  std::unordered_map<NodeId, TNodeMark> marks;
-  auto mark = [&](NodeId node, TNodeMark gravity) {
-    TNodeMark& shown = marks[node == kNoNode ? 0 : node];
-    shown = std::max(shown, gravity);
+TNodeMark MarkOf(TNoteCounts::TCount count) {
+  return count.Facts > 0 ? TNodeMark::Fact : count.Hints > 0 ? TNodeMark::Hint : TNodeMark::None;
+}
+
+TNodeMark OwnMark(const TChunkTree& tree, NodeId node) {
+  if (node >= tree.Count()) return TNodeMark::None;
+  const bool root = tree.Parent(node) == kNoNode;
+  if (root && tree.Notes().Stopped()) return TNodeMark::Fact;
+  return MarkOf(root ? NodeNoteCount(tree, node) : tree.Notes().Counts().Of(node));
+}
+
+// From the last noted node back to the first, each node's notes and those
+// below it go to its parent once: lists wait, greatest number first, until
+// every node after them has passed its notes up, since nodes come each
+// parent before its children. Siblings in a row find their parent once.
+TNotesInside::TNotesInside(const TChunkTree& tree) {
+  const TNoteCounts& counts = tree.Notes().Counts();
+  std::map<NodeId, TNoteCounts::TCount> waiting;
+  NodeId noted = counts.PreviousNoted(kNoNode);
+  auto passed = waiting.end();
+  while (noted != kNoNode || !waiting.empty()) {
+    NodeId node;
+    TNoteCounts::TCount total;
+    if (!waiting.empty() && (noted == kNoNode || waiting.rbegin()->first >= noted)) {
+      const auto last = std::prev(waiting.end());
+      node = last->first;
+      total = last->second;
+      Inside[node] = total;
+      if (passed == last) passed = waiting.end();
+      waiting.erase(last);
+      if (node == noted) noted = counts.PreviousNoted(noted);
+      total += counts.Of(node);
+    } else {
+      node = noted;
+      total = counts.Of(node);
+      noted = counts.PreviousNoted(noted);
+    }
+    const NodeId parent = node < tree.Count() ? tree.Parent(node) : kNoNode;
+    if (parent == kNoNode) continue;
+    if (passed == waiting.end() || passed->first != parent) passed = waiting.try_emplace(parent).first;
+    passed->second += total;
+  }
+}
+
+TNoteCounts::TCount TNotesInside::Of(NodeId node) const {
+  const auto inside = Inside.find(node);
+  return inside == Inside.end() ? TNoteCounts::TCount{} : inside->second;
+}
+
+std::string InsideLine(TNoteCounts::TCount inside) {
+  if (inside.Empty()) return {};
+  auto counted = [](std::uint32_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
   };
-  for (const TNote& note : tree.Notes().List()) mark(note.Node, note.Hint ? TNodeMark::Hint : TNodeMark::Fact);
-  if (tree.Notes().Stopped()) mark(0, TNodeMark::Fact);
-  return marks;
+  std::string line = "Problems inside: ";
+  if (inside.Facts > 0) line += counted(inside.Facts, "fact", "facts");
+  if (inside.Facts > 0 && inside.Hints > 0) line += " and ";
+  if (inside.Hints > 0) line += counted(inside.Hints, "hint", "hints");
+  return line;
+}
+
+std::string NotKeptLine(std::size_t notKept) {
+  return std::to_string(notKept) + (notKept == 1 ? " more note was" : " more notes were") +
+         " counted but not kept: the Problems window shows every note";
 }
 
 }  // namespace ostrovane

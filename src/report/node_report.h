@@ -42,7 +42,7 @@ struct TNodeReport {
   // offsets: facts and hints apart.
   std::vector<TNote> Facts;
   std::vector<TNote> Hints;
-  // For the root: notes counted but not kept.
+  // The node's notes counted but not kept (the root's with the file's).
   std::size_t NotesNotKept = 0;
 };
 
@@ -51,15 +51,30 @@ struct TNodeReport {
 TNodeReport LocateNode(const TChunkTree& tree, NodeId node, std::int64_t fileSize);
 
 // Decodes the node through the walked file; a failed read or a changed file
-// ends up in DecodeError, never raised.
-TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file);
+// ends up in DecodeError, never raised. The notes are the node's kept ones,
+// and how many more were counted; given notes are all of the node's (for
+// the root with the file's), made again where they were not kept.
+TNodeReport ReportNode(const TChunkTree& tree, NodeId node, TWalkedFile& file,
+                       const std::vector<TNote>* allNotes = nullptr);
+// The same, with the decoders listing every item of a long list the bytes
+// read hold, as the details and --fields show a chunk.
+TNodeReport ReportNodeWhole(const TChunkTree& tree, NodeId node, TWalkedFile& file,
+                            const std::vector<TNote>* allNotes = nullptr);
 
 // "Data: offset 44 to 1643 (1600 bytes)", and how much of it the file holds
 // where it ends inside them.
 std::string DataLine(const TNodeReport& report);
 
-// The walk's notes of the node, and for the root the file's.
+// The decoder's notes that a note of the walk or the checks on the node
+// says already, with more, taken out: one rule for the details and for
+// --fields. Where a recording's sizes were never written, the note that
+// says so says what the data's size stands for.
+void DropSaidElsewhere(TDecodedChunk& decoded, const std::vector<TNote>& notes);
+
+// The walk's notes of the node, and for the root the file's, as kept.
 std::vector<TNote> NodeNotes(const TChunkTree& tree, NodeId node);
+// How many notes the node has, kept or not, and for the root the file's too.
+TNoteCounts::TCount NodeNoteCount(const TChunkTree& tree, NodeId node);
 
 // "Offset 40: TEXT", or "Hint, offset 40: TEXT".
 std::string NoteLine(const TNote& note);
@@ -85,8 +100,29 @@ std::string DataRangeText(const TNodeReport& report);
 // own and the file's, and a read that ended the walk.
 enum class TNodeMark : std::uint8_t { None, Hint, Fact };
 
-// The marked nodes of a walked tree, from its kept notes once; a node that is
-// not among them is unmarked.
-std::unordered_map<NodeId, TNodeMark> NodeMarks(const TChunkTree& tree);
+// The node's own mark, from the counts of its notes, kept or not.
+TNodeMark OwnMark(const TChunkTree& tree, NodeId node);
+// The gravest of some notes.
+TNodeMark MarkOf(TNoteCounts::TCount count);
+
+// The notes below each list and the root, their own not counted: what a
+// collapsed list says of the chunks it holds. Worked out once, as the walk
+// and the checks end, in time proportional to the noted nodes and the
+// lists above them; only lists with notes below them take room.
+class TNotesInside {
+ public:
+  TNotesInside() = default;
+  explicit TNotesInside(const TChunkTree& tree);
+  TNoteCounts::TCount Of(NodeId node) const;
+
+ private:
+  std::unordered_map<NodeId, TNoteCounts::TCount> Inside;
+};
+
+// "Problems inside: 3 facts and 1 hint", for a tooltip and a screen reader;
+// empty for none.
+std::string InsideLine(TNoteCounts::TCount inside);
+// "2 more notes were counted but not kept: ...".
+std::string NotKeptLine(std::size_t notKept);
 
 }  // namespace ostrovane

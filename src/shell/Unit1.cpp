@@ -1,6 +1,7 @@
 #include "shell/Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +33,7 @@
 #include "shell/chunk_marks.h"
 #include "shell/chunk_menu.h"
 #include "shell/look.h"
+#include "shell/tree_navigator.h"
 #include "shell/widgets.h"
 #include "version.h"
 
@@ -276,7 +278,8 @@ void TForm1::CreateTree(QFrame* panel) {
   FModel = new TChunkTreeModel(this);
   TreeView1->setModel(FModel);
   TreeView1->setItemDelegate(new TMarkDelegate(TreeView1));
-  FChunkMenu = new TChunkMenu(*TreeView1, *FModel, *this);
+  FNavigator = new TTreeNavigator(*TreeView1, *FModel, *this);
+  FChunkMenu = new TChunkMenu(*TreeView1, *FModel, *this, *FNavigator);
   new TChecksProgress(*this, *FModel);
   // Checks that could not run, for the file changed since the walk, must
   // not pass for a file without findings: said once the Open command is done.
@@ -284,7 +287,9 @@ void TForm1::CreateTree(QFrame* panel) {
     if (const std::optional<std::string>& skipped = FModel->ChecksSkipped()) throw EFileChanged(*skipped);
   }),
           Qt::QueuedConnection);
-  tree->MenuAsked = [this](const QModelIndex& node, const QPoint& place) { FChunkMenu->PopUp(node, place); };
+  tree->MenuAsked = [this](const QModelIndex& node, const QPoint& place, bool byKeyboard) {
+    FChunkMenu->PopUp(node, place, byKeyboard);
+  };
   TreeView1->setHeaderHidden(true);
   TreeView1->setIndentation(kTreeIndent);
   TreeView1->setRootIsDecorated(true);
@@ -305,9 +310,23 @@ void TForm1::CreateTree(QFrame* panel) {
     TreeView1->setStyle(lines);
   }
   // The selection shows only while the tree has the focus.
+  ShowSelectionFor(nullptr);
+  // Bound to the tree, which goes before the windows of this one do.
+  connect(qApp, &QApplication::focusChanged, TreeView1, [this](QWidget*, QWidget* now) { ShowSelectionFor(now); });
+}
+
+void TForm1::ShowSelectionFor(QWidget* focused) {
+  // The details, the bytes and the problems are windows of this one's own.
+  const QWidget* window = focused ? focused->window() : nullptr;
+  const bool described = window && window != this && window->parentWidget() == this && !window->isModal();
+  const QPalette shown = QApplication::palette(TreeView1);
   QPalette palette = TreeView1->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   described ? shown.color(QPalette::Active, QPalette::Highlight)
+                             : palette.color(QPalette::Inactive, QPalette::Base));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   described ? shown.color(QPalette::Active, QPalette::HighlightedText)
+                             : palette.color(QPalette::Inactive, QPalette::Text));
   TreeView1->setPalette(palette);
 }
 

@@ -24,6 +24,7 @@ namespace ostrovane {
 
 class TChunkMenu;
 class TChunkTreeModel;
+class TTreeNavigator;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -95,6 +96,8 @@ class TForm1 : public QMainWindow {
   TChunkTreeModel* Model() const { return FModel; }
   // The tree's context menu and the windows it opens.
   TChunkMenu* ChunkMenu() const { return FChunkMenu; }
+  // The ways through the tree: problems, offsets, labels.
+  TTreeNavigator* Navigator() const { return FNavigator; }
 
  protected:
   // Long work for the shown file ends with the window.
@@ -113,9 +116,13 @@ class TForm1 : public QMainWindow {
   void CreateMemo(QFrame* panel);
   void BindHandlers();
   void SetMemoColour(bool buttonFace);
+  // The tree's selection shows while a window that describes the selected
+  // node has the focus, as it does while the tree has it.
+  void ShowSelectionFor(QWidget* focused);
 
   TChunkTreeModel* FModel = nullptr;
   TChunkMenu* FChunkMenu = nullptr;
+  TTreeNavigator* FNavigator = nullptr;
   QString FLastFileName;
   // The name being opened, and the one whose name the file label shows.
   // The bytes of the names, which need not be UTF-8.

@@ -9,6 +9,7 @@
 #include <QSpacerItem>
 #include <QWidget>
 
+#include "shell/accessibility.h"
 #include "shell/look.h"
 
 namespace ostrovane {
@@ -45,6 +46,7 @@ TApplication::TApplication() {
   QGuiApplication::setDesktopFileName(OSTROVANE_APP_ID);
   KeepQtSettingsInMemory();
   ApplyClassicLook();
+  InstallAccessibleInterfaces();
 }
 
 TApplication::~TApplication() {
@@ -65,7 +67,13 @@ int TApplication::MessageBox(const QString& text, const QString& caption, unsign
   // belongs over the main window, not in the middle of the screen.
   QWidget* owner = previous ? previous.data() : FMainForm.data();
   auto buttons = (flags & 0x0F) == MB_OKCANCEL ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok;
-  auto icon = (flags & 0xF0) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
+    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+    default: break;
+  }
   QMessageBox box(icon, caption, text, buttons, owner);
   box.setTextFormat(Qt::PlainText);
   if (icon == QMessageBox::NoIcon) CloseUpTheIconsPlace(box);

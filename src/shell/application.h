@@ -19,6 +19,8 @@ enum TBoxFlags : unsigned {
   MB_OK = 0x00,
   MB_OKCANCEL = 0x01,
   MB_ICONSTOP = 0x10,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
 };
 // The button that closed a box.
 enum TBoxResult : int { IDOK = 1, IDCANCEL = 2 };

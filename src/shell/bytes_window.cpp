@@ -1,5 +1,7 @@
 #include "shell/bytes_window.h"
 
+#include <QAccessible>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -38,6 +40,8 @@ std::int64_t ParseOffset(const QString& typed) {
   return ok && value >= 0 ? value : -1;
 }
 
+const QString TBytesView::kEndMark = QStringLiteral("  \u25C2 the file ends here");
+
 TBytesView::TBytesView(TWalkedFile& file, const TDataLines& lines, QWidget* parent)
     : QAbstractScrollArea(parent), File(file), Lines(lines) {
   setFont(MemoFont());
@@ -51,6 +55,8 @@ TBytesView::TBytesView(TWalkedFile& file, const TDataLines& lines, QWidget* pare
 
 int TBytesView::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
+int TBytesView::CharWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+
 // Whole lines that fit; the view draws one more where a part of it shows.
 int TBytesView::RowsShown() const { return std::max(1, (viewport()->height() - kTop) / LineHeight()); }
 
@@ -61,14 +67,63 @@ std::int64_t TBytesView::LineAt(int y) const {
   return std::clamp<std::int64_t>(line, 0, std::max<std::int64_t>(Lines.LineCount() - 1, 0));
 }
 
-std::int64_t TBytesView::SelectionFirst() const { return Anchor < 0 ? -1 : std::min(Anchor, Current); }
-std::int64_t TBytesView::SelectionLast() const { return Anchor < 0 ? -1 : std::max(Anchor, Current); }
+std::int64_t TBytesView::LineStart(std::int64_t line) const { return Lines.FirstOffset() + line * 8; }
+
+std::int64_t TBytesView::LineEnd(std::int64_t line) const { return std::min(LineStart(line) + 7, Lines.LastOffset()); }
+
+std::int64_t TBytesView::FirstSelectedByte() const { return Anchor < 0 ? -1 : std::min(Anchor, Current); }
+std::int64_t TBytesView::LastSelectedByte() const { return Anchor < 0 ? -1 : std::max(Anchor, Current); }
+std::int64_t TBytesView::SelectionFirst() const { return Anchor < 0 ? -1 : Lines.LineOf(FirstSelectedByte()); }
+std::int64_t TBytesView::SelectionLast() const { return Anchor < 0 ? -1 : Lines.LineOf(LastSelectedByte()); }
+
+void TBytesView::SelectBytes(std::int64_t anchor, std::int64_t current) {
+  if (Lines.LineCount() == 0) return;
+  Anchor = std::clamp(anchor, Lines.FirstOffset(), Lines.LastOffset());
+  Current = std::clamp(current, Lines.FirstOffset(), Lines.LastOffset());
+  viewport()->update();
+}
 
 void TBytesView::SelectLines(std::int64_t anchor, std::int64_t current) {
   const std::int64_t last = Lines.LineCount() - 1;
   if (last < 0) return;
-  Anchor = std::clamp<std::int64_t>(anchor, 0, last);
-  Current = std::clamp<std::int64_t>(current, 0, last);
+  anchor = std::clamp<std::int64_t>(anchor, 0, last);
+  current = std::clamp<std::int64_t>(current, 0, last);
+  if (current >= anchor)
+    SelectBytes(LineStart(anchor), LineEnd(current));
+  else
+    SelectBytes(LineEnd(anchor), LineStart(current));
+}
+
+int TBytesView::PrefixLength() const {
+  const std::int64_t last = std::max<std::int64_t>(Lines.LastOffset(), 0);
+  if (!Hex) return static_cast<int>(std::to_string(last).size()) + 2;
+  return static_cast<int>(QString::number(last, 16).size()) + 4;
+}
+
+// A line as read, its offset in hexadecimal where asked, right-aligned as
+// the decimal one is.
+QString TBytesView::Shown(const std::string& line) const {
+  QString shown = QString::fromStdString(line);
+  if (!Hex) return shown;
+  const qsizetype colon = shown.indexOf(QLatin1Char(':'));
+  if (colon < 0) return shown;
+  const QString offset = "0x" + QString::number(shown.left(colon).trimmed().toLongLong(), 16).toUpper();
+  return offset.rightJustified(PrefixLength() - 2) + shown.mid(colon);
+}
+
+QStringList TBytesView::DrawnLines() const {
+  QStringList drawn;
+  for (std::size_t row = 0; row < FShown.size(); ++row) {
+    QString line = Shown(FShown[row]);
+    if (Lines.CutShort() && ShownFirst + static_cast<std::int64_t>(row) == Lines.LineCount() - 1) line += kEndMark;
+    drawn << line;
+  }
+  return drawn;
+}
+
+void TBytesView::SetHexOffsets(bool hex) {
+  Hex = hex;
+  UpdateScrollBars();
   viewport()->update();
 }
 
@@ -77,8 +132,8 @@ void TBytesView::UpdateScrollBars() {
   const auto lines = static_cast<int>(Lines.LineCount());
   verticalScrollBar()->setRange(0, std::max(0, lines - RowsShown()));
   verticalScrollBar()->setPageStep(RowsShown());
-  const int digits = static_cast<int>(std::to_string(std::max<std::int64_t>(Lines.LastOffset(), 0)).size());
-  const int wide = fontMetrics().horizontalAdvance(QString(digits + kLineCharacters, '0')) + 2 * kMargin;
+  const int endMark = Lines.CutShort() ? fontMetrics().horizontalAdvance(kEndMark) : 0;
+  const int wide = CharWidth() * (PrefixLength() + 32) + endMark + 2 * kMargin;
   horizontalScrollBar()->setRange(0, std::max(0, wide - viewport()->width()));
   horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -100,6 +155,26 @@ void TBytesView::ReadShownLines() {
     FShown.clear();
     Tell(QString::fromUtf8(error.what()) + ".");
   }
+  // Assistive technology reads the lines shown.
+  QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
+// The selected bytes of a line, in both its columns: two hex digits, and
+// the character after the hex column.
+void TBytesView::PaintSelection(QPainter& painter, std::int64_t line, int top, int left) {
+  if (Anchor < 0) return;
+  const std::int64_t from = std::max(FirstSelectedByte(), LineStart(line));
+  const std::int64_t to = std::min(LastSelectedByte(), LineEnd(line));
+  if (from > to) return;
+  const int width = CharWidth();
+  const int prefix = PrefixLength();
+  const auto first = static_cast<int>(from - LineStart(line));
+  const auto last = static_cast<int>(to - LineStart(line));
+  const QColor colour = palette().color(QPalette::Highlight);
+  // Across the space between two selected bytes too.
+  painter.fillRect(left + (prefix + 3 * first) * width, top, (3 * (last - first) + 2) * width, LineHeight(), colour);
+  painter.fillRect(left + (prefix + 24 + first) * width, top, (last - first + 1) * width, LineHeight(), colour);
 }
 
 void TBytesView::paintEvent(QPaintEvent*) {
@@ -108,16 +183,33 @@ void TBytesView::paintEvent(QPaintEvent*) {
   const int height = LineHeight();
   const int left = kMargin - horizontalScrollBar()->value();
   const int ascent = fontMetrics().ascent();
-  for (std::size_t row = 0; row < FShown.size(); ++row) {
-    const std::int64_t line = ShownFirst + static_cast<std::int64_t>(row);
-    const QRect place(0, kTop + static_cast<int>(row) * height, viewport()->width(), height);
-    const bool selected = Anchor >= 0 && line >= SelectionFirst() && line <= SelectionLast();
-    if (selected) painter.fillRect(place, palette().color(QPalette::Highlight));
-    painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.drawText(left, place.top() + ascent, QString::fromStdString(FShown[row]));
-    if (line == Current && hasFocus()) {
+  const int width = CharWidth();
+  const QStringList drawn = DrawnLines();
+  for (qsizetype row = 0; row < drawn.size(); ++row) {
+    const std::int64_t line = ShownFirst + row;
+    const int top = kTop + static_cast<int>(row) * height;
+    PaintSelection(painter, line, top, left);
+    const QString& text = drawn[row];
+    const qsizetype dump = std::min<qsizetype>(text.size(), PrefixLength() + 32);
+    // Characters one by one at their column, so that the selection lies
+    // under its bytes whatever the font does with a character.
+    for (qsizetype at = 0; at < dump; ++at) {
+      const std::int64_t byte =
+          LineStart(line) + (at < PrefixLength() + 24 ? (at - PrefixLength()) / 3 : at - PrefixLength() - 24);
+      const bool selected = Anchor >= 0 && at >= PrefixLength() && byte >= FirstSelectedByte() &&
+                            byte <= LastSelectedByte() && (at >= PrefixLength() + 24 || (at - PrefixLength()) % 3 != 2);
+      painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+      painter.drawText(left + static_cast<int>(at) * width, top + ascent, text.mid(at, 1));
+    }
+    if (text.size() > dump) {
+      // The end of the file, marked apart from the bytes.
+      painter.setPen(QColor(0x80, 0x00, 0x00));
+      painter.drawText(left + static_cast<int>(dump) * width, top + ascent, text.mid(dump));
+    }
+    if (Current >= LineStart(line) && Current <= LineEnd(line) && hasFocus()) {
+      const int at = PrefixLength() + 3 * static_cast<int>(Current - LineStart(line));
       painter.setPen(QPen(palette().color(QPalette::Text), 1, Qt::DotLine));
-      painter.drawRect(place.adjusted(0, 0, -1, -1));
+      painter.drawRect(left + at * width - 1, top, 2 * width + 1, height - 1);
     }
   }
 }
@@ -136,20 +228,32 @@ void TBytesView::ScrollTo(std::int64_t line) {
   if (line >= first + rows) verticalScrollBar()->setValue(static_cast<int>(line - rows + 1));
 }
 
-void TBytesView::MoveCurrent(std::int64_t line, bool extend) {
-  const std::int64_t last = Lines.LineCount() - 1;
-  if (last < 0) return;
-  line = std::clamp<std::int64_t>(line, 0, last);
-  if (!extend || Anchor < 0) Anchor = extend ? Current : line;
-  Current = line;
-  ScrollTo(line);
+// Moved by the vertical keys with Shift, a selection takes whole lines;
+// by the horizontal ones and the mouse, single bytes.
+void TBytesView::MoveCurrent(std::int64_t byte, bool extend, bool wholeLines) {
+  if (Lines.LineCount() == 0) return;
+  byte = std::clamp(byte, Lines.FirstOffset(), Lines.LastOffset());
+  if (!extend || Anchor < 0) Anchor = extend && Current >= 0 ? Current : byte;
+  Current = byte;
+  if (extend && wholeLines) {
+    const std::int64_t anchorLine = Lines.LineOf(Anchor);
+    const std::int64_t currentLine = Lines.LineOf(Current);
+    if (Current >= Anchor) {
+      Anchor = LineStart(anchorLine);
+      Current = LineEnd(currentLine);
+    } else {
+      Anchor = LineEnd(anchorLine);
+      Current = LineStart(currentLine);
+    }
+  }
+  ScrollTo(Lines.LineOf(Current));
   viewport()->update();
 }
 
 bool TBytesView::GoToOffset(std::int64_t offset) {
   const std::int64_t line = Lines.LineOf(offset);
   if (line < 0) return false;
-  Anchor = Current = line;
+  Anchor = Current = offset;
   verticalScrollBar()->setValue(static_cast<int>(std::max<std::int64_t>(line - RowsShown() / 2, 0)));
   viewport()->update();
   return true;
@@ -167,10 +271,8 @@ void TBytesView::CopySelection() {
   }
   try {
     File.CheckUnchanged();
-    QString text;
-    for (const std::string& line : Lines.Read(File, SelectionFirst(), count))
-      text += QString::fromStdString(line) + '\n';
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(Lines.ReadBytes(File, FirstSelectedByte(), LastSelectedByte())));
   } catch (const std::exception& error) {
     Tell(QString::fromUtf8(error.what()) + ".");
   }
@@ -178,32 +280,43 @@ void TBytesView::CopySelection() {
 
 void TBytesView::keyPressEvent(QKeyEvent* event) {
   const bool extend = event->modifiers() & Qt::ShiftModifier;
-  const int rows = RowsShown();
+  const std::int64_t page = 8 * std::int64_t{RowsShown()};
+  const std::int64_t at = Current < 0 ? Lines.FirstOffset() : Current;
   if (event->matches(QKeySequence::Copy)) {
     CopySelection();
   } else if (event->matches(QKeySequence::SelectAll)) {
-    SelectLines(0, Lines.LineCount() - 1);
+    SelectBytes(Lines.FirstOffset(), Lines.LastOffset());
   } else {
     switch (event->key()) {
-      case Qt::Key_Up: MoveCurrent(Current - 1, extend); break;
-      case Qt::Key_Down: MoveCurrent(Current + 1, extend); break;
-      case Qt::Key_PageUp: MoveCurrent(Current - rows, extend); break;
-      case Qt::Key_PageDown: MoveCurrent(Current + rows, extend); break;
-      case Qt::Key_Home: MoveCurrent(0, extend); break;
-      case Qt::Key_End: MoveCurrent(Lines.LineCount() - 1, extend); break;
+      case Qt::Key_Left: MoveCurrent(at - 1, extend, false); break;
+      case Qt::Key_Right: MoveCurrent(at + 1, extend, false); break;
+      case Qt::Key_Up: MoveCurrent(at - 8, extend, true); break;
+      case Qt::Key_Down: MoveCurrent(at + 8, extend, true); break;
+      case Qt::Key_PageUp: MoveCurrent(at - page, extend, true); break;
+      case Qt::Key_PageDown: MoveCurrent(at + page, extend, true); break;
+      case Qt::Key_Home: MoveCurrent(Lines.FirstOffset(), extend, true); break;
+      case Qt::Key_End: MoveCurrent(Lines.LastOffset(), extend, true); break;
       default: QAbstractScrollArea::keyPressEvent(event); return;
     }
   }
   event->accept();
 }
 
+std::int64_t TBytesView::ByteAt(const QPoint& point) const {
+  const std::int64_t line = LineAt(point.y());
+  const int column = (point.x() - kMargin + horizontalScrollBar()->value()) / CharWidth() - PrefixLength();
+  // The hex column, three characters a byte, then the characters, one a byte.
+  const int inLine = column < 24 ? std::clamp(column / 3, 0, 7) : std::clamp(column - 24, 0, 7);
+  return std::min(LineStart(line) + inLine, LineEnd(line));
+}
+
 void TBytesView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
-  MoveCurrent(LineAt(event->position().toPoint().y()), event->modifiers() & Qt::ShiftModifier);
+  MoveCurrent(ByteAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier, false);
 }
 
 void TBytesView::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) MoveCurrent(LineAt(event->position().toPoint().y()), true);
+  if (event->buttons() & Qt::LeftButton) MoveCurrent(ByteAt(event->position().toPoint()), true, false);
 }
 
 TBytesWindow::TBytesWindow(TChunkTreeModel& model, NodeId node, QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -219,6 +332,7 @@ TBytesWindow::TBytesWindow(TChunkTreeModel& model, NodeId node, QWidget* owner) 
   GoTo->setPlaceholderText("decimal, or hexadecimal after 0x");
   goToLabel->setBuddy(GoTo);
   Go = new QPushButton("Go", this);
+  HexOffsets = new QCheckBox("Hexadecimal offsets", this);
   Message = new QLabel(this);
   Message->setWordWrap(true);
   Message->setAccessibleName("Message");
@@ -229,6 +343,7 @@ TBytesWindow::TBytesWindow(TChunkTreeModel& model, NodeId node, QWidget* owner) 
   goRow->addWidget(goToLabel);
   goRow->addWidget(GoTo, 1);
   goRow->addWidget(Go);
+  goRow->addWidget(HexOffsets);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(Range);
@@ -237,12 +352,14 @@ TBytesWindow::TBytesWindow(TChunkTreeModel& model, NodeId node, QWidget* owner) 
   layout->addWidget(View, 1);
   connect(GoTo, &QLineEdit::returnPressed, this, &TBytesWindow::GoToTyped);
   connect(Go, &QPushButton::clicked, this, &TBytesWindow::GoToTyped);
+  connect(HexOffsets, &QCheckBox::toggled, View, &TBytesView::SetHexOffsets);
   auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   close->setContext(Qt::WindowShortcut);
   connect(close, &QShortcut::activated, this, &QWidget::close);
   connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, &QWidget::close);
-  const int wide = View->fontMetrics().horizontalAdvance(QString(12 + kLineCharacters, '0'));
-  resize(wide + 2 * kMargin + View->verticalScrollBar()->sizeHint().width() + 8, 420);
+  const int wide = View->fontMetrics().horizontalAdvance(QString(12 + kLineCharacters, '0')) +
+                   (TDataLines(located).CutShort() ? View->fontMetrics().horizontalAdvance(TBytesView::kEndMark) : 0);
+  resize(std::max(wide + 2 * kMargin + View->verticalScrollBar()->sizeHint().width() + 8, sizeHint().width()), 420);
   View->setFocus();
 }
 

@@ -21,15 +21,18 @@ namespace ostrovane {
 
 class TChunkTreeModel;
 class TDetailsWindow;
+class TTreeNavigator;
 
 class TChunkMenu : public QObject {
  public:
   // The menu acts on the model's nodes as the tree shows them; its windows
-  // belong to the owner.
-  TChunkMenu(QTreeView& tree, TChunkTreeModel& model, QWidget& owner);
+  // belong to the owner. The ways through the tree are the navigator's.
+  TChunkMenu(QTreeView& tree, TChunkTreeModel& model, QWidget& owner, TTreeNavigator& navigator);
 
-  // Pops the menu up for the node at a place on the screen; nothing for no node.
-  void PopUp(const QModelIndex& node, const QPoint& globalPos);
+  // Pops the menu up for the node at a place on the screen; nothing for no
+  // node. Opened by a key, its first item is active, so that Return alone
+  // opens the details.
+  void PopUp(const QModelIndex& node, const QPoint& globalPos, bool byKeyboard = false);
 
   QMenu* Menu = nullptr;
   QAction* Details = nullptr;
@@ -40,6 +43,13 @@ class TChunkMenu : public QObject {
   QAction* ShowAllBytes = nullptr;
   // On the root alone, where a repair applies.
   QAction* SaveRepaired = nullptr;
+  // The whole file's problems and the ways through the tree, with the
+  // tree's keys beside them; they act from the node the menu was opened on.
+  QAction* ShowProblems = nullptr;
+  QAction* NextProblem = nullptr;
+  QAction* PreviousProblem = nullptr;
+  QAction* GoToOffset = nullptr;
+  QAction* FindChunk = nullptr;
 
   // The details window, once Details… has made it; one per main window.
   TDetailsWindow* DetailsWindow() const;
@@ -51,17 +61,18 @@ class TChunkMenu : public QObject {
   void ShowDetails();
   void FollowSelection(const QItemSelection& selected);
   void ShowNodeInDetails(NodeId node);
-  // The node's report as the details show it and Copy fields and notes copies it.
-  std::vector<std::string> DetailsLines(NodeId node) const;
+  void NotesMade(NodeId first, NodeId last);
   void CopyText(const QString& text);
   void SaveDataAs();
   void ShowBytes();
 
   TChunkTreeModel& Model;
   QWidget& Owner;
+  TTreeNavigator& Navigator;
+  // The node the details show.
+  NodeId FDetailed = kNoNode;
   QPersistentModelIndex FNode;
   QPointer<TDetailsWindow> FDetails;
-  NodeId FDetailsNode = kNoNode;  // what the details show
 };
 
 }  // namespace ostrovane

@@ -41,9 +41,9 @@ TDetailsWindow::TDetailsWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   ShowNothing();
 }
 
-void TDetailsWindow::ShowLines(const std::vector<std::string>& lines) {
+void TDetailsWindow::ShowLines(const std::vector<std::string>& lines, const QString& title) {
   Text->setPlainText(JoinedLines(lines));
-  setWindowTitle(lines.empty() ? kTitle : kTitle + ": " + QString::fromStdString(lines.front()));
+  setWindowTitle(title.isEmpty() ? kTitle : kTitle + ": " + title);
 }
 
 void TDetailsWindow::ShowNothing() {
@@ -60,6 +60,16 @@ void PlaceBeside(QWidget& window, const QWidget& owner) {
   QPoint place(frame.right() + 1, frame.top());
   if (room.isValid() && place.x() + window.width() > room.right()) place.setX(frame.left() - window.width() - 1);
   if (room.isValid() && place.x() < room.left()) place.setX(std::max(room.left(), room.right() - window.width()));
+  if (room.isValid()) {
+    // Whole on the screen, its frame too: the desktop's frame around the
+    // owner, or room for a title bar where the owner has none yet.
+    const QRect client = owner.geometry();
+    const int wide = std::max(frame.width() - client.width(), 16);
+    const int high = std::max(frame.height() - client.height(), 40);
+    window.resize(std::min(window.width(), room.width() - wide), std::min(window.height(), room.height() - high));
+    place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - window.width() - wide)));
+    place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() + 1 - window.height() - high)));
+  }
   window.move(place);
 }
 

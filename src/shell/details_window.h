@@ -19,8 +19,8 @@ class TDetailsWindow : public QWidget {
   // Owned by the main window, and closed with it.
   explicit TDetailsWindow(QWidget* owner);
 
-  // The report's lines; the first, the node's label, names the window too.
-  void ShowLines(const std::vector<std::string>& lines);
+  // The lines, and what names the window after "Details: ".
+  void ShowLines(const std::vector<std::string>& lines, const QString& title);
   // No node is selected, as after a file opens.
   void ShowNothing();
 

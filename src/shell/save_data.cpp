@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <atomic>
@@ -33,7 +34,31 @@ constexpr const char* kTheOpenFile = "This is the open file: its chunks are not 
 
 std::atomic<int> GSavesUnderway{0};
 
-void Tell(const QString& text) { Application->MessageBox(text, Application->Title(), MB_OK); }
+// The boxes of a save carry the icon of what they say: a failure, a warning.
+void Tell(const QString& text, unsigned icon) { Application->MessageBox(text, Application->Title(), MB_OK | icon); }
+
+// Within one run the dialog starts in the folder of the last save, or in
+// the open file's; nothing of it is kept after the run.
+QString GLastSaveFolder;
+
+// The save dialog refuses the open file when a name is confirmed, before
+// any question whether to replace it, and stays open for another name.
+class TSaveDialog : public QFileDialog {
+ public:
+  TSaveDialog(QWidget* owner, const TFileOrigin& origin) : QFileDialog(owner, kSaveCaption), Origin(origin) {}
+
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (!chosen.isEmpty() && IsWalkedFile(QFile::encodeName(chosen.first()).toStdString(), Origin)) {
+      Tell(kTheOpenFile, MB_ICONWARNING);
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  const TFileOrigin& Origin;
+};
 
 // A name that says which chunk the bytes are: its identifier and offset.
 QString SuggestedName(const TChunkTreeModel& model, NodeId node) {
@@ -44,14 +69,18 @@ QString SuggestedName(const TChunkTreeModel& model, NodeId node) {
   return (id.isEmpty() ? QString("chunk") : id) + "-" + QString::number(info.ChunkPos) + ".bin";
 }
 
-std::optional<QString> AskTarget(QWidget* owner, const QString& suggested) {
-  QFileDialog dialog(owner, kSaveCaption);
+std::optional<QString> AskTarget(QWidget* owner, const QString& suggested, const TFileOrigin& origin) {
+  TSaveDialog dialog(owner, origin);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  const QString openFolder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(origin.FileName))).absolutePath();
+  dialog.setDirectory(GLastSaveFolder.isEmpty() ? openFolder : GLastSaveFolder);
   dialog.selectFile(suggested);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first();
+  const QString target = dialog.selectedFiles().first();
+  GLastSaveFolder = QFileInfo(target).absolutePath();
+  return target;
 }
 
 // One save: the bytes are copied on a thread of its own, through a file of
@@ -158,12 +187,13 @@ class TSaveJob : public QObject {
     Progress.reset();
     if (!Silent && !Cancelled) {
       if (Failure)
-        Tell(*Failure);
+        Tell(*Failure, MB_ICONSTOP);
       else if (Missing > 0)
         Tell(QString("The file ends inside this chunk's data: the %1 bytes it holds were saved, and the last %2 "
                      "bytes are missing.")
                  .arg(Total)
-                 .arg(Missing));
+                 .arg(Missing),
+             MB_ICONWARNING);
     }
     Ended();
     deleteLater();
@@ -200,7 +230,7 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   const TFileIdentity& identity = walked.Origin().Identity;
   const TNodeReport located = LocateNode(model.Tree(), node, identity.Known() ? identity.Size : -1);
   if (!located.Data) {
-    Tell("This chunk has no data: its size " + QString::number(located.Size) + " is negative.");
+    Tell("This chunk has no data: its size " + QString::number(located.Size) + " is negative.", MB_ICONINFORMATION);
     return;
   }
   const std::optional<QString> target = AskSaveTarget(owner, SuggestedName(model, node), walked.Origin());
@@ -208,7 +238,7 @@ void SaveChunkData(QWidget* owner, TChunkTreeModel& model, NodeId node) {
   try {
     walked.CheckUnchanged();
   } catch (const EFileChanged& change) {
-    Tell(QString::fromStdString(change.Message) + ". Nothing was saved.");
+    Tell(QString::fromStdString(change.Message) + ". Nothing was saved.", MB_ICONWARNING);
     return;
   }
   const std::int64_t length = located.Data->End - located.Data->Start;
@@ -226,14 +256,8 @@ void StartSave(QWidget& owner, TChunkTreeModel& model, const TWriteBytes& write,
 }
 
 std::optional<QString> AskSaveTarget(QWidget* owner, const QString& suggested, const TFileOrigin& origin) {
-  const std::optional<QString> target = AskTarget(owner, suggested);
-  if (!target) return std::nullopt;
-  // Said at once; the worker asks again before it writes.
-  if (IsWalkedFile(QFile::encodeName(*target).toStdString(), origin)) {
-    Tell(kTheOpenFile);
-    return std::nullopt;
-  }
-  return target;
+  // The dialog refuses the open file at once; the worker asks again before it writes.
+  return AskTarget(owner, suggested, origin);
 }
 
 int SavesUnderway() { return GSavesUnderway; }

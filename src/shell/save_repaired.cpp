@@ -81,12 +81,13 @@ void SaveRepairedCopy(QWidget* owner, TChunkTreeModel& model) {
     walked.CheckUnchanged();
     plan = PlanRepair(walked.File(), walked.Size());
   } catch (const std::exception& error) {  // a failed read, or a file changed since the walk
-    Application->MessageBox(QString::fromUtf8(error.what()) + ". Nothing was saved.", Application->Title(), MB_OK);
+    Application->MessageBox(QString::fromUtf8(error.what()) + ". Nothing was saved.", Application->Title(),
+                            MB_OK | MB_ICONWARNING);
     return;
   }
   if (!plan.Applies()) {
     Application->MessageBox("No repaired copy is made: " + QString::fromStdString(*plan.Refusal) + ".",
-                            Application->Title(), MB_OK);
+                            Application->Title(), MB_OK | MB_ICONINFORMATION);
     return;
   }
   if (!ConfirmChanges(owner, plan)) return;

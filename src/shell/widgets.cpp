@@ -161,7 +161,7 @@ void TChunkTreeView::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   const QModelIndex node = indexAt(event->pos());
-  if (node.isValid() && MenuAsked) MenuAsked(node, event->globalPos());
+  if (node.isValid() && MenuAsked) MenuAsked(node, event->globalPos(), false);
 }
 
 void TChunkTreeView::AskMenuForCurrent() {
@@ -170,7 +170,7 @@ void TChunkTreeView::AskMenuForCurrent() {
   scrollTo(node);
   // Below the label's start, where the eye already is.
   const QRect place = visualRect(node) & viewport()->rect();
-  MenuAsked(node, viewport()->mapToGlobal(QPoint(place.left() + place.height(), place.bottom())));
+  MenuAsked(node, viewport()->mapToGlobal(QPoint(place.left() + place.height(), place.bottom())), true);
 }
 
 }  // namespace ostrovane

@@ -64,8 +64,9 @@ class TChunkTreeView : public QTreeView {
  public:
   explicit TChunkTreeView(QWidget* parent);
 
-  // Told the node and the place on the screen where its menu belongs.
-  std::function<void(const QModelIndex& node, const QPoint& globalPos)> MenuAsked;
+  // Told the node and the place on the screen where its menu belongs, and
+  // whether a key asked for it.
+  std::function<void(const QModelIndex& node, const QPoint& globalPos, bool byKeyboard)> MenuAsked;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

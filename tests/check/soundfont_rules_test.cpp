@@ -396,7 +396,12 @@ TEST(SoundFontNumbering, ChecksAndFieldsCountSamplesAlike) {
     std::vector<std::string> samples;
     for (const TField& field : decoded.Fields) samples.push_back(field.Name + ": " + field.Value);
     EXPECT_EQ(samples,
-              (std::vector<std::string>{"Sample 0, 22050 Hz: tone", "Sample 1, 22050 Hz: echo, right, sample link 7"}));
+              (std::vector<std::string>{
+                  "Sample 0, 22050 Hz: tone", "Sample 0 start: 0", "Sample 0 end: 1103", "Sample 0 loop: 0 to 1102",
+                  "Sample 0 pitch: key 60, correction 0 cents", "Sample 0 type and link: 1 (mono), sample link 0",
+                  "Sample 1, 22050 Hz: echo, right, sample link 7", "Sample 1 start: 0", "Sample 1 end: 1103",
+                  "Sample 1 loop: 0 to 1102", "Sample 1 pitch: key 60, correction 0 cents",
+                  "Sample 1 type and link: 2 (right), sample link 7"}));
     return;
   }
   FAIL() << "no shdr";

@@ -89,9 +89,12 @@ TEST(DumpCheck, WithJsonTheNotesAloneAreOneDocumentPerFile) {
   for (qsizetype i = 0; i < notes.size(); ++i) {
     QJsonObject withoutLabel = notes[i].toObject();
     withoutLabel.remove("label");
+    withoutLabel.remove("path");
     EXPECT_EQ(withoutLabel, treeNotes[i].toObject()) << "note " << i;
   }
   EXPECT_EQ(notes[1].toObject()["label"].toString(), "LIST:INFO 14 bytes  !ERROR!");
+  EXPECT_EQ(notes[1].toObject()["path"].toString(), "RIFF:WAVE[0]/LIST:INFO[0]");
+  EXPECT_TRUE(notes[2].toObject()["path"].isNull()) << "the file's note belongs to no node";
   EXPECT_EQ(notes[1].toObject()["kind"].toString(), "list-end");
   EXPECT_TRUE(notes[2].toObject()["node"].isNull());
   EXPECT_TRUE(notes[2].toObject()["label"].isNull());

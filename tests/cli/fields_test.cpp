@@ -93,9 +93,10 @@ TEST(DumpFields, TextIsTheSummaryThenOneFieldALineWithItsPlace) {
 TEST(DumpFields, JsonGivesEachFieldsNameOffsetSizeValueAndWhetherItWasWorkedOut) {
   const TRun run = Dump({"--fields", "1", "--json", RealFile("sox-s16-rifx.wav")});
   EXPECT_EQ(run.Code, kExitSuccess);
-  ExpectInOrder(run.Out, {"summary", "fields", "notes", "error"});
+  ExpectInOrder(run.Out, {"summary", "fields", "notes", "error", "path"});
   const QJsonObject fmt = ParseJson(run.Out);
-  EXPECT_EQ(fmt.keys(), (QStringList{"error", "fields", "notes", "summary"}));
+  EXPECT_EQ(fmt.keys(), (QStringList{"error", "fields", "notes", "path", "summary"}));
+  EXPECT_EQ(fmt["path"].toString(), "RIFF:WAVE[0]/fmt[0]");
   EXPECT_EQ(fmt["summary"].toString(), "PCM, 1 channel, 8000 Hz, 16 bits");
   EXPECT_TRUE(fmt["notes"].toArray().isEmpty());
   EXPECT_TRUE(fmt["error"].isNull());
@@ -257,9 +258,10 @@ TEST(DumpChunk, JsonAddsTheSummaryAndTheFieldsAfterItsOwnKeys) {
   const TTempFile file(SmallWave());
   const TRun run = Dump({"--chunk", "1", "--json", file.Path()});
   EXPECT_EQ(run.Code, kExitSuccess);
-  ExpectInOrder(run.Out, {"dump", "error", "grey", "id", "range", "summary", "fields"});
+  ExpectInOrder(run.Out, {"dump", "error", "grey", "id", "range", "summary", "fields", "path"});
   const QJsonObject fmt = ParseJson(run.Out);
-  EXPECT_EQ(fmt.keys(), (QStringList{"dump", "error", "fields", "grey", "id", "range", "summary"}));
+  EXPECT_EQ(fmt.keys(), (QStringList{"dump", "error", "fields", "grey", "id", "path", "range", "summary"}));
+  EXPECT_EQ(fmt["path"].toString(), "RIFF:WAVE[0]/fmt[0]");
   EXPECT_EQ(fmt["summary"].toString(), "PCM, 1 channel, 8000 Hz, 8 bits");
   EXPECT_EQ(fmt["fields"].toArray()[1].toObject()["name"].toString(), "Channels");
   EXPECT_EQ(fmt["fields"].toArray()[1].toObject()["offset"].toInteger(), 22);

@@ -35,6 +35,8 @@ struct TListing {
   std::vector<std::string> Nodes;  // depth, id, label, position, size, identifier
   std::vector<std::string> Notes;
   std::size_t NotesNotKept = 0;
+  // Each noted node's facts and hints, kept or not, and the file's.
+  std::vector<std::string> Counts;
   std::optional<std::string> Error;
   TOpenRefusal Refusal = TOpenRefusal::None;
   std::vector<std::size_t> Batches;
@@ -53,6 +55,11 @@ void KeepNotes(const TWalkNotes& notes, TListing& listing) {
     listing.Notes.push_back(std::to_string(note.Node) + " @" + std::to_string(note.Offset) + " " +
                             NoteKindName(note.Kind) + (note.Hint ? " hint: " : ": ") + note.Text);
   listing.NotesNotKept = notes.DroppedCount();
+  const TNoteCounts& counts = notes.Counts();
+  listing.Counts.push_back("file " + std::to_string(counts.File().Facts) + "/" + std::to_string(counts.File().Hints));
+  for (NodeId node = counts.NextNoted(kNoNode); node != kNoNode; node = counts.NextNoted(node))
+    listing.Counts.push_back(std::to_string(node) + " " + std::to_string(counts.Of(node).Facts) + "/" +
+                             std::to_string(counts.Of(node).Hints));
 }
 
 template <typename TOpen>
@@ -109,6 +116,7 @@ void ExpectSameListing(const std::string& path) {
     EXPECT_EQ(other.Nodes, tree.Nodes);
     EXPECT_EQ(other.Notes, tree.Notes);
     EXPECT_EQ(other.NotesNotKept, tree.NotesNotKept);
+    EXPECT_EQ(other.Counts, tree.Counts);
     EXPECT_EQ(other.Error, tree.Error);
     EXPECT_EQ(other.Refusal, tree.Refusal);
   }
@@ -175,6 +183,12 @@ std::vector<TBytesCase> CraftedCases() {
                         Chunks(1000, Chunk("\x05\x06\x07\x08", "x") + Chunk("\x01\x02\x03\x04", "ab")) +
                         Chunks(100, Chunk("node", "") + Chunk("\x01\x02\x03\x04", "")) +
                         Chunks(100, Header("odd ", 3) + "abcd" + Header("ata\x01", 0)))},
+      // Runs end where the tree's pages and the listing's batches end: a
+      // chunk there is counted once, by whichever takes it.
+      {"every chunk damaged, across many batches",
+       Form("WAVE", Chunks(20000, Chunk("\x01\x02\x03\x04", "")) +
+                        List("movi", Chunks(9000, Chunk("\x05\x06\x07\x08", "ab"))) +
+                        Chunks(300, Chunk("\x01\x02\x03\x04", "x") + Chunk("\x01\x02\x03\x04", "")))},
       {"the file ends inside nested lists", FormHeader("WAVE", 4000) + Header("LIST", 3000) + "outr" +
                                                 Chunks(10, Header("LIST", 3) + "bad ") + Header("LIST", 40) + "innr" +
                                                 Chunk("kid ", "") + "LI"},

@@ -427,8 +427,15 @@ class SoundFontFiles(unittest.TestCase):
         self.assertEqual([(v, n) for n, _, _, v in only(nodes, "phdr")["fields"]],
                          [(preset, f"Preset {bank}:{number}") for preset, number, bank in presets])
         samples = re.findall(r"^\t(\S+) \(Depth: \d+, SampleRate: (\d+)", report, re.M)
-        self.assertEqual([(v, n) for n, _, _, v in only(nodes, "shdr")["fields"]],
+        headers = only(nodes, "shdr")["fields"]
+        self.assertEqual([(v, n) for n, _, _, v in headers if re.fullmatch(r"Sample \d+, \d+ Hz", n)],
                          [(sample, f"Sample {i}, {rate} Hz") for i, (sample, rate) in enumerate(samples)])
+        # Each sample's points and loop, as sf2dump reads them.
+        points = re.findall(r"Start: (\d+), End: (\d+), Start Loop: (\d+), End Loop: (\d+)", report)
+        said = {n: v for n, _, _, v in headers}
+        self.assertEqual([(said[f"Sample {i} start"], said[f"Sample {i} end"], said[f"Sample {i} loop"])
+                          for i in range(len(points))],
+                         [(start, end, f"{loop_start} to {loop_end}") for start, end, loop_start, loop_end in points])
         instruments = re.findall(r"^\t(\S.*?) \(Instrument bag: \d+\)", report, re.M)
         self.assertEqual([v for _, _, _, v in only(nodes, "inst")["fields"]], instruments)
         pdta = only([n for n in nodes if n["label"].startswith("LIST:pdta")], "LIST")

@@ -106,14 +106,17 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
   const QModelIndex root = model.index(0, 0);
   const QModelIndex info = model.index(0, 0, root);
   EXPECT_EQ(info.data().toString(), "LIST:INFO 14 bytes  !ERROR!");
-  // For assistive technology the note that marks the node comes first; the
-  // tooltip keeps it after what the chunk holds.
+  // For assistive technology the note that marks the node comes first, then
+  // what the chunks below it hold; the tooltip keeps both after what the
+  // chunk holds.
   const QString listNotes = info.data(Qt::AccessibleDescriptionRole).toString();
   EXPECT_EQ(listNotes.toStdString(),
-            "Offset 38: its chunks end 2 bytes before its declared end\n1 text, title: abc\nTitle (INAM): abc");
+            "Offset 38: its chunks end 2 bytes before its declared end\nProblems inside: 1 fact\n1 text, title: "
+            "abc\nTitle (INAM): abc");
   EXPECT_TRUE(info.data(Qt::ToolTipRole)
                   .toString()
-                  .endsWith("<br>Offset 38: its chunks end 2 bytes before its declared end</qt>"));
+                  .endsWith("<br>Offset 38: its chunks end 2 bytes before its declared end<br>Problems inside: 1 "
+                            "fact</qt>"));
   EXPECT_TRUE(model.index(1, 0, info)
                   .data(Qt::AccessibleDescriptionRole)
                   .toString()

@@ -57,8 +57,9 @@ TEST(NodeReport, WhatTheFieldsSayIsWhatFieldsWrites) {
 }
 
 // The walk says the data run past the end of the file; the decoder's note
-// of the same cut is left out, once, where both would show.
-TEST(NodeReport, ACutChunkIsSaidToBeCutOnce) {
+// says where its reading stopped. The details say both, as --fields and
+// --check do; the tooltip, in short, says the cut once.
+TEST(NodeReport, ACutChunkIsSaidToBeCutOnceInShortAndWholeInTheDetails) {
   const std::string whole = Form("WAVE", Chunk("fmt ", kFormat) + Chunk("bext", std::string(602, 'a')));
   TReported cut(whole.substr(0, 100));
   const NodeId bext = cut.Node("bext 602 bytes");
@@ -68,7 +69,12 @@ TEST(NodeReport, ACutChunkIsSaidToBeCutOnce) {
   TWalkedFile again(cut.Target.Origin);
   const TDecodedChunk decoded = DecodeChunk(cut.Target.Tree, bext, again);
   ASSERT_TRUE(decoded.CutShort);
-  EXPECT_EQ(report.Decoded.Notes.size() + 1, decoded.Notes.size()) << "--fields keeps its own note";
+  EXPECT_EQ(report.Decoded.Notes, decoded.Notes);
+  const std::vector<std::string> lines = ReportLines(report);
+  for (const std::string& field : FieldLines(decoded))
+    EXPECT_NE(std::find(lines.begin(), lines.end(), field), lines.end()) << field;
+  const std::vector<std::string> tooltip = ShortReportLines(report, 30);
+  EXPECT_EQ(std::find(tooltip.begin(), tooltip.end(), decoded.Notes.front()), tooltip.end());
   EXPECT_EQ(report.DataPresent, 100 - 44);
 }
 
@@ -131,21 +137,64 @@ TEST(NodeReport, TheNoteThatMarksANodeComesFirstForAssistiveTechnology) {
 
 TEST(NodeReport, MarksAreTheGravestNoteOfEachNodeAndTheFilesOnTheRoot) {
   TReported sound(Form("WAVE", Chunk("fmt ", kFormat) + List("INFO", Chunk("INAM", "abc")) + Chunk("data", "ab")));
-  EXPECT_TRUE(NodeMarks(sound.Target.Tree).empty());
+  for (NodeId node = 0; node < sound.Target.Tree.Count(); ++node) {
+    EXPECT_EQ(OwnMark(sound.Target.Tree, node), TNodeMark::None);
+    EXPECT_TRUE(TNotesInside(sound.Target.Tree).Of(node).Empty());
+  }
   // A size that pipes leave behind is a hint; the data it claims are missing, a fact.
   TReported piped(FormHeader("WAVE", 0x7FFFF024) + Chunk("fmt ", kFormat) + Header("data", 0x7FFFF000) + "abcd");
-  EXPECT_EQ(NodeMarks(piped.Target.Tree),
-            (std::unordered_map<NodeId, TNodeMark>{{0, TNodeMark::Fact}, {2, TNodeMark::Fact}}));
+  EXPECT_EQ(OwnMark(piped.Target.Tree, 0), TNodeMark::Fact);
+  EXPECT_EQ(OwnMark(piped.Target.Tree, 1), TNodeMark::None);
+  EXPECT_EQ(OwnMark(piped.Target.Tree, 2), TNodeMark::Fact);
   TChunkTree tree;
   const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, wave[4] = {'W', 'A', 'V', 'E'}, junk[4] = {'J', 'U', 'N', 'K'};
   const NodeId root = tree.AddRoot(riff, 12, 100, wave);
   const NodeId hinted = tree.AddChunk(root, 20, 4, junk);
   tree.Notes().Add(hinted, 20, TNoteKind::MissingPadByte, true, "a hint");
   tree.Notes().Add(kNoNode, 4, TNoteKind::UnknownLength, true, "a hint on the file");
-  EXPECT_EQ(NodeMarks(tree),
-            (std::unordered_map<NodeId, TNodeMark>{{root, TNodeMark::Hint}, {hinted, TNodeMark::Hint}}));
+  EXPECT_EQ(OwnMark(tree, root), TNodeMark::Hint);
+  EXPECT_EQ(OwnMark(tree, hinted), TNodeMark::Hint);
   tree.Notes().SetStop(30, "Read beyond end of file");
-  EXPECT_EQ(NodeMarks(tree).at(root), TNodeMark::Fact) << "a failed read is a fact";
+  EXPECT_EQ(OwnMark(tree, root), TNodeMark::Fact) << "a failed read is a fact";
+}
+
+// A collapsed list says what the chunks below it hold: every list above a
+// noted node counts its notes, its own apart, however deep and however
+// many, kept or only counted.
+TEST(NodeReport, NotesReachUpToEveryListAboveThem) {
+  TChunkTree tree;
+  const unsigned char riff[4] = {'R', 'I', 'F', 'F'}, form[4] = {'A', 'V', 'I', ' '};
+  const unsigned char movi[4] = {'m', 'o', 'v', 'i'}, rec[4] = {'r', 'e', 'c', ' '}, frame[4] = {'0', '0', 'd', 'c'};
+  const NodeId root = tree.AddRoot(riff, 12, 100000, form);
+  const NodeId outer = tree.AddList(root, 20, 90000, movi);
+  std::vector<NodeId> inner;
+  std::vector<NodeId> frames;
+  for (int i = 0; i < 3; ++i) {
+    inner.push_back(tree.AddList(outer, 40 + i * 1000, 900, rec));
+    for (int j = 0; j < 3; ++j) frames.push_back(tree.AddChunk(inner.back(), 50 + i * 1000 + j * 100, 10, frame));
+  }
+  const NodeId after = tree.AddChunk(root, 50000, 4, frame);
+  tree.BuildChildIndex();
+  TWalkNotes& notes = tree.Notes();
+  notes.Add(frames[1], 1, TNoteKind::PastList, false, "a fact");
+  notes.Add(frames[1], 2, TNoteKind::UnknownLength, true, "a hint");
+  notes.Add(inner[2], 3, TNoteKind::ListEnd, false, "the list's own");
+  for (int i = 0; i < 5; ++i) notes.CountDropped(frames[8], TNoteKind::Unprintable, false);
+  notes.Add(after, 4, TNoteKind::PastForm, false, "after the lists");
+  notes.Add(kNoNode, 5, TNoteKind::FormShort, false, "the file's");
+  const TNotesInside inside(tree);
+  using TCount = TNoteCounts::TCount;
+  EXPECT_EQ(inside.Of(inner[0]), (TCount{1, 1}));
+  EXPECT_EQ(inside.Of(inner[1]), TCount{});
+  EXPECT_EQ(inside.Of(inner[2]), (TCount{5, 0})) << "its own note is not inside it";
+  EXPECT_EQ(OwnMark(tree, inner[2]), TNodeMark::Fact);
+  EXPECT_EQ(inside.Of(outer), (TCount{7, 1}));
+  EXPECT_EQ(inside.Of(root), (TCount{8, 1})) << "the file's own notes are the root's, not inside it";
+  EXPECT_EQ(inside.Of(frames[1]), TCount{});
+  EXPECT_EQ(OwnMark(tree, frames[8]), TNodeMark::Fact) << "notes only counted mark their node too";
+  EXPECT_EQ(InsideLine(inside.Of(outer)), "Problems inside: 7 facts and 1 hint");
+  EXPECT_EQ(InsideLine(TCount{0, 1}), "Problems inside: 1 hint");
+  EXPECT_EQ(InsideLine(TCount{}), "");
 }
 
 // The lines of any part of the data are those --hex writes of the whole:

@@ -142,9 +142,11 @@ TEST_F(SaveData, AChunkPastTheEndSavesWhatIsThereAndSaysWhatIsMissing) {
   const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].Text, "Read beyond end of file.");
+  EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical) << "the error box, as it always was";
   EXPECT_EQ(boxes[1].Text.toStdString(),
             "The file ends inside this chunk's data: the 21 bytes it holds were saved, and the last 79 bytes are "
             "missing.");
+  EXPECT_EQ(boxes[1].Icon, QMessageBox::Warning);
 }
 
 // A file changed while its bytes were copied: the copy is not the file's,
@@ -188,11 +190,16 @@ TEST_F(SaveData, NeverOverTheOpenFileNorFromAChangedOne) {
   const std::string bytes = Contents(wave.Path());
   Open(wave.Path());
   driver.TypeNextName(wave.Path());
+  const int dialogs = driver.FileDialogsSeen();
   Choose(1, &TChunkMenu::SaveData);
+  // Refused as the name is confirmed, before any question whether to
+  // replace it, with a warning; then the dialog is there again for another.
   std::vector<TBoxSeen> boxes = driver.TakeBoxes();
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[1].Text.toStdString(),
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text.toStdString(),
             "This is the open file: its chunks are not saved over it. Choose another name.");
+  EXPECT_EQ(boxes[0].Icon, QMessageBox::Warning);
+  EXPECT_EQ(driver.FileDialogsSeen(), dialogs + 2);
   EXPECT_EQ(Contents(wave.Path()), bytes);
   // Through another name for the same file.
   const std::string link = folder.filePath("link.wav").toStdString();
@@ -507,13 +514,9 @@ TEST_F(ShowAllBytes, DamagedChunksAndAFileThatWentAway) {
   Open(gone->Path());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(form.findChild<TBytesWindow*>(), nullptr);
-  window = Show(1);
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Range->text().toStdString(), "Data: none, the size is 0");
-  EXPECT_TRUE(Shown(*window).empty());
-  Type(*window, "12");
-  EXPECT_EQ(window->Message->text().toStdString(), "There are no bytes to go to.");
-  window->close();
+  // A chunk of no data offers no window of its bytes.
+  MenuOn(1).Menu->hide();
+  EXPECT_FALSE(form.ChunkMenu()->ShowAllBytes->isEnabled());
   gone.reset();
   window = Show(2);
   ASSERT_NE(window, nullptr);
@@ -544,7 +547,8 @@ TEST_F(ShowAllBytes, EveryNodeOfAHostileFileHasItsDetailsAndItsBytes) {
       SCOPED_TRACE(node);
       Choose(node, &TChunkMenu::Details);
       const QString details = form.ChunkMenu()->DetailsWindow()->Text->toPlainText();
-      EXPECT_TRUE(details.startsWith(QString::fromStdString(form.Model()->Tree().Label(node)) + "\n"));
+      EXPECT_TRUE(details.startsWith("File: "));
+      EXPECT_TRUE(details.contains("\n\n" + QString::fromStdString(form.Model()->Tree().Label(node)) + "\n"));
       for (const QChar letter : details)
         EXPECT_TRUE(letter == QChar(0x0A) || letter.isPrint()) << int(letter.unicode());
       if (!form.ChunkMenu()->ShowAllBytes->isEnabled()) continue;

@@ -145,20 +145,30 @@ class ChunkMenu : public TChunkWindows {
 };
 
 TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
-  TTempFile wave(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("data", "abcd") + Header("neg ", -2)));
+  TTempFile wave(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("data", "abcd") + Header("neg ", -2) + Chunk("none", "")));
   Open(wave.Path());
-  const std::vector<std::string> all = {"Details…",      "Copy label",     "Copy data range", "Copy fields and notes",
-                                        "Save data as…", "Show all bytes…"};
+  const std::vector<std::string> all = {"Details…",
+                                        "Copy label",
+                                        "Copy data range",
+                                        "Copy fields and notes",
+                                        "Save data as…",
+                                        "Show all bytes…",
+                                        "Problems…\tCtrl+Shift+P",
+                                        "Next problem\tF8",
+                                        "Previous problem\tShift+F8",
+                                        "Go to offset…\tCtrl+G",
+                                        "Find chunk…\tCtrl+F"};
   TChunkMenu& menu = MenuOn(1);
   EXPECT_EQ(Items(menu), all);
   EXPECT_EQ(QApplication::activePopupWidget(), menu.Menu);
+  // The keys are the tree's own: the items only say them.
   for (QAction* action : menu.Menu->actions()) EXPECT_TRUE(action->shortcut().isEmpty());
   QTest::keyClick(menu.Menu, Qt::Key_Escape);
   EXPECT_FALSE(menu.Menu->isVisible());
-  // The Menu key, then the keyboard alone down to Details….
+  // The Menu key opens it with its first item active: Return alone opens Details….
   QTest::keyClick(form.TreeView1, Qt::Key_Menu);
   ASSERT_TRUE(menu.Menu->isVisible());
-  QTest::keyClick(menu.Menu, Qt::Key_Down);
+  EXPECT_EQ(menu.Menu->activeAction(), menu.Details);
   QTest::keyClick(menu.Menu, Qt::Key_Return);
   ASSERT_NE(menu.DetailsWindow(), nullptr);
   EXPECT_TRUE(menu.DetailsWindow()->isVisible());
@@ -176,9 +186,12 @@ TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
   QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(5, form.TreeView1->viewport()->height() - 2), QPoint());
   QApplication::sendEvent(form.TreeView1->viewport(), &below);
   EXPECT_FALSE(menu.Menu->isVisible());
-  // A negative size has no data to save or show.
-  EXPECT_EQ(Items(MenuOn(3)).back(), "Show all bytes… (off)");
-  EXPECT_EQ(Items(MenuOn(3))[4], "Save data as… (off)");
+  // A negative size has no data to save or show, and neither has a size of 0.
+  for (const NodeId empty : {3u, 4u}) {
+    EXPECT_EQ(Items(MenuOn(empty))[5], "Show all bytes… (off)") << empty;
+    EXPECT_EQ(Items(MenuOn(empty))[4], "Save data as… (off)") << empty;
+  }
+  EXPECT_EQ(Items(MenuOn(2))[5], "Show all bytes…");
   EXPECT_TRUE(driver.TakeBoxes().empty());
 }
 
@@ -200,8 +213,11 @@ TEST_F(ChunkMenu, CopiesTheLabelTheDataRangeAndTheDetails) {
   const std::string copied = Clipboard();
   Choose(2, &TChunkMenu::Details);
   EXPECT_EQ(copied, form.ChunkMenu()->DetailsWindow()->Text->toPlainText().toStdString());
-  EXPECT_TRUE(
-      copied.starts_with("LIST:INFO 62 bytes\nHeader: offset 36 to 43 (8 bytes)\nData: offset 44 to 109 (66 bytes)\n"));
+  // Which file, and which node of it, before what the node is.
+  EXPECT_TRUE(copied.starts_with("File: " + kReal + "ffmpeg-info.wav\nPath: RIFF:WAVE[0]/LIST:INFO[0]\n\n"
+                                 "LIST:INFO 62 bytes\nHeader: offset 36 to 43 (8 bytes)\nData: offset 44 to 109 (66 "
+                                 "bytes)\n"))
+      << copied;
 }
 
 // The details of a node hold exactly what ostrovane-dump --fields writes of
@@ -238,10 +254,14 @@ class Details : public TChunkWindows {
     SCOPED_TRACE(path + " node " + std::to_string(node));
     Open(path);
     const std::string details = DetailsOf(node).toStdString();
-    // The decoder's own note of a cut is left out where the walk's notes say it.
+    // Every line --fields writes, its notes too; only the decoder's word on
+    // a size that the note of a recording whose sizes were never written
+    // says, with more, is left out.
+    const bool unwritten = !CheckNotes(path, node).empty() &&
+                           DumpOutput({"--check", path}).find("were never written") != std::string::npos;
     std::string fields;
     for (const std::string& line : Lines(DumpOutput({"--fields", std::to_string(node), path})))
-      if (!line.starts_with("note: ")) fields += line + "\n";
+      if (!(unwritten && line.starts_with("note: The size "))) fields += line + "\n";
     EXPECT_NE(details.find(fields), std::string::npos) << details << "\n--fields:\n" << fields;
     std::size_t after = details.find(fields) + fields.size();
     const std::vector<std::string> notes = CheckNotes(path, node);
@@ -266,6 +286,11 @@ TEST_F(Details, ShowWhatFieldsAndCheckSayOfTheNode) {
   EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 0), 0u);
   EXPECT_EQ(ExpectAsTheDumpSays(kPiped, 2), 1u);
   EXPECT_EQ(ExpectAsTheDumpSays(slack.Path(), 2), 1u);
+  // A chunk the file cuts short: where --fields says the reading stopped, so do the details.
+  const std::string bext = Form("WAVE", Chunk("fmt ", kFormat) + Chunk("bext", std::string(602, 'a')));
+  TTempFile cut(bext.substr(0, 100));
+  EXPECT_EQ(ExpectAsTheDumpSays(cut.Path(), 2), 1u);
+  EXPECT_TRUE(DetailsOf(2).contains("note: The file ends "));
 }
 
 // A node of a later form, a standard index naming the movi list it indexes,
@@ -298,7 +323,7 @@ TEST_F(Details, DamagedNodesAndAChangedFileAreSaidInTheWindow) {
       << DetailsOf(0).toStdString();
   TTempFile odd(Form("WAVE", Chunk("none", "") + Header("neg ", -1)));
   Open(odd.Path());
-  EXPECT_TRUE(DetailsOf(1).startsWith("none 0 bytes\nHeader: offset 12 to 19 (8 bytes)\nData: none, the size is 0\n"));
+  EXPECT_TRUE(DetailsOf(1).contains("\n\nnone 0 bytes\nHeader: offset 12 to 19 (8 bytes)\nData: none, the size is 0\n"));
   EXPECT_TRUE(DetailsOf(2).contains("\nData: none, the size -1 is negative\n"));
   auto gone = std::make_unique<TTempFile>(Form("WAVE", Chunk("fmt ", kFormat)));
   Open(gone->Path());
@@ -331,8 +356,8 @@ TEST_F(Details, FollowTheSelectionCopyWithTheKeysAndCloseWithEscape) {
   TDetailsWindow* details = form.ChunkMenu()->DetailsWindow();
   ASSERT_NE(details, nullptr);
   driver.Select(form, {1, 2});
-  EXPECT_TRUE(details->Text->toPlainText().startsWith("INAM 10 bytes\n"));
-  EXPECT_EQ(details->windowTitle().toStdString(), "Details: INAM 10 bytes");
+  EXPECT_TRUE(details->Text->toPlainText().contains("\nPath: RIFF:WAVE[0]/LIST:INFO[0]/INAM[0]\n\nINAM 10 bytes\n"));
+  EXPECT_EQ(details->windowTitle().toStdString(), "Details: INAM 10 bytes — " + kReal + "ffmpeg-info.wav");
   EXPECT_FALSE(details->isModal());
   details->activateWindow();
   details->Text->setFocus();

@@ -6,6 +6,7 @@
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,7 +27,22 @@ TWindowDriver::TWindowDriver() {
 
 void TWindowDriver::AnswerModal() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+    if (TypedTexts.empty()) {
+      input->reject();
+      return;
+    }
+    input->setTextValue(TypedTexts.front());
+    TypedTexts.pop_front();
+    input->accept();
+  } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    // A dialog that stays open after a refusal counts once more when it is answered again.
+    if (dialog != LastDialog || !LastDialogShown) {
+      ++FileDialogs;
+      Started = dialog->directory().absolutePath();
+    }
+    LastDialog = dialog;
+    LastDialogShown = true;
     Offered = dialog->selectedFiles().value(0);
     if (Cancel || TypedNames.empty()) {
       dialog->reject();
@@ -47,6 +63,8 @@ void TWindowDriver::AnswerModal() {
     // Enter ("replace it?") is another modal box, which this timer answers.
     QTimer::singleShot(0, field, [field] { QTest::keyClick(field, Qt::Key_Return); });
   } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    // A file dialog showing again after this box is shown anew.
+    LastDialogShown = false;
     TBoxSeen seen;
     seen.Caption = box->windowTitle();
     seen.Text = box->text();

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QStringList>
 #include <QTimer>
@@ -47,6 +48,12 @@ class TWindowDriver : public QObject {
   void OpenAndCancel(TForm1& form);
   // The name the next file dialog gets typed into it, whatever opens it.
   void TypeNextName(const std::string& name) { TypedNames.push_back(QString::fromStdString(name)); }
+  // The text the next input dialog (Go to offset, Find chunk) gets; one
+  // that finds none is cancelled.
+  void TypeNextText(const QString& text) { TypedTexts.push_back(text); }
+  // File dialogs shown so far, and the folder the last one started in.
+  int FileDialogsSeen() const { return FileDialogs; }
+  QString StartFolder() const { return Started; }
   // Cancels every progress dialog as soon as it shows.
   void CancelProgress(bool cancel) { CancelProgressDialogs = cancel; }
   int ProgressDialogsCancelled() const { return ProgressCancelled; }
@@ -65,6 +72,12 @@ class TWindowDriver : public QObject {
   void AnswerModal();
   static void RecordLook(QMessageBox& box, TBoxSeen& seen);
   std::deque<QString> TypedNames;
+  std::deque<QString> TypedTexts;
+  int FileDialogs = 0;
+  QString Started;
+  // The dialog last seen, so that one showing again counts again.
+  QPointer<QWidget> LastDialog;
+  bool LastDialogShown = false;
   bool Cancel = false;
   bool CancelProgressDialogs = false;
   int ProgressCancelled = 0;
