@@ -1,11 +1,11 @@
 #include "model/note_texts.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 #include <algorithm>
 #include <new>
 
 #include "check/remade_notes.h"
+#include "platform/worker_thread.h"
 #include "report/node_report.h"
 
 namespace ostrovane {
@@ -16,7 +16,7 @@ class TNoteTexts::TJob {
       : Remaker(tree, origin, first, last, file, most) {}
   ~TJob() {
     Cancelled = true;
-    if (Worker) Worker->wait();
+    Worker.reset();
   }
   TJob(const TJob&) = delete;
   TJob& operator=(const TJob&) = delete;
@@ -26,14 +26,22 @@ class TNoteTexts::TJob {
   // Set by the worker, read once it is finished.
   TRemadeNotes Result;
   bool OutOfMemory = false;
-  std::unique_ptr<QThread> Worker;
+  std::unique_ptr<TWorkerThread> Worker;
 };
 
-TNoteTexts::TNoteTexts(QObject* parent) : QObject(parent) {}
+TNoteTexts::TNoteTexts(QObject* parent) : QObject(parent) {
+  // The job's end is asked after from this thread: no call of Qt's passes
+  // between threads.
+  FAsked.setInterval(kAskedEveryMs);
+  connect(&FAsked, &QTimer::timeout, this, [this] {
+    if (FJob && FJob->Worker->Done()) Finished();
+  });
+}
 
 TNoteTexts::~TNoteTexts() { Stop(); }
 
 void TNoteTexts::Stop() {
+  FAsked.stop();
   FJob.reset();
   FPending.reset();
   Tree = nullptr;
@@ -111,25 +119,21 @@ void TNoteTexts::Start(const TRequest& request) {
     }
   }
   // The file's notes go with the root.
-  const bool file = Tree->Parent(first) == kNoNode;
+  const bool file = first == 0;
   FJob = std::make_unique<TJob>(*Tree, Origin, first, last, file, most);
   TJob& job = *FJob;
-  job.Worker.reset(QThread::create([&job] {
+  job.Worker = std::make_unique<TWorkerThread>([&job] {
     try {
       job.Result = job.Remaker.Run(&job.Cancelled);
     } catch (const std::bad_alloc&) {
       job.OutOfMemory = true;
     }
-  }));
-  const std::uint64_t generation = ++FGeneration;
-  connect(job.Worker.get(), &QThread::finished, this, [this, generation] {
-    if (FJob && FGeneration == generation) Finished();
   });
-  job.Worker->start();
+  FAsked.start();
 }
 
 void TNoteTexts::Finished() {
-  FJob->Worker->wait();
+  FAsked.stop();
   const std::unique_ptr<TJob> job = std::move(FJob);
   const NodeId first = job->Remaker.First();
   const NodeId last = job->Remaker.Last();
@@ -169,7 +173,7 @@ void TNoteTexts::Take(NodeId first, NodeId last, TRemadeNotes& remade) {
 bool TNoteTexts::WaitForNotes(int milliseconds) {
   QDeadlineTimer deadline(milliseconds);
   while (FJob && !deadline.hasExpired()) {
-    if (FJob->Worker->wait(QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 10)))) Finished();
+    if (FJob->Worker->WaitFor(std::chrono::milliseconds(std::min<qint64>(deadline.remainingTime(), 10)))) Finished();
   }
   return !FJob;
 }

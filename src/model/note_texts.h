@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -14,8 +15,6 @@
 
 #include "chunks/chunk_tree.h"
 #include "chunks/walk_notes.h"
-
-class QThread;
 
 namespace ostrovane {
 
@@ -52,6 +51,8 @@ class TNoteTexts : public QObject {
   // Notes made again per batch at most, and kept at most until the next file.
   static constexpr std::size_t kBatchNotes = 2048;
   static constexpr std::size_t kMostRemade = 200000;
+  // How often the window's thread asks whether the job has ended.
+  static constexpr int kAskedEveryMs = 20;
 
  signals:
   // The notes of nodes first to last are at hand now.
@@ -80,7 +81,7 @@ class TNoteTexts : public QObject {
   std::unordered_map<NodeId, std::vector<TNote>> Complete;
   std::size_t CompleteNotes = 0;
   std::unique_ptr<TJob> FJob;
-  std::uint64_t FGeneration = 0;
+  QTimer FAsked;
   std::optional<TRequest> FPending;
   std::optional<std::string> FFailure;
 };
