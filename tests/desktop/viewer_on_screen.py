@@ -280,7 +280,7 @@ def details(build, work, out_png):
         # The root, then its list marked "  !ERROR!" (the second of its
         # children), opened to show the header read across its end.
         viewer.select_in_tree(["Home", "Right", "Down", "Down", "Right"])
-        viewer.xdo("key", "--delay", "100", "shift+F10", "Down", "Return")
+        viewer.xdo("key", "--delay", "100", "shift+F10", "Return")
         window = viewer.wait_for_window("^Details: LIST:INFO")
         time.sleep(0.5)
         x, y, width, height = geometry_of(viewer, window)

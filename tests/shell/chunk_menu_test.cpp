@@ -145,7 +145,7 @@ class ChunkMenu : public TChunkWindows {
 };
 
 TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
-  TTempFile wave(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("data", "abcd") + Header("neg ", -2) + Chunk("none", "")));
+  TTempFile wave(Form("WAVE", Chunk("fmt ", kFormat) + Chunk("data", "abcd") + Chunk("none", "") + Header("neg ", -2)));
   Open(wave.Path());
   const std::vector<std::string> all = {"Details…",
                                         "Copy label",
@@ -172,7 +172,7 @@ TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
   QTest::keyClick(menu.Menu, Qt::Key_Return);
   ASSERT_NE(menu.DetailsWindow(), nullptr);
   EXPECT_TRUE(menu.DetailsWindow()->isVisible());
-  EXPECT_TRUE(menu.DetailsWindow()->Text->toPlainText().startsWith("fmt  16 bytes\n"));
+  EXPECT_TRUE(menu.DetailsWindow()->Text->toPlainText().contains("\n\nfmt  16 bytes\n"));
   // The right button acts on the node under the pointer.
   const QRect data = form.TreeView1->visualRect(IndexOf(form, 2));
   QContextMenuEvent click(QContextMenuEvent::Mouse, data.center(),
@@ -186,7 +186,7 @@ TEST_F(ChunkMenu, OpensFromTheKeyboardAndTheRightButtonOnTheNode) {
   QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(5, form.TreeView1->viewport()->height() - 2), QPoint());
   QApplication::sendEvent(form.TreeView1->viewport(), &below);
   EXPECT_FALSE(menu.Menu->isVisible());
-  // A negative size has no data to save or show, and neither has a size of 0.
+  // A size of 0 has no data to save or show, and neither has a negative size.
   for (const NodeId empty : {3u, 4u}) {
     EXPECT_EQ(Items(MenuOn(empty))[5], "Show all bytes… (off)") << empty;
     EXPECT_EQ(Items(MenuOn(empty))[4], "Save data as… (off)") << empty;
