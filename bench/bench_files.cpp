@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <tuple>
-#include <stdexcept>
 #include <vector>
 
 namespace ostrovane::bench {
@@ -204,9 +204,9 @@ void WriteOpenDml5G(const std::string& name) {
                             ChunkOf("strf", Le(0x55, 2) + Le(1, 2) + Le(8000, 4) + Le(1000, 4) + Le(1, 2) + Le(0, 2) +
                                                 Le(12, 2) + Le(1, 2) + Le(2, 4) + Le(104, 2) + Le(1, 2) + Le(0, 2)) +
                             ChunkOf("indx", indx);
-  const std::string avih = ChunkOf("avih", Le(40000, 4) + Le(kFrameBytes * 25, 4) + Le(0, 4) + Le(0x110, 4) +
-                                               Le(kFramesPerForm, 4) + Le(0, 4) + Le(2, 4) + Le(kFrameBytes, 4) +
-                                               Le(1024, 4) + Le(256, 4) + std::string(16, '\0'));
+  const std::string avih =
+      ChunkOf("avih", Le(40000, 4) + Le(kFrameBytes * 25, 4) + Le(0, 4) + Le(0x110, 4) + Le(kFramesPerForm, 4) +
+                          Le(0, 4) + Le(2, 4) + Le(kFrameBytes, 4) + Le(1024, 4) + Le(256, 4) + std::string(16, '\0'));
   const std::string odml = ListOf("odml", ChunkOf("dmlh", Le(frames * (1 + kSoundChunks), 4) + std::string(244, '\0')));
   const std::string hdrl = ListOf("hdrl", avih + ListOf("strl", video) + ListOf("strl", sound) + odml);
   const std::uint64_t videoIndx = 12 + hdrl.find("indx") + 8;
@@ -219,8 +219,8 @@ void WriteOpenDml5G(const std::string& name) {
     if (form > 0) at += 12;
     const std::uint64_t movi = at + 8;
     std::string videoIx = Le(2, 2) + Le(0, 1) + Le(1, 1) + Le(kFramesPerForm, 4) + "00dc" + Le(movi, 8) + Le(0, 4);
-    std::string soundIx = Le(2, 2) + Le(0, 1) + Le(1, 1) + Le(kFramesPerForm * kSoundChunks, 4) + "01wb" +
-                          Le(movi, 8) + Le(0, 4);
+    std::string soundIx =
+        Le(2, 2) + Le(0, 1) + Le(1, 1) + Le(kFramesPerForm * kSoundChunks, 4) + "01wb" + Le(movi, 8) + Le(0, 4);
     std::uint64_t chunk = movi + 4;
     for (std::uint64_t frame = 0; frame < kFramesPerForm; ++frame) {
       out.At(chunk, HeaderOf("00dc", kFrameBytes));
@@ -264,9 +264,9 @@ void WriteRf645G(const std::string& name) {
   const std::string fmt = ChunkOf("fmt ", Le(1, 2) + Le(2, 2) + Le(48000, 4) + Le(192000, 4) + Le(4, 2) + Le(16, 2));
   const std::uint64_t head = 12 + 8 + 28 + fmt.size() + 8;
   TSparseWriter out(name);
-  out.At(0, "RF64" + Le(0xFFFFFFFF, 4) + "WAVE" + ChunkOf("ds64", Le(head - 8 + data, 8) + Le(data, 8) +
-                                                                    Le(data / 4, 8) + Le(0, 4)) +
-                fmt + HeaderOf("data", 0xFFFFFFFF));
+  out.At(0, "RF64" + Le(0xFFFFFFFF, 4) + "WAVE" +
+                ChunkOf("ds64", Le(head - 8 + data, 8) + Le(data, 8) + Le(data / 4, 8) + Le(0, 4)) + fmt +
+                HeaderOf("data", 0xFFFFFFFF));
   out.Close(head + data);
 }
 

@@ -635,9 +635,9 @@ int main(int argc, char** argv) {
   try {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
-      std::fprintf(stderr,
-                   "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files|problems]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files|problems]\n",
+          argv[0]);
       return 64;
     }
     return ostrovane::bench::RunBenchmark(ostrovane::bench::ParseOptions(argc, argv));

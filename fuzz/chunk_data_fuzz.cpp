@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (NodeId node = 0; node < count; ++node) {
     const TInfo info = record.Tree.Info(node);
     // What a whole stream checks: the data there are in the file.
-    const auto there = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max<std::int64_t>(info.FullSize(), 0)));
+    const auto there = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(size) - info.ChunkPos, 0, std::max<std::int64_t>(info.FullSize(), 0)));
     if (there <= budget) {
       budget -= there;
       StreamNode(file, info, {}, data, size);

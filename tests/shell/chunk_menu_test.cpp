@@ -214,7 +214,8 @@ TEST_F(ChunkMenu, CopiesTheLabelTheDataRangeAndTheDetails) {
   Choose(2, &TChunkMenu::Details);
   EXPECT_EQ(copied, form.ChunkMenu()->DetailsWindow()->Text->toPlainText().toStdString());
   // Which file, and which node of it, before what the node is.
-  EXPECT_TRUE(copied.starts_with("File: " + kReal + "ffmpeg-info.wav\nPath: RIFF:WAVE[0]/LIST:INFO[0]\n\n"
+  EXPECT_TRUE(copied.starts_with("File: " + kReal +
+                                 "ffmpeg-info.wav\nPath: RIFF:WAVE[0]/LIST:INFO[0]\n\n"
                                  "LIST:INFO 62 bytes\nHeader: offset 36 to 43 (8 bytes)\nData: offset 44 to 109 (66 "
                                  "bytes)\n"))
       << copied;
@@ -323,7 +324,8 @@ TEST_F(Details, DamagedNodesAndAChangedFileAreSaidInTheWindow) {
       << DetailsOf(0).toStdString();
   TTempFile odd(Form("WAVE", Chunk("none", "") + Header("neg ", -1)));
   Open(odd.Path());
-  EXPECT_TRUE(DetailsOf(1).contains("\n\nnone 0 bytes\nHeader: offset 12 to 19 (8 bytes)\nData: none, the size is 0\n"));
+  EXPECT_TRUE(
+      DetailsOf(1).contains("\n\nnone 0 bytes\nHeader: offset 12 to 19 (8 bytes)\nData: none, the size is 0\n"));
   EXPECT_TRUE(DetailsOf(2).contains("\nData: none, the size -1 is negative\n"));
   auto gone = std::make_unique<TTempFile>(Form("WAVE", Chunk("fmt ", kFormat)));
   Open(gone->Path());

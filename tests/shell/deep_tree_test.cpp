@@ -78,7 +78,8 @@ TEST_F(DeepTree, AHundredThousandLevelsExpandAllAndTheDeepestShownWorks) {
   EXPECT_EQ(form.LabelChunkID->text(), "LIST");
   const std::string label = "LIST:NEST " + std::to_string(12 * (kLevels - kDeepest)) + " bytes";
   ASSERT_NE(form.ChunkMenu()->DetailsWindow(), nullptr);
-  EXPECT_TRUE(form.ChunkMenu()->DetailsWindow()->Text->toPlainText().contains(QString::fromStdString("\n\n" + label + "\n")));
+  EXPECT_TRUE(
+      form.ChunkMenu()->DetailsWindow()->Text->toPlainText().contains(QString::fromStdString("\n\n" + label + "\n")));
   ChooseOnCurrent(&TChunkMenu::ShowAllBytes);
   auto* bytes = form.findChild<TBytesWindow*>();
   ASSERT_NE(bytes, nullptr);
