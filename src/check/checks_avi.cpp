@@ -895,7 +895,7 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
           : TCheckBytes({}, reader.MSBFirst());
   const auto main = ParseAviMainHeader(mainBytes.Span(), reader.MSBFirst());
   // Counting needs every stream list, which only a walk to the end has met.
-  const bool walked = findings.WalkEnded() && Walked && FormEnd <= reader.FileSize();
+  const bool walked = findings.WalkedWhole() && Walked && FormEnd <= reader.FileSize();
   if (walked) CheckPresence(findings);
   CheckDuplicates(findings);
   CheckFormOrder(findings);
@@ -903,7 +903,7 @@ void TAviChecks::Finish(TCheckReader& reader, TFindings& findings) {
     CheckIndexFlag(*main, walked, findings);
     CheckPictureSize(*main, reader, findings);
   }
-  if (main && findings.WalkEnded()) CheckStreamCount(*main, findings);
+  if (main && findings.WalkedWhole()) CheckStreamCount(*main, findings);
   CheckVideoProperties(reader, findings);
   if (main) CheckReserved(*main, mainBytes, findings);
   CheckRates(findings);

@@ -47,7 +47,7 @@ class TCursorChecks : public TFormChecks {
   void Finish(TCheckReader& reader, TFindings& findings) override {
     for (const TNote& note : Duplicates) findings.Fact(note.Node, note.Offset, note.Kind, note.Text);
     // Only a form walked to its end lacks what the walk did not meet.
-    if (findings.WalkEnded() && Walked && FormEnd <= reader.FileSize() && (!Header.Seen() || FrameList == kNoNode))
+    if (findings.WalkedWhole() && Walked && FormEnd <= reader.FileSize() && (!Header.Seen() || FrameList == kNoNode))
       findings.Fact(Root, RootPos, TNoteKind::CursorRequiredChunk,
                     !Header.Seen() ? "the cursor holds no header (anih), which says how to show its frames"
                                    : "the cursor holds no frame list (fram): it has nothing to show");
@@ -61,7 +61,7 @@ class TCursorChecks : public TFormChecks {
                         ", which no flag names: only the icon and sequence flags are defined");
     if (header->IconFrames()) CheckIcons(reader, findings);
     // Frames and steps are counted only where the walk met every chunk.
-    if (!findings.WalkEnded()) return;
+    if (!findings.WalkedWhole()) return;
     if (FrameList != kNoNode && header->Frames != Icons)
       findings.Fact(Header.Node, Header.Pos + kFramesAt, TNoteKind::CursorFrameCount,
                     "anih says " + Count(header->Frames, "frame", "frames") + " but the frame list (fram) holds " +

@@ -354,7 +354,7 @@ void TSoundFontChecks::CheckSampleData(TFindings& findings) const {
 
 void TSoundFontChecks::CheckPresence(std::int64_t fileSize, TFindings& findings) const {
   // A chunk the walk did not reach may still be there.
-  if (!findings.WalkEnded() || !Walked || FormEnd > fileSize) return;
+  if (!findings.WalkedWhole() || !Walked || FormEnd > fileSize) return;
   for (std::size_t list = 0; list < kBankLists; ++list)
     if (!Lists[list].Seen())
       findings.Fact(Root, RootPos, TNoteKind::SoundFontMissing,

@@ -196,7 +196,7 @@ class TWaveChecks : public TFormChecks {
 void TWaveChecks::CheckPresence(TCheckReader& reader, TFindings& findings) {
   // Only a form walked to its end lacks what the walk did not meet; the
   // walk says why it did not get there.
-  if (findings.WalkEnded() && FormEnd >= 0 && FormEnd <= reader.FileSize()) {
+  if (findings.WalkedWhole() && FormEnd >= 0 && FormEnd <= reader.FileSize()) {
     if (!Format.Chunk.Seen())
       findings.Fact(Root, FormType, TNoteKind::WaveMissingChunk,
                     "the WAVE form holds no fmt chunk, which says how to read its sound");

@@ -433,7 +433,7 @@ void TWebpChecks::CheckOrder(TFindings& findings) {
 }
 
 void TWebpChecks::Finish(TCheckReader& reader, TFindings& findings) {
-  Complete = findings.WalkEnded() && FormEnd <= reader.FileSize();
+  Complete = findings.WalkedWhole() && FormEnd <= reader.FileSize();
   CheckDuplicates(findings);
   const TPlaced& image = Still();
   const std::optional<TBitstream> still =

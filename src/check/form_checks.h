@@ -106,6 +106,11 @@ class TFindings {
   }
   // The walk reached the form's end: a chunk it did not meet is not there.
   bool WalkEnded() const { return !Notes.Stopped(); }
+  // The walk reached the end and kept its way: where it noted a fault of
+  // the structure (a size past its container, a lost pad byte) it may have
+  // read past a chunk that is there, so what it did not meet may not be
+  // missing.
+  bool WalkedWhole() const { return WalkEnded() && !Notes.StructureNoted(); }
 
  private:
   void Add(NodeId node, std::int64_t offset, TNoteKind kind, bool hint, std::string text);

@@ -7,7 +7,9 @@ nor in the JSON tree.
 MuseScore General's writer leaves out the pad byte after its odd-sized smpl
 chunk, so that the walk loses the preset data behind it; a copy with that
 byte put back (and the sizes of LIST sdta and of the form grown by one) is
-checked in its place.
+checked in its place. As shipped, the bank keeps the walk's own facts and
+gets one hint on smpl naming the missing pad byte and the LIST pdta a byte
+earlier; no check says the bank lacks what the walk went past.
 
 Usage: tool_files_soundfont_test.py OSTROVANE_DUMP FIXTURES_FOLDER
 """
@@ -55,6 +57,20 @@ def notes_of(dump, files):
     return check, found
 
 
+def shipped_bank_says_only_the_pad(dump):
+    """The walk's facts and the one hint on smpl, and none of the checks'
+    kinds: the walk went past LIST pdta, which is there."""
+    listed = subprocess.run([dump, "--check", "--json", UNPADDED_BANK], capture_output=True, text=True)
+    notes = json.loads(listed.stdout)["notes"]
+    kinds = sorted(note["kind"] for note in notes)
+    hints = [note for note in notes if note["hint"]]
+    checks = [kind for kind in kinds if kind.startswith("soundfont-")]
+    pad = [note for note in hints if "seems to be missing" in note["text"] and "LIST:pdta" in note["text"]]
+    if checks or len(hints) != 1 or len(pad) != 1:
+        return f"{UNPADDED_BANK} as shipped: {notes}"
+    return None
+
+
 def main():
     dump, fixtures = sys.argv[1], Path(sys.argv[2])
     missing = [bank for bank in BANKS + [UNPADDED_BANK] if not Path(bank).is_file()]
@@ -71,7 +87,11 @@ def main():
             for file, notes in found.items():
                 print(f"{file}: {notes}")
             return 1
-        print(f"no notes on any of {len(files)} banks")
+        shipped = shipped_bank_says_only_the_pad(dump)
+        if shipped:
+            print(shipped)
+            return 1
+        print(f"no notes on any of {len(files)} banks; the bank as shipped gets its one hint")
         return 0
 
 
