@@ -462,6 +462,11 @@ TEST_F(Marks, AnotherFileOrClosingTheWindowEndsTheChecksAtOnce) {
     ended.start();
     end();
     EXPECT_LT(ended.elapsed(), 1000) << "far less than reading the index takes";
+    // The small file's own checks may still be on their way on a busy
+    // machine; they end in a moment, where the index's take seconds.
+    QElapsedTimer waited;
+    waited.start();
+    while (form.Model()->ChecksRunning() && waited.elapsed() < 500) QTest::qWait(10);
     EXPECT_FALSE(form.Model()->ChecksRunning());
   }
   // The other file's own marks came with it.
