@@ -292,6 +292,8 @@ void PrintCoreTargets(const std::vector<TCase>& cases) {
     const double notes = Value(sample, "notes");
     if (!std::isnan(notes)) Verdict("a sound file gets no notes", sample, notes, notes == 0, "%.0f");
   }
+  // --only scan measures neither the damaged file nor the system calls.
+  if (dense.Samples.count("damaged_over_dense") == 0) return;
   VerdictAtMost("a file with every chunk noted: scan within 2x of the sound one", dense, "damaged_over_dense", 2,
                 "%.2fx");
   const double kept = Value(dense, "damaged_notes_kept");
