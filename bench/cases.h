@@ -21,7 +21,9 @@ struct TCase {
 struct TOptions {
   int Runs = 5;
   std::string Dump;
-  std::string Only;  // one table alone: "repair", "long-work", "big-files", "problems"
+  // One table alone: "scan" (the floor, core scan and window rows),
+  // "repair", "long-work", "big-files", "problems".
+  std::string Only;
 };
 
 inline double Median(std::vector<double> values) {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "measure_repair.h"
 #include "process.h"
 #include "tools.h"
+#include "verdict.h"
 
 namespace ostrovane::bench {
 
@@ -36,6 +38,14 @@ TFigures ParseFigures(const std::string& output) {
   double value = 0;
   while (lines >> name >> value) figures[name] = value;
   return figures;
+}
+
+// The first three figures of /proc/loadavg: how busy the machine was.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  return one + " " + five + " " + fifteen + " on " + std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " processors";
 }
 
 // One measurement in a fresh process of its own.
@@ -61,12 +71,31 @@ void PrintRow(const char* label, const std::vector<TCase>& cases, const char* ke
   std::printf(" %-14s |\n", target);
 }
 
-void Set(TCase& sample, const char* key, double value) {
-  if (!std::isnan(value)) sample.Samples[key] = {value};
+std::vector<double> SamplesOf(const TCase& sample, const std::string& key) {
+  const auto found = sample.Samples.find(key);
+  return found == sample.Samples.end() ? std::vector<double>{} : found->second;
+}
+
+// Run by run where both figures were taken in every run, so that a verdict
+// sees each run's figure and their spread; else one figure of the medians.
+template <class TCombine>
+std::vector<double> PerRun(const std::vector<double>& first, const std::vector<double>& second, TCombine combine) {
+  if (first.empty() || second.empty()) return {};
+  if (first.size() != second.size()) return {combine(Median(first), Median(second))};
+  std::vector<double> figures;
+  for (std::size_t run = 0; run < first.size(); ++run) figures.push_back(combine(first[run], second[run]));
+  return figures;
+}
+
+template <class TCombine = std::divides<double>>
+void SetPerRun(TCase& sample, const std::string& key, const std::vector<double>& first,
+               const std::vector<double>& second, TCombine combine = {}) {
+  std::vector<double> figures = PerRun(first, second, combine);
+  if (!figures.empty()) sample.Samples[key] = std::move(figures);
 }
 
 void AddRatio(std::vector<TCase>& cases, const char* key, const char* over, const char* under) {
-  for (TCase& sample : cases) Set(sample, key, Value(sample, over) / Value(sample, under));
+  for (TCase& sample : cases) SetPerRun(sample, key, SamplesOf(sample, over), SamplesOf(sample, under));
 }
 
 // What ostrovane-dump holds beyond the tree that the core scan grows by and
@@ -74,10 +103,13 @@ void AddRatio(std::vector<TCase>& cases, const char* key, const char* over, cons
 void AddDumpMemory(TCase& sample) {
   const double nodes = Value(sample, "nodes");
   const double tree = Value(sample, "core_bytes_per_node") * nodes / kMiB;
-  for (const char* kind : {"text", "json"}) {
-    const double growth = Value(sample, "dump_" + std::string(kind) + "_peak_mb") - Value(sample, "dump_tiny_peak_mb");
-    Set(sample, ("dump_" + std::string(kind) + "_beyond_mb").c_str(), growth - tree);
-    Set(sample, ("dump_" + std::string(kind) + "_bytes_per_node").c_str(), growth * kMiB / nodes);
+  for (const std::string kind : {"text", "json"}) {
+    const auto peak = SamplesOf(sample, "dump_" + kind + "_peak_mb");
+    const auto tiny = SamplesOf(sample, "dump_tiny_peak_mb");
+    SetPerRun(sample, "dump_" + kind + "_beyond_mb", peak, tiny,
+              [tree](double big, double small) { return big - small - tree; });
+    SetPerRun(sample, "dump_" + kind + "_bytes_per_node", peak, tiny,
+              [nodes](double big, double small) { return (big - small) * kMiB / nodes; });
   }
 }
 
@@ -87,16 +119,16 @@ std::string TreeName(const std::string& kind) { return kind == "text" ? "text tr
 // Both trees of the million in one LIST against the flat file's.
 void AddInListFigures(TCase& sample) {
   for (const std::string kind : {"text", "json"}) {
-    const double time = Value(sample, "list_" + kind + "_ms") / Value(sample, "dump_" + kind + "_ms");
-    const double peak = Value(sample, "list_" + kind + "_peak_mb") - Value(sample, "dump_" + kind + "_peak_mb");
-    Set(sample, ("list_" + kind + "_over_flat").c_str(), time);
-    Set(sample, ("list_" + kind + "_beyond_flat_mb").c_str(), peak);
+    SetPerRun(sample, "list_" + kind + "_over_flat", SamplesOf(sample, "list_" + kind + "_ms"),
+              SamplesOf(sample, "dump_" + kind + "_ms"));
+    SetPerRun(sample, "list_" + kind + "_beyond_flat_mb", SamplesOf(sample, "list_" + kind + "_peak_mb"),
+              SamplesOf(sample, "dump_" + kind + "_peak_mb"), std::minus<double>());
   }
 }
 
 void AddGrowth(TCase& large, const TCase& small) {
   for (const char* key : {"core_ms", "dump_text_ms", "dump_json_ms"})
-    Set(large, (std::string(key) + "_growth").c_str(), Value(large, key) / Value(small, key));
+    SetPerRun(large, std::string(key) + "_growth", SamplesOf(large, key), SamplesOf(small, key));
 }
 
 void AddDerived(std::vector<TCase>& cases) {
@@ -114,7 +146,8 @@ void AddDerived(std::vector<TCase>& cases) {
   for (TCase& sample : cases) {
     AddDumpMemory(sample);
     AddInListFigures(sample);
-    Set(sample, "extract_growth_mb", Value(sample, "extract_peak_mb") - Value(sample, "dump_tiny_peak_mb"));
+    SetPerRun(sample, "extract_growth_mb", SamplesOf(sample, "extract_peak_mb"), SamplesOf(sample, "dump_tiny_peak_mb"),
+              std::minus<double>());
   }
   AddGrowth(cases[1], cases[0]);
 }
@@ -127,6 +160,7 @@ void PrintCoreRows(const std::vector<TCase>& cases) {
   PrintRow("core scan: OpenRiffFile (ms)", cases, "core_ms", " %10.2f |");
   PrintRow("  core / floor", cases, "core_over_floor", " %10.2f |", "<= 3");
   PrintRow("  ten million / a million", cases, "core_ms_growth", " %10.2f |", "<= 11");
+  PrintRow("  tree's storage in huge pages (MiB)", cases, "core_huge_mb", " %10.1f |");
   PrintRow("child index, rebuilt (ms)", cases, "index_ms", " %10.2f |");
   PrintRow("notes of the scan", cases, "notes", " %10.0f |", "0");
   PrintRow("damaged: every chunk noted, core (ms)", cases, "damaged_core_ms", " %10.2f |");
@@ -145,8 +179,9 @@ void PrintCoreRows(const std::vector<TCase>& cases) {
   PrintRow("core tree, bytes per node", cases, "core_bytes_per_node", " %10.1f |", "<= 48, 10M<=1M");
   PrintRow("window growth, bytes per node", cases, "window_bytes_per_node", " %10.1f |", "<= 48");
   PrintRow("window peak RSS (MB)", cases, "window_peak_mb", " %10.1f |");
-  PrintRow("expand the root in the window (ms)", cases, "expand_ms", " %10.1f |");
+  PrintRow("expand the root in the window (ms)", cases, "expand_ms", " %10.1f |", "<= 1000");
   PrintRow("  window peak RSS after it (MB)", cases, "expanded_peak_mb", " %10.1f |");
+  PrintRow("  then End: the tree at its last row (ms)", cases, "scroll_end_ms", " %10.1f |", "<= 100");
   PrintRow("chunk view, core: captions+dump (us)", cases, "view_core_us", " %10.1f |");
   PrintRow("chunk view, window: select+dump (us)", cases, "view_window_us", " %10.1f |");
   PrintRow("syscalls of a core scan (strace -c -f)", cases, "scan_calls", " %10.0f |", "<< chunks");
@@ -157,10 +192,10 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("ostrovane-dump, text tree (ms)", cases, "dump_text_ms", " %10.1f |");
   PrintRow("  ten million / a million", cases, "dump_text_ms_growth", " %10.2f |", "<= 11");
   PrintRow("showriff, same file (ms)", cases, "showriff_ms", " %10.1f |");
-  PrintRow("  text tree / showriff", cases, "dump_over_showriff", " %10.3f |", "<= 0.03");
+  PrintRow("  text tree / showriff", cases, "dump_over_showriff", " %10.3f |");
   PrintRow("least listing, same file (ms)", cases, "least_listing_ms", " %10.1f |");
   PrintRow("  least listing / showriff", cases, "least_over_showriff", " %10.3f |");
-  PrintRow("  text tree / least listing", cases, "dump_over_least", " %10.2f |");
+  PrintRow("  text tree / least listing", cases, "dump_over_least", " %10.2f |", "<= 1.5");
   PrintRow("ostrovane-dump --json (ms)", cases, "dump_json_ms", " %10.1f |");
   PrintRow("  JSON / text tree", cases, "json_over_text", " %10.2f |", "<= 2");
   PrintRow("  ten million / a million", cases, "dump_json_ms_growth", " %10.2f |", "<= 11");
@@ -190,15 +225,18 @@ void PrintDumpRows(const std::vector<TCase>& cases) {
   PrintRow("    beyond extracting 0 bytes (MiB)", cases, "extract_growth_mb", " %10.1f |", "<= 4");
 }
 
-void PrintTable(const std::vector<TCase>& cases, int runs) {
-  std::printf("Medians of %d runs, each measurement in a fresh process; files in the page cache.\n\n", runs);
+void PrintTable(const std::vector<TCase>& cases, int runs, const std::string& load,
+                const std::function<void(const std::vector<TCase>&)>& printRows) {
+  std::printf(
+      "Medians of %d runs, each measurement in a fresh process; files in the page cache.\n"
+      "Load average before the runs (1, 5, 15 minutes): %s\n\n",
+      runs, load.c_str());
   std::printf("| %-40s |", "");
   for (const TCase& sample : cases) std::printf(" %10s |", sample.Name);
   std::printf(" %-14s |\n|%s|", "target", std::string(42, '-').c_str());
   for (std::size_t i = 0; i < cases.size(); ++i) std::printf("%s|", std::string(12, '-').c_str());
   std::printf("%s|\n", std::string(16, '-').c_str());
-  PrintCoreRows(cases);
-  PrintDumpRows(cases);
+  printRows(cases);
 }
 
 // A target is checked only where its figures were measured; each verdict
@@ -213,6 +251,13 @@ void Verdict(const char* what, const TCase& sample, double figure, bool holds, c
   std::printf(", %s\n", holds ? "holds" : "DOES NOT HOLD");
 }
 
+// A verdict on the figure's runs, which must stay at or below limit: the
+// median with the spread of the runs, unsteady where the spread crosses it.
+void VerdictAtMost(const char* what, const TCase& sample, const std::string& key, double limit, const char* format) {
+  const TJudgement judgement = JudgeAtMost(SamplesOf(sample, key), limit);
+  std::printf("  %s, %s: %s\n", what, sample.Name, DescribeJudgement(judgement, format).c_str());
+}
+
 // A format for Verdict with a second figure written into it.
 std::string FormatWith(const char* format, double figure) {
   char text[64];
@@ -222,30 +267,35 @@ std::string FormatWith(const char* format, double figure) {
 
 void PrintCoreTargets(const std::vector<TCase>& cases) {
   for (const TCase& sample : cases) {
-    const double ratio = Value(sample, "core_over_floor");
-    if (!std::isnan(ratio)) Verdict("core scan within 3x of the floor", sample, ratio, ratio <= 3, "%.2fx");
+    if (sample.Samples.count("core_over_floor") == 0) continue;
+    VerdictAtMost("core scan within 3x of the floor", sample, "core_over_floor", 3, "%.2fx");
+    std::printf("    its tree in huge pages: %.0f MiB\n", Value(sample, "core_huge_mb"));
   }
+  VerdictAtMost("core scan: ten million chunks within 11x of a million", cases[1], "core_ms_growth", 11, "%.2fx");
+  for (const TCase& sample : cases)
+    if (sample.Samples.count("open_over_core") != 0)
+      VerdictAtMost("window Open within 2x of the core scan", sample, "open_over_core", 2, "%.2fx");
+  VerdictAtMost("marks cost the window Open nothing: within 1.1x of the tree without them", cases[0],
+                "marks_over_plain", 1.1, "%.2fx");
   for (const TCase& sample : cases) {
-    const double ratio = Value(sample, "open_over_core");
-    if (!std::isnan(ratio)) Verdict("window Open within 2x of the core scan", sample, ratio, ratio <= 2, "%.2fx");
+    if (sample.Samples.count("core_bytes_per_node") != 0)
+      VerdictAtMost("at most 48 bytes per node in the core's tree", sample, "core_bytes_per_node", 48, "%.1f");
+    if (sample.Samples.count("window_bytes_per_node") != 0)
+      VerdictAtMost("at most 48 bytes per node in the window before expanding", sample, "window_bytes_per_node", 48,
+                    "%.1f");
   }
-  const double marks = Value(cases[0], "marks_over_plain");
-  Verdict("marks cost the window Open nothing: within 1.1x of the tree without them", cases[0], marks, marks <= 1.1,
-          "%.2fx");
-  for (const TCase& sample : cases) {
-    const double core = Value(sample, "core_bytes_per_node");
-    const double window = Value(sample, "window_bytes_per_node");
-    if (!std::isnan(core))
-      Verdict("at most 48 bytes per node (core; window where measured)", sample, std::max(core, window),
-              core <= 48 && (std::isnan(window) || window <= 48), "%.1f");
-  }
+  const TCase& dense10M = cases[1];
+  VerdictAtMost("expanding the root within 1 s", dense10M, "expand_ms", 1000, "%.1f ms");
+  VerdictAtMost("End after expanding: the last row shown within 100 ms", dense10M, "scroll_end_ms", 100, "%.1f ms");
   const TCase& dense = cases[0];
   for (const TCase& sample : cases) {
     const double notes = Value(sample, "notes");
     if (!std::isnan(notes)) Verdict("a sound file gets no notes", sample, notes, notes == 0, "%.0f");
   }
-  const double damaged = Value(dense, "damaged_over_dense");
-  Verdict("a file with every chunk noted: scan within 2x of the sound one", dense, damaged, damaged <= 2, "%.2fx");
+  // --only scan measures neither the damaged file nor the system calls.
+  if (dense.Samples.count("damaged_over_dense") == 0) return;
+  VerdictAtMost("a file with every chunk noted: scan within 2x of the sound one", dense, "damaged_over_dense", 2,
+                "%.2fx");
   const double kept = Value(dense, "damaged_notes_kept");
   Verdict("a file with every chunk noted: at most 4096 notes kept", dense, kept, kept <= 4096, "%.0f");
   const double calls = Value(dense, "scan_calls");
@@ -257,39 +307,27 @@ void PrintDumpTargets(const std::vector<TCase>& cases) {
   const TCase& dense = cases[0];
   const TCase& dense10M = cases[1];
   const TCase& giant = cases[4];
-  const double toShowriff = Value(dense, "dump_over_showriff");
-  Verdict("ostrovane-dump text tree within 3% of showriff's time", dense, toShowriff, toShowriff <= 0.03, "%.3fx");
-  const double summaries = Value(dense, "summaries_over_text");
-  Verdict("--summaries within 3x of the text tree", dense, summaries, summaries <= 3, "%.2fx");
+  VerdictAtMost("--summaries within 3x of the text tree", dense, "summaries_over_text", 3, "%.2fx");
+  VerdictAtMost("text tree within 1.5x of the least listing of the same bytes", dense, "dump_over_least", 1.5, "%.2fx");
   for (const TCase* sample : {&dense, &dense10M}) {
-    const double ratio = Value(*sample, "json_over_text");
-    Verdict("JSON tree within 2x of the text tree", *sample, ratio, ratio <= 2, "%.2fx");
-    for (const char* kind : {"text", "json"}) {
-      const double beyond = Value(*sample, "dump_" + std::string(kind) + "_beyond_mb");
-      Verdict(kind == std::string("text") ? "text tree: memory beyond the tree within 8 MiB"
-                                          : "JSON tree: memory beyond the tree within 8 MiB",
-              *sample, beyond, beyond <= 8, "%.1f MiB");
-    }
+    VerdictAtMost("JSON tree within 2x of the text tree", *sample, "json_over_text", 2, "%.2fx");
+    for (const char* kind : {"text", "json"})
+      VerdictAtMost(kind == std::string("text") ? "text tree: memory beyond the tree within 8 MiB"
+                                                : "JSON tree: memory beyond the tree within 8 MiB",
+                    *sample, "dump_" + std::string(kind) + "_beyond_mb", 8, "%.1f MiB");
   }
   for (const std::string kind : {"text", "json"}) {
     const std::string tree = TreeName(kind);
-    const double time = Value(dense, "list_" + kind + "_over_flat");
-    Verdict(("a million chunks in one LIST: " + tree + " within 1.5x of the flat one's time").c_str(), dense, time,
-            time <= 1.5, "%.2fx");
-    const double memory = Value(dense, "list_" + kind + "_beyond_flat_mb");
-    Verdict(("a million chunks in one LIST: " + tree + " within 8 MiB of the flat one's memory").c_str(), dense, memory,
-            memory <= 8, "%.1f MiB");
+    VerdictAtMost(("a million chunks in one LIST: " + tree + " within 1.5x of the flat one's time").c_str(), dense,
+                  "list_" + kind + "_over_flat", 1.5, "%.2fx");
+    VerdictAtMost(("a million chunks in one LIST: " + tree + " within 8 MiB of the flat one's memory").c_str(), dense,
+                  "list_" + kind + "_beyond_flat_mb", 8, "%.1f MiB");
   }
-  const double toDd = Value(giant, "extract_over_dd");
-  Verdict("--extract within 1.5x of dd bs=1M", giant, toDd, toDd <= 1.5, "%.2fx");
-  const double extractGrowth = Value(giant, "extract_growth_mb");
-  Verdict("--extract memory flat: within 4 MiB of extracting nothing", giant, extractGrowth, extractGrowth <= 4,
-          "%.1f MiB");
-  for (const char* key : {"core_ms_growth", "dump_text_ms_growth", "dump_json_ms_growth"}) {
-    const double growth = Value(dense10M, key);
-    Verdict((std::string(key) + ": ten million chunks within 11x of a million").c_str(), dense10M, growth, growth <= 11,
-            "%.2fx");
-  }
+  VerdictAtMost("--extract within 1.5x of dd bs=1M", giant, "extract_over_dd", 1.5, "%.2fx");
+  VerdictAtMost("--extract memory flat: within 4 MiB of extracting nothing", giant, "extract_growth_mb", 4, "%.1f MiB");
+  for (const char* key : {"dump_text_ms_growth", "dump_json_ms_growth"})
+    VerdictAtMost((std::string(key) + ": ten million chunks within 11x of a million").c_str(), dense10M, key, 11,
+                  "%.2fx");
   for (const char* key : {"core_bytes_per_node", "dump_text_bytes_per_node", "dump_json_bytes_per_node"}) {
     const double large = Value(dense10M, key);
     const double small = Value(dense, key);
@@ -306,7 +344,7 @@ void MeasureDamaged(TCase& dense, const TOptions& options, const std::string& fo
   SettleWrites();
   for (int run = 0; run < options.Runs; ++run) MeasureInChild(damaged, "core", damaged.File);
   dense.Samples["damaged_core_ms"] = {Value(damaged, "core_ms")};
-  dense.Samples["damaged_over_dense"] = {Value(damaged, "core_ms") / Value(dense, "core_ms")};
+  SetPerRun(dense, "damaged_over_dense", SamplesOf(damaged, "core_ms"), SamplesOf(dense, "core_ms"));
   dense.Samples["damaged_notes"] = {Value(damaged, "notes")};
   dense.Samples["damaged_notes_kept"] = {Value(damaged, "notes_kept")};
 }
@@ -495,6 +533,29 @@ void MeasureAndPrintBigFiles(const std::string& tiny, const std::string& folder,
   }
 }
 
+// The floor, the core scan and the window of the first four cases, run
+// after run; gives the load average before the runs.
+std::string MeasureScans(std::vector<TCase>& cases, const std::string& tiny, const TOptions& options) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    TCase& sample = cases[i];
+    std::fprintf(stderr, "writing %s\n", sample.File.c_str());
+    sample.Write(sample.File);
+    sample.Samples["file_mb"] = {static_cast<double>(FileSize(sample.File)) / 1e6};
+  }
+  SettleWrites();
+  const std::string load = LoadAverage();
+  for (int run = 1; run <= options.Runs; ++run) {
+    std::fprintf(stderr, "run %d of %d\n", run, options.Runs);
+    for (std::size_t i = 0; i < 4; ++i) {
+      MeasureInChild(cases[i], "floor", tiny);
+      MeasureInChild(cases[i], "core", tiny);
+      MeasureInChild(cases[i], "window", tiny);
+      if (i == 0) MeasureInChild(cases[i], "window-plain", tiny);
+    }
+  }
+  return load;
+}
+
 int RunBenchmark(const TOptions& options) {
   if (options.Only == "long-work") {
     TTempFolder folder;
@@ -538,29 +599,23 @@ int RunBenchmark(const TOptions& options) {
                            {"1 GiB chunk", WriteGiant, folder.Path() + "/giant.riff", {}}};
   const std::string tiny = folder.Path() + "/tiny.riff";
   WriteTiny(tiny);
+  const std::string load = MeasureScans(cases, tiny, options);
+  if (options.Only == "scan") {
+    AddDerived(cases);
+    PrintTable(cases, options.Runs, load, PrintCoreRows);
+    std::printf("\nTargets:\n");
+    PrintCoreTargets(cases);
+    return 0;
+  }
   const std::string inList = folder.Path() + "/in-list.riff";
   WriteDenseInList(inList);
-  for (std::size_t i = 0; i < 4; ++i) {
-    TCase& sample = cases[i];
-    std::fprintf(stderr, "writing %s\n", sample.File.c_str());
-    sample.Write(sample.File);
-    sample.Samples["file_mb"] = {static_cast<double>(FileSize(sample.File)) / 1e6};
-  }
-  SettleWrites();
-  for (int run = 1; run <= options.Runs; ++run) {
-    std::fprintf(stderr, "run %d of %d\n", run, options.Runs);
-    for (std::size_t i = 0; i < 4; ++i) {
-      MeasureInChild(cases[i], "floor", tiny);
-      MeasureInChild(cases[i], "core", tiny);
-      // The window at ten million chunks is not among the targets.
-      if (i != 1) MeasureInChild(cases[i], "window", tiny);
-      if (i == 0) MeasureInChild(cases[i], "window-plain", tiny);
-    }
-  }
   MeasureDamaged(cases[0], options, folder.Path());
   MeasureTools({cases[0], cases[1], cases[4], tiny, inList, folder.Path()}, options);
   AddDerived(cases);
-  PrintTable(cases, options.Runs);
+  PrintTable(cases, options.Runs, load, [](const std::vector<TCase>& measured) {
+    PrintCoreRows(measured);
+    PrintDumpRows(measured);
+  });
   std::printf("\nTargets:\n");
   PrintCoreTargets(cases);
   PrintDumpTargets(cases);
@@ -636,7 +691,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return ostrovane::bench::RunMeasurement(argc, argv);
     if (argc > 1 && (argc % 2 == 0 || argv[1][0] != '-')) {
       std::fprintf(
-          stderr, "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only repair|long-work|big-files|problems]\n",
+          stderr,
+          "usage: %s [--runs N] [--dump PATH-TO-ostrovane-dump] [--only scan|repair|long-work|big-files|problems]\n",
           argv[0]);
       return 64;
     }

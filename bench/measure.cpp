@@ -63,6 +63,12 @@ void TStopwatch::Record(TFigures& figures, const std::string& name) const {
   figures[name + "_ms"] = MillisecondsSince(WallStart);
 }
 
+double HugePagesMiB() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  const std::string rollup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return static_cast<double>(StatusKilobytes(rollup, "AnonHugePages:")) / 1024;
+}
+
 TMemory ReadMemory() {
   std::ifstream in("/proc/self/status");
   const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -87,6 +93,7 @@ TFigures MeasureCore(const std::string& file) {
   OpenTreeOnly(file, target);
   scan.Record(figures, "core");
   const TMemory after = ReadMemory();
+  figures["core_huge_mb"] = HugePagesMiB();
   // The index is built as the walk ends; building it again times it alone.
   const TStopwatch index;
   target.Tree.BuildChildIndex();

@@ -34,6 +34,9 @@ struct TMemory {
   std::int64_t Peak = 0;
 };
 TMemory ReadMemory();
+// Anonymous memory of this process in huge pages, in MiB: whether the
+// tree's storage got them.
+double HugePagesMiB();
 
 // The bare walk over the mapped file, with its mapping and without.
 TFigures MeasureFloor(const std::string& file);

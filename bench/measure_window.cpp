@@ -67,6 +67,22 @@ double SelectMicroseconds(TForm1& form) {
   return MillisecondsSince(start) * 1000.0 / kSelections;
 }
 
+// End on the tree, as a user presses it with the root current: the last
+// row current and drawn.
+double EndMilliseconds(TForm1& form) {
+  form.TreeView1->setCurrentIndex(form.Model()->index(0, 0));
+  ShowTree(form);
+  const TStopwatch end;
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QApplication::sendEvent(form.TreeView1, &key);
+  ShowTree(form);
+  TFigures figures;
+  end.Record(figures, "end");
+  const QScrollBar& bar = *form.TreeView1->verticalScrollBar();
+  if (bar.value() != bar.maximum()) throw std::runtime_error("End did not take the tree to its last row");
+  return figures["end_ms"];
+}
+
 int OffscreenArguments(int argc) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   return argc;
@@ -119,6 +135,7 @@ TFigures MeasureWindow(const std::string& file, const std::string& warmUpFile, i
   ShowTree(form);
   expand.Record(figures, "expand");
   figures["expanded_peak_mb"] = static_cast<double>(ReadMemory().Peak) / (1 << 20);
+  figures["scroll_end_ms"] = EndMilliseconds(form);
   figures["view_window_us"] = SelectMicroseconds(form);
   return figures;
 }

@@ -57,7 +57,7 @@ std::string LeastListing(const std::string& dump, const std::string& file) {
 void MeasureTrees(TCase& sample, const std::string& dump, const std::string& showriff, const std::string& inList,
                   const TToolCases& cases, const TOptions& options) {
   std::fprintf(stderr, "timing %s on %s\n", dump.c_str(), sample.Name);
-  const std::string least = showriff.empty() ? std::string() : LeastListing(dump, sample.File);
+  const std::string least = inList.empty() ? std::string() : LeastListing(dump, sample.File);
   for (int i = 0; i < options.Runs; ++i) {
     Sample(sample, "dump_text", {dump, sample.File}, cases.Folder);
     Sample(sample, "dump_json", {dump, "--json", sample.File}, cases.Folder);
