@@ -501,7 +501,8 @@ def windows_are_frames(viewer, log, wav):
     texts = [p.queryText().getText(0, -1) for p in parts if p.getRole() == pyatspi.ROLE_TEXT]
     assert any("\nPath: RIFF:WAVE[0]/" in t for t in texts), f"the details' text over AT-SPI: {texts}"
     print("frame over AT-SPI:", name)
-    viewer.xdo("key", "--window", details, "Escape")
+    viewer.xdo("windowfocus", details)
+    viewer.xdo("key", "Escape")
     viewer.wait_until_gone("^Details: ")
     # Show all bytes…: the sixth item.
     viewer.xdo("windowfocus", viewer.window)
@@ -518,17 +519,25 @@ def windows_are_frames(viewer, log, wav):
     for named in ("Go to offset", "Hexadecimal offsets"):
         assert any(p.name == named for p in parts), f"nothing in {name} is named {named!r}"
     print("frame over AT-SPI:", name, "- its text starts:", text.splitlines()[0])
-    viewer.xdo("key", "--window", bytes_window, "Escape")
+    viewer.xdo("windowfocus", bytes_window)
+    viewer.xdo("key", "Escape")
     viewer.wait_until_gone("^Bytes: ")
     viewer.xdo("windowfocus", viewer.window)
     viewer.xdo("key", "ctrl+shift+p")
     problems = viewer.wait_for_window("^Problems: ")
     name, parts = frame_named("Problems: ")
-    for named in ("Show", "Copy", "Problems list"):
-        assert any(p.name == named for p in parts), \
-            f"nothing in {name} is named {named!r}; parts: {[(p.name, str(p.getRole())) for p in parts]}"
+    roles = [(p.name, p.getRole()) for p in parts]
+    for part in (("Copy", pyatspi.ROLE_PUSH_BUTTON), ("Problems list", pyatspi.ROLE_TABLE),
+                 ("Hexadecimal offsets", pyatspi.ROLE_CHECK_BOX), ("Show:", pyatspi.ROLE_LABEL)):
+        assert part in roles, f"no {part} in {name}; parts: {[(n, str(r)) for n, r in roles]}"
+    # The filter is named by its label, as Qt names a combo box by its current item.
+    combo = next(p for p in parts if p.getRole() == pyatspi.ROLE_COMBO_BOX)
+    labels = [r.getTarget(0).name for r in combo.getRelationSet()
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+    assert labels == ["Show:"], f"the filter's label over AT-SPI: {labels}"
     print("frame over AT-SPI:", name)
-    viewer.xdo("key", "--window", problems, "Escape")
+    viewer.xdo("windowfocus", problems)
+    viewer.xdo("key", "Escape")
     viewer.wait_until_gone("^Problems: ")
 
 
