@@ -550,8 +550,22 @@ TEST_F(ProblemFinding, TheTreeShowsItsSelectionWhileItsWindowsHaveTheFocus) {
   EXPECT_NE(shownHighlight(), active.color(QPalette::Active, QPalette::Highlight));
 }
 
-// Marked or not, every row of every file is one height: that of a sound
-// file's rows.
+// The delegate's look of a row, as it draws it.
+class TLook : public TMarkDelegate {
+ public:
+  using TMarkDelegate::TMarkDelegate;
+  QRect TextRect(QTreeView& tree, const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    option.initFrom(tree.viewport());
+    option.rect = tree.visualRect(index);
+    option.widget = &tree;
+    initStyleOption(&option, index);
+    return tree.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &tree);
+  }
+};
+
+// Marked or not, every row of every file is one height, that of a sound
+// file's rows, and a marked label starts where its siblings' labels do.
 TEST_F(ProblemFinding, EveryRowIsOneHeightMarkedOrNot) {
   Open(kReal + "ffmpeg-info.wav");
   const int sound = form.TreeView1->visualRect(IndexOf(form, 0)).height();
@@ -561,6 +575,10 @@ TEST_F(ProblemFinding, EveryRowIsOneHeightMarkedOrNot) {
   Navigator().Select(kShdr);
   for (const NodeId node : {NodeId{0}, kPdta, kShdr, NodeId{17}, NodeId{1}})
     EXPECT_EQ(form.TreeView1->visualRect(IndexOf(form, node)).height(), sound) << node;
+  const TLook look(nullptr);
+  const int phdr = look.TextRect(*form.TreeView1, IndexOf(form, 10)).left();
+  for (const NodeId sibling : {NodeId{11}, NodeId{13}, NodeId{17}, kShdr})
+    EXPECT_EQ(look.TextRect(*form.TreeView1, IndexOf(form, sibling)).left(), phdr) << sibling;
 }
 
 }  // namespace
