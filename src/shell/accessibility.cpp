@@ -92,13 +92,24 @@ class TBytesViewAccessible : public QAccessibleWidget, public QAccessibleTextInt
   }
 };
 
+// A window of the tree's menu as a frame named by its title, as a window
+// manager shows it: what it describes and of which file.
+class TFrameAccessible : public QAccessibleWidget {
+ public:
+  explicit TFrameAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name && !widget()->windowTitle().isEmpty()) return widget()->windowTitle();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
 QAccessibleInterface* Interfaces(const QString&, QObject* object) {
   if (auto* view = qobject_cast<TBytesView*>(object)) return new TBytesViewAccessible(view);
   // The windows of the tree's menu are windows of their own, as the main one is.
   auto* widget = qobject_cast<QWidget*>(object);
   if (qobject_cast<TDetailsWindow*>(object) || qobject_cast<TBytesWindow*>(object) ||
       qobject_cast<TProblemsWindow*>(object))
-    return new QAccessibleWidget(widget, QAccessible::Window);
+    return new TFrameAccessible(widget);
   return nullptr;
 }
 

@@ -10,9 +10,15 @@ the dialog, walk the tree with the keyboard.
       opens a damaged WAV, selects its marked INFO list, opens the details
       window from the keyboard (Shift+F10, Details…), saves both windows as
       OUT.png and checks that the marks and the details show.
+  viewer_on_screen.py problems BUILD WORK OUT.png
+      opens the damaged WAV, its tree collapsed to the marked root, opens the
+      Problems window with Ctrl+Shift+P, saves both windows as OUT.png and
+      checks that the marks and the rows show.
   viewer_on_screen.py accessibility BUILD WORK
       opens the WAV and reads the tree's node labels and descriptions and the
-      window's labels back through AT-SPI, as a screen reader would.
+      window's labels back through AT-SPI, as a screen reader would; listens
+      for the context menu's opening and its first item's focus, and reads
+      the Details, Bytes and Problems windows as frames with named parts.
   viewer_on_screen.py file-manager BUILD WORK
       has GIO launch the installed desktop entry with the WAV, as a file
       manager does, and reads back through AT-SPI that the window opened it;
@@ -300,6 +306,56 @@ def details(build, work, out_png):
     print(f"details: {out_png}")
 
 
+def check_problems_picture(png, viewer, problems):
+    """The tree's root carries the mark of what its collapsed chunks hold,
+    and the Problems window's rows show their icons and text."""
+    pixels = rgb_pixels(png)
+    menu_height = viewer.height - 381
+    tree = [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
+    yellow = sum(r > 180 and g > 140 and b < 90 for row in tree for (r, g, b) in row)
+    assert yellow > 20, f"no mark shows on the collapsed root ({yellow} yellow pixels)"
+    left = problems[0] - viewer.left
+    box = [row[left + 10:left + problems[2] - 10] for row in pixels[problems[1] + 40:problems[1] + problems[3] - 10]]
+    marks = sum(r > 180 and g > 140 and b < 90 for row in box for (r, g, b) in row)
+    dark = sum(max(p) < 100 for row in box for p in row)
+    assert marks > 20, f"the Problems window's rows show no marks ({marks} yellow pixels)"
+    assert dark > 1500, f"the Problems window shows almost no text ({dark} dark pixels)"
+
+
+def problems(build, work, out_png):
+    # Wide enough for the Problems window beside the main one: on a narrower
+    # screen it is kept on the screen, over the main window.
+    prefix, screen = installed_on_screen(build, work, "1600x900")
+    damaged = write_damaged(work / "files")
+    viewer = None
+    try:
+        viewer = Viewer(desktop_command(prefix), viewer_environment(screen.display, work))
+        viewer.open_file(damaged)
+        # The root alone, collapsed: its mark says what is wrong inside.
+        viewer.select_in_tree(["Home", "Left"])
+        viewer.xdo("key", "ctrl+shift+p")
+        window = viewer.wait_for_window("^Problems: ")
+        title = viewer.xdo("getwindowname", window).strip()
+        assert title.startswith("Problems: 3 facts and 0 hints"), f"the Problems window's title: {title}"
+        time.sleep(0.5)
+        x, y, width, height = geometry_of(viewer, window)
+        assert x >= viewer.left + viewer.width, \
+            f"the Problems window at {x},{y} {width}x{height} covers the main window at {viewer.left},{viewer.top} {viewer.width}x{viewer.height}"
+        right, bottom = x + width, max(y + height, viewer.top + viewer.height)
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - viewer.left}x{bottom - viewer.top}+{viewer.left}+{viewer.top}", "+repage",
+                        str(out_png)], env=viewer.env, check=True)
+        check_problems_picture(out_png, viewer, (x, y - viewer.top, width, height))
+        viewer.xdo("key", "Escape")
+        viewer.wait_until_gone("^Problems: ")
+        viewer.exit_by_menu()
+    finally:
+        if viewer:
+            viewer.kill()
+        screen.close()
+    print(f"problems: {out_png}")
+
+
 def check_no_settings(home):
     """The program keeps no settings: after File, Open through the dialog,
     nothing of Qt's is in the user's configuration."""
@@ -342,6 +398,147 @@ def read_accessible_texts(application_name, seconds=20):
             pass  # an object went away while the window was still settling: read again
         time.sleep(0.5)
     raise AssertionError(f"no accessible tree items from {application_name}")
+
+
+class EventLog:
+    """Events of assistive technology as a screen reader hears them: the
+    type, the source's role and name, and the detail (1 for a state set)."""
+
+    TYPES = ("object:state-changed:showing", "object:state-changed:focused", "focus:", "window:create",
+             "window:activate")
+
+    def __init__(self):
+        import pyatspi
+        self.pyatspi = pyatspi
+        self.events = []
+        for kind in self.TYPES:
+            pyatspi.Registry.registerEventListener(self.heard, kind)
+
+    def heard(self, event):
+        try:
+            role, name = event.source.getRole(), event.source.name
+        except Exception:  # the source went away meanwhile
+            role, name = None, None
+        self.events.append((event.type, role, name, event.detail1))
+
+    def listen(self, seconds):
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def take(self):
+        taken, self.events = self.events, []
+        return taken
+
+    def close(self):
+        for kind in self.TYPES:
+            self.pyatspi.Registry.deregisterEventListener(self.heard, kind)
+
+
+def menu_is_announced(viewer, log):
+    """Shift+F10 on the tree: the menu is said to show, then its first item,
+    Details…, to have the focus, with its name and role; Return alone opens
+    the details."""
+    pyatspi = log.pyatspi
+    log.take()
+    viewer.xdo("key", "shift+F10")
+    log.listen(2)
+    events = log.take()
+    menus = (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)
+    shown = next((i for i, e in enumerate(events)
+                  if e[1] in menus and (e[0].startswith("object:state-changed:showing") and e[3] == 1
+                                        or e[0].startswith("window:"))), None)
+    focused = next((i for i, e in enumerate(events)
+                    if e[1] == pyatspi.ROLE_MENU_ITEM and e[3] == 1
+                    and (e[0].startswith("object:state-changed:focused") or e[0].startswith("focus:"))), None)
+    said = [(e[0], str(e[1]), e[2], e[3]) for e in events]
+    assert shown is not None, f"the menu's opening is not announced; events: {said}"
+    assert focused is not None, f"no menu item is announced as focused; events: {said}"
+    assert shown < focused, f"the item is announced before the menu; events: {said}"
+    assert events[focused][2] == "Details…", f"the first focused item: {events[focused][2]!r}"
+    print("menu over AT-SPI:", said[shown], said[focused])
+    viewer.xdo("key", "Return")
+    return viewer.wait_for_window("^Details: ")
+
+
+def accessible_frames(application_name):
+    """The application's frames, each with its descendants."""
+    import pyatspi
+
+    def walk(node, depth=0):
+        if node is None or depth > 40:
+            return
+        yield node
+        for child in node:
+            yield from walk(child, depth + 1)
+
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name.lower() == application_name.lower():
+            return {frame.name: list(walk(frame)) for frame in app if frame.getRole() == pyatspi.ROLE_FRAME}
+    return {}
+
+
+def frame_named(prefix, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for name, parts in accessible_frames("ostrovane").items():
+            if name.startswith(prefix):
+                return name, parts
+        time.sleep(0.3)
+    raise AssertionError(f"no frame named {prefix}… over AT-SPI; frames: {list(accessible_frames('ostrovane'))}")
+
+
+def windows_are_frames(viewer, log, wav):
+    """The details, the bytes and the problems are frames, named by their
+    titles, with their parts named; the bytes view gives its lines as text."""
+    import pyatspi
+    details = menu_is_announced(viewer, log)
+    name, parts = frame_named("Details: ")
+    texts = [p.queryText().getText(0, -1) for p in parts if p.getRole() == pyatspi.ROLE_TEXT]
+    assert any("\nPath: RIFF:WAVE[0]/" in t for t in texts), f"the details' text over AT-SPI: {texts}"
+    print("frame over AT-SPI:", name)
+    viewer.xdo("windowfocus", details)
+    viewer.xdo("key", "Escape")
+    viewer.wait_until_gone("^Details: ")
+    # Show all bytes…: the sixth item.
+    viewer.xdo("windowfocus", viewer.window)
+    viewer.xdo("key", "--delay", "100", "shift+F10", "Down", "Down", "Down", "Down", "Down", "Return")
+    bytes_window = viewer.wait_for_window("^Bytes: ")
+    name, parts = frame_named("Bytes: ")
+    view = [p for p in parts if p.name == "Chunk bytes"]
+    assert view, f"the bytes view is not named; parts: {[(p.name, str(p.getRole())) for p in parts]}"
+    sound = wav.read_bytes()
+    data = sound.index(b"data") + 8
+    first_bytes = " ".join(f"{b:02X}" for b in sound[data:data + 8])
+    text = view[0].queryText().getText(0, -1)
+    assert first_bytes in text, f"the bytes view's text over AT-SPI: {text[:200]!r}"
+    for named in ("Go to offset", "Hexadecimal offsets"):
+        assert any(p.name == named for p in parts), f"nothing in {name} is named {named!r}"
+    print("frame over AT-SPI:", name, "- its text starts:", text.splitlines()[0])
+    viewer.xdo("windowfocus", bytes_window)
+    viewer.xdo("key", "Escape")
+    viewer.wait_until_gone("^Bytes: ")
+    viewer.xdo("windowfocus", viewer.window)
+    viewer.xdo("key", "ctrl+shift+p")
+    problems = viewer.wait_for_window("^Problems: ")
+    name, parts = frame_named("Problems: ")
+    roles = [(p.name, p.getRole()) for p in parts]
+    for part in (("Copy", pyatspi.ROLE_PUSH_BUTTON), ("Problems list", pyatspi.ROLE_TABLE),
+                 ("Hexadecimal offsets", pyatspi.ROLE_CHECK_BOX), ("Show:", pyatspi.ROLE_LABEL)):
+        assert part in roles, f"no {part} in {name}; parts: {[(n, str(r)) for n, r in roles]}"
+    # The filter is named by its label, as Qt names a combo box by its current item.
+    combo = next(p for p in parts if p.getRole() == pyatspi.ROLE_COMBO_BOX)
+    labels = [r.getTarget(0).name for r in combo.getRelationSet()
+              if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
+    assert labels == ["Show:"], f"the filter's label over AT-SPI: {labels}"
+    print("frame over AT-SPI:", name)
+    viewer.xdo("windowfocus", problems)
+    viewer.xdo("key", "Escape")
+    viewer.wait_until_gone("^Problems: ")
 
 
 def start_accessibility_bus(env):
@@ -400,6 +597,10 @@ def accessibility(build, work):
         print("tree items over AT-SPI:", items[:4])
         print("fmt's description over AT-SPI:", descriptions["fmt  16 bytes"].splitlines()[0])
         print("dump over AT-SPI starts:", first_bytes)
+        log = EventLog()
+        viewer.select_in_tree(["Home", "Right", "Down", "Down", "Down"])
+        windows_are_frames(viewer, log, wav)
+        log.close()
         viewer.exit_by_menu()
     finally:
         if viewer:
@@ -529,6 +730,8 @@ def main():
             screenshot(build, work, Path(sys.argv[4]).resolve())
         elif mode == "details":
             details(build, work, Path(sys.argv[4]).resolve())
+        elif mode == "problems":
+            problems(build, work, Path(sys.argv[4]).resolve())
         elif mode == "accessibility":
             accessibility(build, work)
         elif mode == "file-manager":

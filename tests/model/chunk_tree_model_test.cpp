@@ -122,11 +122,12 @@ TEST(ChunkTreeModel, NotesAreTheNodesTooltips) {
                   .toString()
                   .startsWith("Offset 36: only 2 bytes of LIST:INFO were left, too few for a chunk header: this header "
                               "was read across its end and is no real chunk"));
-  // The root's first note is the checks' (this WAVE has no fmt); the file's follows.
-  EXPECT_TRUE(root.data(Qt::AccessibleDescriptionRole)
-                  .toString()
-                  .contains("\nOffset 50: 4 bytes after the form were not walked; they hold "
-                            "unknown data"));
+  // The root's note is the file's: a WAVE whose walk met a fault of its
+  // lists is not said to lack fmt, which the walk may have gone past.
+  const QString rootNotes = root.data(Qt::AccessibleDescriptionRole).toString();
+  EXPECT_TRUE(rootNotes.startsWith("Offset 50: 4 bytes after the form were not walked; they hold unknown data"))
+      << rootNotes.toStdString();
+  EXPECT_FALSE(rootNotes.contains("fmt")) << rootNotes.toStdString();
   EXPECT_FALSE(model.index(1, 0, root).data(Qt::AccessibleDescriptionRole).toString().contains("Offset"))
       << "data is sound";
 }

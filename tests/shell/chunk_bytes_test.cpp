@@ -323,6 +323,8 @@ TEST_F(SaveData, AFullDiskOrAChangeMidwayLeavesTheOlderFileAndSaysWhy) {
     const std::vector<TBoxSeen> boxes = driver.TakeBoxes();
     ASSERT_FALSE(boxes.empty()) << c.Name;
     EXPECT_EQ(boxes.back().Text.toStdString(), c.Said) << c.Name;
+    // A save that failed on its way is an error, with its icon.
+    EXPECT_EQ(boxes.back().Icon, QMessageBox::Critical) << c.Name;
     EXPECT_EQ(Contents(target), "older") << c.Name;
     EXPECT_EQ(Left().join(' ').toStdString(), "out.raw") << c.Name;
   }
