@@ -4,6 +4,7 @@
 #include <array>
 
 #include "check/form_checks.h"
+#include "chunks/data_size64.h"
 #include "repair/repair_plan.h"
 
 namespace ostrovane {
@@ -21,12 +22,26 @@ constexpr std::array kExplained = {TNoteKind::PastList,         TNoteKind::PastF
 
 bool Explained(TNoteKind kind) { return std::find(kExplained.begin(), kExplained.end(), kind) != kExplained.end(); }
 
+// ds64's form and data sizes against the chunks, in a 64-bit form, whose
+// ds64 the repair reads as its first chunk.
+bool Ds64SizeNote(const TNote& note) {
+  constexpr std::int64_t ds64Data = 20;
+  return note.Kind == TNoteKind::DeferredSize &&
+         (note.Offset == ds64Data + kDs64RiffSizeField || note.Offset == ds64Data + kDs64DataSizeField);
+}
+
 }  // namespace
 
 // Only a form whose walk met something wrong with its structure is looked
 // into: a form without such notes has sizes that fit the file, and a sound
-// file costs nothing and is read no further.
-bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const { return notes.StructureNoted(); }
+// file costs nothing and is read no further. A 64-bit form's sizes are
+// ds64's, which the walk measures against the chunks in notes of their own.
+bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const {
+  if (notes.StructureNoted()) return true;
+  if (!WideForm) return false;
+  const auto& all = notes.List();
+  return std::any_of(all.begin(), all.end(), [](const TNote& note) { return note.Kind == TNoteKind::DeferredSize; });
+}
 
 void TRecordingWatch::Take(const TListedNode& node) {
   // The first form's chunks only: a recording is one WAVE form.
@@ -34,6 +49,7 @@ void TRecordingWatch::Take(const TListedNode& node) {
     LaterForm = Root != kNoNode;
     if (LaterForm) return;
     Wave = TypeIs(node, "WAVE");
+    WideForm = node.Wide;
     Root = node.Id;
     return;
   }
@@ -61,6 +77,7 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
     return start == AfterData.end() || start->Node != node || start->Header < trailerStart;
   };
   notes.RemoveIf([&](const TNote& note) {
+    if (Ds64SizeNote(note)) return true;
     // Why nothing was walked is the form's own fact, which the note leaves as it is.
     if (note.Node == kNoNode || note.Node == Root)
       return note.Kind != TNoteKind::NegativeSize && note.Kind != TNoteKind::ZeroSizeForm && Explained(note.Kind);

@@ -26,6 +26,13 @@ std::string Sound(std::size_t bytes = 32000) {
   return sound;
 }
 
+// A 64-bit WAVE form with ds64's sizes as given and an empty table.
+std::string Wide(const std::string& id, std::uint64_t riffSize, std::uint64_t dataSize, std::uint64_t samples,
+                 const std::string& chunks) {
+  return id + Size32(0xFFFFFFFF) + "WAVE" +
+         Chunk("ds64", Size64(riffSize) + Size64(dataSize) + Size64(samples) + Size32(0)) + chunks;
+}
+
 struct TPlanned {
   explicit TPlanned(const std::string& bytes) : File(bytes), Original(bytes) {
     Opened.Open(File.Path());
@@ -89,6 +96,22 @@ std::vector<TRepairCase> RepairCases() {
   const std::string mono8 = Chunk("fmt ", "\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0\1\0\x08\0"s);
   cases.push_back({"odd sound gains its pad byte", FormHeader("WAVE", 0) + mono8 + Header("data", 0) + Sound(801),
                    Form("WAVE", mono8 + Chunk("data", Sound(801)))});
+  // The 64-bit forms: ds64 holds the sizes, their 32-bit fields stay 0xFFFFFFFF.
+  for (const std::string id : {"RF64", "BW64"}) {
+    const std::string head = fmt + Header("data", -1);
+    const std::string cueAfter = Chunk("cue ", "\1\0\0\0"s + std::string(24, '\0'));
+    const std::uint64_t riff = 4 + 36 + head.size() + 32000;
+    const std::string finished = Wide(id, riff, 32000, 8000, head + Sound());
+    cases.push_back({"a 64-bit writer killed: ds64 left at zeros", Wide(id, 0, 0, 0, head + Sound()), finished});
+    cases.push_back({"ds64 written once, early", Wide(id, 0, 400, 100, head + Sound()), finished});
+    cases.push_back({"32-bit fields at 0 as well",
+                     id + Size32(0) + Wide(id, 0, 0, 0, fmt + Header("data", 0) + Sound()).substr(8), finished});
+    cases.push_back({"ds64 past the end of the file, cut inside a frame",
+                     Wide(id, riff + 4000, 36000, 9000, head + Sound() + "ab"), finished, 2});
+    cases.push_back({"only ds64's form size, a cue after the sound",
+                     Wide(id, 0, 32000, 8000, head + Sound() + cueAfter),
+                     Wide(id, riff + cueAfter.size(), 32000, 8000, head + Sound() + cueAfter)});
+  }
   // Any form: the size, where its chunks run to the end of the file.
   cases.push_back({"another form's size", FormHeader("ACON", 4) + Chunk("anih", std::string(36, '\0')),
                    Form("ACON", Chunk("anih", std::string(36, '\0')))});
@@ -150,6 +173,10 @@ TEST(Repair, WhatCannotBeToldIsRefusedWithTheReason) {
       {"further forms", finished + Form("WAVE", fmt), "several forms"},
       {"chunks that do not walk to the end", FormHeader("ACON", 4) + Header("anih", 100), "do not walk cleanly"},
       {"an AVI's index", Form("AVI ", Chunk("idx1", "")), "AVI's index", true},
+      {"a finished RF64", Wide("RF64", 4 + 36 + 24 + 8 + 32000, 32000, 8000, fmt + Header("data", -1) + sound),
+       "nothing to repair", true},
+      {"RF64 without ds64 first", Form("WAVE", fmt + Header("data", 0) + sound).replace(0, 4, "RF64"), "not ds64"},
+      {"ds64 too short", "BW64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(20, '\0')) + fmt, "too short"},
   };
   for (const TRefusalCase& test : cases) {
     SCOPED_TRACE(test.Name);
