@@ -578,7 +578,8 @@ TRepairPlan PlanRepair(TUntypedFile& file, std::int64_t fileSize) {
     sizes.Ds64 = std::move(std::get<TDataSize64>(ds64));
   }
   const std::uint64_t formSize = sizes.Form();
-  if (formSize >= 4 && formSize + kHeader + 12 <= static_cast<std::uint64_t>(fileSize)) {
+  if (formSize >= 4 && formSize < static_cast<std::uint64_t>(fileSize) &&
+      formSize + kHeader + 12 <= static_cast<std::uint64_t>(fileSize)) {
     const std::string next = reader.At(static_cast<std::int64_t>(kHeader + formSize + (formSize & 1u)), 4);
     if (next == "RIFF" || next == "RIFX" || next == "RF64" || next == "BW64")
       return Refused("another form follows the first: a file of several forms is not repaired");
