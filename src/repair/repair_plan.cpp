@@ -404,7 +404,8 @@ constexpr const char* kJunkFill = "JUNK's fill";
 // size of at least 28 bytes.
 std::optional<std::string> RewriteAsWide(TPlanReader& reader, TRepairPlan& plan, TRewrites& rewrites,
                                          std::uint32_t formField, const THeader& data, std::uint64_t riffSize,
-                                         std::uint64_t dataSize, std::uint64_t sampleCount) {
+                                         std::uint64_t dataSize, std::uint64_t sampleCount,
+                                         const std::string& dataWhy) {
   if (reader.MSBFirst) return std::string("the sound passes 4 GiB, and a RIFX form has no 64-bit form to become");
   const auto junk = reader.HeaderAt(12);
   if (!junk || junk->Id != "JUNK" || junk->Size < kDataSize64Bytes)
@@ -422,8 +423,8 @@ std::optional<std::string> RewriteAsWide(TPlanReader& reader, TRepairPlan& plan,
                Bytes32(ds64Size, false));
   rewrites.Set(plan, kDs64Data + kDs64RiffSizeField, "ds64 form size", kJunkFill, Number(riffSize),
                "the form holds the whole file", Bytes64(riffSize));
-  rewrites.Set(plan, kDs64Data + kDs64DataSizeField, "ds64 data size", kJunkFill, Number(dataSize),
-               "the sound bytes present, in whole frames", Bytes64(dataSize));
+  rewrites.Set(plan, kDs64Data + kDs64DataSizeField, "ds64 data size", kJunkFill, Number(dataSize), dataWhy,
+               Bytes64(dataSize));
   rewrites.Set(plan, kDs64Data + kDs64SampleCountField, "ds64 sample count", kJunkFill, Number(sampleCount),
                sampleCount ? "the frames of the sound" : "the format does not say how many samples its blocks hold",
                Bytes64(sampleCount));
@@ -531,7 +532,8 @@ TRepairPlan PlanWave(TPlanReader& reader, const TWaveSizes& sizes) {
     rewrites.Set(plan, data.Pos + 4, "data size", Number(data.Size), Number(kDeferredSize),
                  "data's size field defers to ds64", Bytes32(kDeferredSize, false));
   } else if (wholeSize > kLargestSize || riffSize > kLargestSize) {
-    if (auto refusal = RewriteAsWide(reader, plan, rewrites, sizes.FormField, data, riffSize, wholeSize, sampleCount))
+    if (auto refusal =
+            RewriteAsWide(reader, plan, rewrites, sizes.FormField, data, riffSize, wholeSize, sampleCount, dataWhy))
       return Refused(std::move(*refusal));
   } else {
     rewrites.Set(plan, 4, "form size", Number(sizes.FormField), Number(riffSize), "the form holds the whole file",
