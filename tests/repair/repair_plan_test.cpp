@@ -3,6 +3,8 @@
 // written had the program closed it, and what it cannot tell it refuses.
 #include "repair/repair_plan.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -143,6 +145,70 @@ TEST(Repair, TheNoteSaysWhatFollowsAndWhatARepairWouldChange) {
             "like. A repaired copy would set the form size "
             "to 32036, set the data size to 32000, drop the part frame");
   EXPECT_EQ(RepairChangeLines(planned.Plan).front(), "offset 4: form size 0 -> 32036: the form holds the whole file");
+}
+
+// A recording of more sound than 32 bits count, sparse: its header and a
+// second of sound, then a hole. The plan reads its headers and its end.
+struct TBigRecording {
+  static constexpr std::int64_t kSound = (std::int64_t{1} << 32) + 32000;
+
+  explicit TBigRecording(const std::string& chunks)
+      : Head(FormHeader("WAVE", 0xFFFFFFFF) + chunks + Header("data", 0xFFFFFFFF) + Sound()) {
+    EXPECT_EQ(::truncate(File.Path().c_str(), static_cast<off_t>(Size())), 0);
+    Opened.Open(File.Path());
+    Plan = PlanRepair(Opened, Size());
+  }
+  std::int64_t Size() const { return static_cast<std::int64_t>(Head.size()) - 32000 + kSound; }
+  // The copy's first bytes, made of its pieces.
+  std::string CopyHead(std::size_t length) const {
+    std::string copy;
+    for (const TRepairPiece& piece : Plan.Pieces) {
+      if (copy.size() >= length) break;
+      copy += piece.Copied() ? Head.substr(static_cast<std::size_t>(piece.From), static_cast<std::size_t>(piece.Length))
+                             : piece.Bytes;
+    }
+    return copy.substr(0, length);
+  }
+
+  std::string Head;
+  TTempFile File{Head};
+  TUntypedFile Opened;
+  TRepairPlan Plan;
+};
+
+TEST(Repair, SoundPast4GiBIsCopiedAsRf64InJunksRoom) {
+  const std::string fmt = Chunk("fmt ", Format(false));
+  const std::uint64_t frames = TBigRecording::kSound / 4;
+  struct TCase {
+    const char* Name;
+    std::size_t Junk;
+    std::int64_t Ds64Size;
+    std::string After;  // what follows ds64's fields in the JUNK's room
+  };
+  for (const TCase& test : std::vector<TCase>{
+           {"ffmpeg's JUNK of 28 bytes", 28, 28, ""},
+           {"room too short for a JUNK after ds64: ds64 fills it", 32, 32, std::string(4, '\0')},
+           {"the rest of the room stays JUNK", 64, 28, Header("JUNK", 28)},
+       }) {
+    SCOPED_TRACE(test.Name);
+    const TBigRecording big(Chunk("JUNK", std::string(test.Junk, '\0')) + fmt);
+    ASSERT_TRUE(big.Plan.Applies()) << *big.Plan.Refusal;
+    const std::string ds64 = Size64(big.Size() - 8) + Size64(TBigRecording::kSound) + Size64(frames) + Size32(0);
+    const std::string room = Header("ds64", test.Ds64Size) + ds64 + test.After;
+    const std::string expected = "RF64"s + Size32(0xFFFFFFFF) + "WAVE" + room +
+                                 std::string(test.Junk + 8 - room.size(), '\0') + fmt + Header("data", 0xFFFFFFFF);
+    EXPECT_EQ(big.CopyHead(expected.size()), expected);
+    EXPECT_EQ(big.Plan.CopySize, big.Size());
+    EXPECT_EQ(big.Plan.Changes.front().New, "RF64");
+  }
+  // No room: none at all, too little, or not first where ds64 must be.
+  for (const std::string& head :
+       {fmt, Chunk("JUNK", std::string(20, '\0')) + fmt, fmt + Chunk("JUNK", std::string(28, '\0'))}) {
+    const TBigRecording big(head);
+    ASSERT_FALSE(big.Plan.Applies());
+    EXPECT_EQ(*big.Plan.Refusal,
+              "the sound passes 4 GiB and no JUNK chunk of 28 bytes before fmt leaves room for ds64");
+  }
 }
 
 struct TRefusalCase {
