@@ -35,13 +35,9 @@ bool Ds64SizeNote(const TNote& note) {
 // Only a form whose walk met something wrong with its structure is looked
 // into: a form without such notes has sizes that fit the file, and a sound
 // file costs nothing and is read no further. A 64-bit form's sizes are
-// ds64's, which the walk measures against the chunks in notes of their own.
-bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const {
-  if (notes.StructureNoted()) return true;
-  if (!WideForm) return false;
-  const auto& all = notes.List();
-  return std::any_of(all.begin(), all.end(), [](const TNote& note) { return note.Kind == TNoteKind::DeferredSize; });
-}
+// ds64's, which the walk takes as they are: every such form is looked into,
+// at the cost of reading its chunk headers up to data and after it.
+bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const { return notes.StructureNoted() || WideForm; }
 
 void TRecordingWatch::Take(const TListedNode& node) {
   // The first form's chunks only: a recording is one WAVE form.
