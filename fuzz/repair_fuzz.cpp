@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string copy = Assemble(plan, data, size);
   Require(static_cast<std::int64_t>(copy.size()) == plan.CopySize, "the copy is as long as the plan says");
   Require(copy.size() <= size + 2, "the copy adds at most two pad bytes");
-  Require(std::memcmp(copy.data(), data, 4) == 0, "the copy keeps the form's identifier");
+  const bool madeWide = std::memcmp(data, "RIFF", 4) == 0 && copy.starts_with("RF64");
+  Require(std::memcmp(copy.data(), data, 4) == 0 || madeWide,
+          "the copy keeps the form's identifier, or a RIFF past 4 GiB becomes RF64");
   static fuzz::TInputFile repaired;
   repaired.Write(reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size());
   const TRepairPlan again = Plan(repaired, copy.size());

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "check/form_checks.h"
+#include "chunks/data_size64.h"
 #include "repair/repair_plan.h"
 
 namespace ostrovane {
@@ -21,12 +22,22 @@ constexpr std::array kExplained = {TNoteKind::PastList,         TNoteKind::PastF
 
 bool Explained(TNoteKind kind) { return std::find(kExplained.begin(), kExplained.end(), kind) != kExplained.end(); }
 
+// ds64's form and data sizes against the chunks, in a 64-bit form, whose
+// ds64 the repair reads as its first chunk.
+bool Ds64SizeNote(const TNote& note) {
+  constexpr std::int64_t ds64Data = 20;
+  return note.Kind == TNoteKind::DeferredSize &&
+         (note.Offset == ds64Data + kDs64RiffSizeField || note.Offset == ds64Data + kDs64DataSizeField);
+}
+
 }  // namespace
 
 // Only a form whose walk met something wrong with its structure is looked
 // into: a form without such notes has sizes that fit the file, and a sound
-// file costs nothing and is read no further.
-bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const { return notes.StructureNoted(); }
+// file costs nothing and is read no further. A 64-bit form's sizes are
+// ds64's, which the walk takes as they are: every such form is looked into,
+// at the cost of reading its chunk headers up to data and after it.
+bool TRecordingWatch::SizesInDoubt(const TWalkNotes& notes) const { return notes.StructureNoted() || WideForm; }
 
 void TRecordingWatch::Take(const TListedNode& node) {
   // The first form's chunks only: a recording is one WAVE form.
@@ -34,6 +45,7 @@ void TRecordingWatch::Take(const TListedNode& node) {
     LaterForm = Root != kNoNode;
     if (LaterForm) return;
     Wave = TypeIs(node, "WAVE");
+    WideForm = node.Wide;
     Root = node.Id;
     return;
   }
@@ -61,6 +73,7 @@ void TRecordingWatch::Finish(TWalkedFile& file, TWalkNotes& notes) {
     return start == AfterData.end() || start->Node != node || start->Header < trailerStart;
   };
   notes.RemoveIf([&](const TNote& note) {
+    if (Ds64SizeNote(note)) return true;
     // Why nothing was walked is the form's own fact, which the note leaves as it is.
     if (note.Node == kNoNode || note.Node == Root)
       return note.Kind != TNoteKind::NegativeSize && note.Kind != TNoteKind::ZeroSizeForm && Explained(note.Kind);

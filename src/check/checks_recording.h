@@ -29,6 +29,7 @@ class TRecordingWatch {
 
   static constexpr std::size_t kAfterDataKept = 4096;
   bool Wave = false;
+  bool WideForm = false;  // RF64 or BW64
   bool LaterForm = false;
   NodeId Root = kNoNode;
   NodeId Data = kNoNode;

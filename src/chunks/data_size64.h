@@ -22,6 +22,7 @@ inline constexpr std::size_t kSizeEntryBytes = 12;
 // Offsets of the fields a note points at.
 inline constexpr std::int64_t kDs64RiffSizeField = 0;
 inline constexpr std::int64_t kDs64DataSizeField = 8;
+inline constexpr std::int64_t kDs64SampleCountField = 16;
 inline constexpr std::int64_t kDs64TableLengthField = 24;
 
 // The size field that defers to ds64.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "chunks/data_size64.h"
 #include "decode/wave_format.h"
 
 namespace ostrovane {
@@ -259,6 +260,45 @@ double SoundSeconds(const TWaveFormat& format, std::int64_t bytes, std::uint64_t
   return 0;
 }
 
+// A field the copy writes over the original's bytes, the same length.
+struct TFieldWrite {
+  std::int64_t Offset = 0;
+  std::string Bytes;
+};
+
+// The fields the copy rewrites, each listed as a change where it changes.
+class TRewrites {
+ public:
+  void Set(TRepairPlan& plan, std::int64_t offset, const char* field, const std::string& old, const std::string& value,
+           std::string why, std::string bytes) {
+    if (old != value) plan.Changes.push_back({offset, field, old, value, std::move(why)});
+    Write(offset, std::move(bytes));
+  }
+  // A field whose change is listed by its caller.
+  void Write(std::int64_t offset, std::string bytes) { Writes.push_back({offset, std::move(bytes)}); }
+  // The original's bytes from `from` to `to`, with the fields rewritten in them.
+  void CopyRange(TRepairPlan& plan, std::int64_t from, std::int64_t to) {
+    std::sort(Writes.begin(), Writes.end(), [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+    std::int64_t pos = from;
+    for (const TFieldWrite& write : Writes) {
+      if (write.Offset < from || write.Offset >= to) continue;
+      Copy(plan, pos, write.Offset);
+      Own(plan, write.Bytes);
+      pos = write.Offset + static_cast<std::int64_t>(write.Bytes.size());
+    }
+    Copy(plan, pos, to);
+  }
+
+ private:
+  std::vector<TFieldWrite> Writes;
+};
+
+std::string Bytes64(std::uint64_t value) {
+  std::string bytes(8, '\0');
+  for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
 // The form's size as the copy has it, with its change.
 void SetFormSize(TRepairPlan& plan, std::uint32_t old, std::int64_t copySize, bool msbFirst, const char* why) {
   const auto size = static_cast<std::uint32_t>(copySize - kHeader);
@@ -291,38 +331,161 @@ TRepairPlan PlanFormSize(TPlanReader& reader, std::uint32_t formSize, std::strin
   return plan;
 }
 
-TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
+// Where ds64 keeps its fields, in a 64-bit form whose first chunk it is.
+constexpr std::int64_t kDs64Header = 12;
+constexpr std::int64_t kDs64Data = kDs64Header + kHeader;
+constexpr std::uint64_t kAllOnes64 = ~std::uint64_t{0};
+
+// A WAVE form's sizes as they read: the 32-bit fields, and in a 64-bit form
+// (RF64, BW64) ds64's, where a field of 0xFFFFFFFF defers to them.
+struct TWaveSizes {
+  std::uint32_t FormField = 0;
+  std::optional<TDataSize64> Ds64;  // a 64-bit form's
+
+  bool Wide() const { return Ds64.has_value(); }
+  std::uint64_t Form() const { return Wide() && FormField == kDeferredSize ? Ds64->RiffSize : FormField; }
+  std::uint64_t Data(std::uint32_t field) const { return Wide() && field == kDeferredSize ? Ds64->DataSize : field; }
+  // A value a writer leaves until it closes the file.
+  bool FormPlaceholder() const {
+    if (!Wide() || FormField != kDeferredSize) return IsPlaceholder(FormField);
+    return Ds64->RiffSize == 0 || Ds64->RiffSize == kLargestSize || Ds64->RiffSize == kAllOnes64;
+  }
+  bool DataPlaceholder(std::uint32_t field) const {
+    if (!Wide() || field != kDeferredSize) return IsPlaceholder(field);
+    return Ds64->DataSize == 0 || Ds64->DataSize == kLargestSize || Ds64->DataSize == kAllOnes64;
+  }
+};
+
+// A 64-bit form keeps its sizes in ds64, which must be its first chunk.
+std::variant<TDataSize64, std::string> ReadDs64(TPlanReader& reader) {
+  const auto header = reader.HeaderAt(kDs64Header);
+  if (!header || header->Id != "ds64")
+    return std::string("the form's first chunk is not ds64: where its sizes are kept is unknown");
+  if (header->Size < kDataSize64Bytes || header->End() > reader.FileSize)
+    return std::string("ds64 is too short to hold the form's sizes");
+  // The table sizes chunks that are not repaired: only the three sizes are read.
+  const std::string bytes = reader.At(kDs64Data, kDataSize64Bytes);
+  auto ds64 = ParseDataSize64(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), false);
+  if (!ds64) return std::string("ds64 is too short to hold the form's sizes");
+  return std::move(*ds64);
+}
+
+// A 64-bit form whose data's size fits the file: only its form's size, in
+// ds64, where the chunks after data run to the end of the file.
+TRepairPlan PlanWideFormSize(TPlanReader& reader, const TWaveSizes& sizes, bool missingPad) {
+  const std::int64_t copySize = reader.FileSize + (missingPad ? 1 : 0);
+  const auto riffSize = static_cast<std::uint64_t>(copySize - kHeader);
+  if (sizes.Form() == riffSize && sizes.FormField == kDeferredSize && !missingPad)
+    return Refused("the form's size and its chunks agree with the file: there is nothing to repair", true);
+  TRepairPlan plan;
+  TRewrites rewrites;
+  rewrites.Set(plan, 4, "form size", Number(sizes.FormField), Number(kDeferredSize),
+               "a 64-bit form's size field defers to ds64", Bytes32(kDeferredSize, false));
+  rewrites.Set(plan, kDs64Data + kDs64RiffSizeField, "ds64 form size", Number(sizes.Ds64->RiffSize), Number(riffSize),
+               "the form's chunks run to the end of the file", Bytes64(riffSize));
+  rewrites.CopyRange(plan, 0, reader.FileSize);
+  if (missingPad) {
+    plan.Changes.push_back({reader.FileSize, "pad byte", "missing", "0", "the last chunk's size is odd"});
+    Own(plan, std::string(1, '\0'));
+  }
+  plan.CopySize = copySize;
+  return plan;
+}
+
+// What a JUNK chunk's bytes were before the copy gave them a meaning.
+constexpr const char* kJunkFill = "JUNK's fill";
+
+// A RIFF WAVE whose sound passes what 32-bit sizes hold becomes an RF64
+// form in the copy, where a JUNK chunk left first, before fmt, gives ds64
+// its room (as writers that may pass 4 GiB leave one): ds64 takes the
+// JUNK's header and its first 28 bytes, and the rest stays a JUNK chunk
+// after it. Where the rest is too short for a chunk's header, ds64 grows to
+// fill the room, its bytes after the sizes zero; readers take a ds64 of any
+// size of at least 28 bytes.
+std::optional<std::string> RewriteAsWide(TPlanReader& reader, TRepairPlan& plan, TRewrites& rewrites,
+                                         std::uint32_t formField, const THeader& data, std::uint64_t riffSize,
+                                         std::uint64_t dataSize, std::uint64_t sampleCount,
+                                         const std::string& dataWhy) {
+  if (reader.MSBFirst) return std::string("the sound passes 4 GiB, and a RIFX form has no 64-bit form to become");
+  const auto junk = reader.HeaderAt(12);
+  if (!junk || junk->Id != "JUNK" || junk->Size < kDataSize64Bytes)
+    return std::string("the sound passes 4 GiB and no JUNK chunk of 28 bytes before fmt leaves room for ds64");
+  const std::string why = "the sizes pass what 32 bits hold: the copy is an RF64 form, whose ds64 holds them";
+  rewrites.Set(plan, 0, "form identifier", "RIFF", "RF64", why, "RF64");
+  rewrites.Set(plan, 4, "form size", Number(formField), Number(kDeferredSize),
+               "an RF64 form's size field defers to ds64", Bytes32(kDeferredSize, false));
+  rewrites.Set(plan, 12, "chunk identifier", "JUNK", "ds64", "the JUNK chunk left first becomes ds64", "ds64");
+  const std::uint32_t rest = junk->Size - static_cast<std::uint32_t>(kDataSize64Bytes);
+  const bool split = rest >= kHeader;
+  const std::uint32_t ds64Size = split ? static_cast<std::uint32_t>(kDataSize64Bytes) : junk->Size;
+  rewrites.Set(plan, 16, "ds64 size", Number(junk->Size), Number(ds64Size),
+               "ds64 holds the three sizes and an empty table; the rest of the room stays JUNK",
+               Bytes32(ds64Size, false));
+  rewrites.Set(plan, kDs64Data + kDs64RiffSizeField, "ds64 form size", kJunkFill, Number(riffSize),
+               "the form holds the whole file", Bytes64(riffSize));
+  rewrites.Set(plan, kDs64Data + kDs64DataSizeField, "ds64 data size", kJunkFill, Number(dataSize), dataWhy,
+               Bytes64(dataSize));
+  rewrites.Set(plan, kDs64Data + kDs64SampleCountField, "ds64 sample count", kJunkFill, Number(sampleCount),
+               sampleCount ? "the frames of the sound" : "the format does not say how many samples its blocks hold",
+               Bytes64(sampleCount));
+  rewrites.Set(plan, kDs64Data + kDs64TableLengthField, "ds64 table length", kJunkFill, "0",
+               "no other chunk needs a size of 64 bits", Bytes32(0, false));
+  const std::int64_t after = kDs64Data + static_cast<std::int64_t>(kDataSize64Bytes);
+  if (split) {
+    rewrites.Set(plan, after, "chunk identifier", kJunkFill, "JUNK", "the rest of the room stays JUNK", "JUNK");
+    rewrites.Set(plan, after + 4, "chunk size", kJunkFill, Number(rest - kHeader), "the rest of the room",
+                 Bytes32(rest - static_cast<std::uint32_t>(kHeader), false));
+  } else if (rest > 0) {
+    rewrites.Set(plan, after, "ds64 fill", kJunkFill, "zeros", "too short for a chunk of its own, it is ds64's",
+                 std::string(rest, '\0'));
+  }
+  rewrites.Set(plan, data.Pos + 4, "data size", Number(data.Size), Number(kDeferredSize),
+               "data's size field defers to ds64", Bytes32(kDeferredSize, false));
+  return std::nullopt;
+}
+
+TRepairPlan PlanWave(TPlanReader& reader, const TWaveSizes& sizes) {
   auto read = ReadWaveLayout(reader);
   if (auto* why = std::get_if<std::string>(&read)) return Refused(std::move(*why));
   const TWaveLayout& layout = std::get<TWaveLayout>(read);
   const THeader& data = layout.Data;
   const std::int64_t soundStart = data.Pos + kHeader;
-  const std::int64_t present = reader.FileSize - soundStart;
-  const std::int64_t claimedEnd = data.End();
-  const std::int64_t formEnd = kHeader + static_cast<std::int64_t>(formSize);
-  const bool dataPlaceholder = IsPlaceholder(data.Size) && (data.Size == 0 || data.Size > present);
-  const bool formPlaceholder = IsPlaceholder(formSize) || formEnd == soundStart;
+  const auto present = static_cast<std::uint64_t>(reader.FileSize - soundStart);
+  const std::uint64_t dataSize = sizes.Data(data.Size);
+  const std::uint64_t formEnd = kHeader + sizes.Form();
+  // 0xFFFFFFFF stands for "not known" also where more sound than that follows.
+  const bool dataPlaceholder =
+      sizes.DataPlaceholder(data.Size) && (dataSize == 0 || dataSize > present || dataSize == kLargestSize);
+  const bool formPlaceholder = sizes.FormPlaceholder() || formEnd == static_cast<std::uint64_t>(soundStart);
+  const std::string dataWhat = sizes.Wide() && data.Size == kDeferredSize ? "ds64's data size " : "data's size ";
 
   std::string why;
   bool cutShort = false;
   std::int64_t searchFrom = soundStart;
-  if (!dataPlaceholder && data.Size <= present) {
+  if (!dataPlaceholder && dataSize <= present) {
     // data's size fits the file: what follows is chunks, a tag, or more sound.
-    if (claimedEnd >= reader.FileSize || ChainInFile(reader, claimedEnd).ToTheEnd)
-      return PlanFormSize(reader, formSize, "WAVE");
+    const std::int64_t claimedEnd = soundStart + static_cast<std::int64_t>(dataSize + (dataSize & 1u));
+    if (claimedEnd >= reader.FileSize || ChainInFile(reader, claimedEnd).ToTheEnd) {
+      if (!sizes.Wide()) return PlanFormSize(reader, sizes.FormField, "WAVE");
+      return PlanWideFormSize(reader, sizes,
+                              claimedEnd > reader.FileSize || ChainInFile(reader, claimedEnd).MissingPad);
+    }
     // A form that ends with data is a finished file, whatever follows it.
-    const bool agreed = !formPlaceholder && (formEnd == claimedEnd || formEnd == claimedEnd - (data.Size & 1u));
+    const auto end = static_cast<std::uint64_t>(claimedEnd);
+    const bool agreed = !formPlaceholder && (formEnd == end || formEnd == end - (dataSize & 1u));
     if (agreed) return Refused("the form and data end together: the bytes after the form are none of its sound", true);
-    why = "data's size " + Number(data.Size) + " is smaller than the sound after its header";
+    why = dataWhat + Number(dataSize) + " is smaller than the sound after its header";
     searchFrom = claimedEnd;
-  } else if (data.Size == 0 && formEnd == soundStart && IsTrailer(reader, soundStart)) {
+  } else if (dataSize == 0 && formEnd == static_cast<std::uint64_t>(soundStart) && IsTrailer(reader, soundStart)) {
     return Refused("data is empty and the bytes after it are a tag or zero fill: there is nothing to repair", true);
   } else {
     cutShort = !dataPlaceholder;
-    why = cutShort
-              ? "data's size " + Number(data.Size) + " reaches " +
-                    Number(static_cast<std::uint64_t>(claimedEnd - reader.FileSize)) + " bytes past the end of the file"
-              : PlaceholderWhy(data.Size);
+    why = cutShort ? dataWhat + Number(dataSize) + " reaches " + Number(dataSize + (dataSize & 1u) - present) +
+                         " bytes past the end of the file"
+          : sizes.Wide() && data.Size == kDeferredSize ? "ds64's data size is " + Number(dataSize) +
+                                                             ", a placeholder programs leave there until they close "
+                                                             "the file"
+                                                       : PlaceholderWhy(data.Size);
   }
   auto ending = FindSoundEnd(reader, searchFrom);
   if (auto* unclear = std::get_if<std::string>(&ending)) return Refused(std::move(*unclear));
@@ -345,20 +508,41 @@ TRepairPlan PlanWave(TPlanReader& reader, std::uint32_t formSize) {
   sound.Seconds = SoundSeconds(format, whole, sound.Frames);
   const std::int64_t pad = whole & 1;
   const std::int64_t copySize = soundStart + whole + pad + sound.Trailer + (trailer.MissingPad ? 1 : 0);
-  if (whole > kLargestSize || copySize - kHeader > kLargestSize)
-    return Refused("the sound passes 4 GiB, more than the sizes of a RIFF file can hold");
+  const auto riffSize = static_cast<std::uint64_t>(copySize - kHeader);
+  const auto wholeSize = static_cast<std::uint64_t>(whole);
+  // ds64 counts the frames of a format whose frames are its samples; of
+  // another, how many samples its last block holds is not known here.
+  const std::uint64_t sampleCount = format.IsLinear() ? sound.Frames : 0;
 
   TRepairPlan plan;
+  TRewrites rewrites;
+  const std::string dataWhy =
+      why + ": the sound bytes present, in whole frames of " + Number(format.BlockAlign) + " bytes";
+  if (sizes.Wide()) {
+    rewrites.Set(plan, 4, "form size", Number(sizes.FormField), Number(kDeferredSize),
+                 "a 64-bit form's size field defers to ds64", Bytes32(kDeferredSize, false));
+    rewrites.Set(plan, kDs64Data + kDs64RiffSizeField, "ds64 form size", Number(sizes.Ds64->RiffSize), Number(riffSize),
+                 "the form holds the whole file", Bytes64(riffSize));
+    plan.Changes.push_back(
+        {kDs64Data + kDs64DataSizeField, "ds64 data size", Number(sizes.Ds64->DataSize), Number(wholeSize), dataWhy});
+    rewrites.Write(kDs64Data + kDs64DataSizeField, Bytes64(wholeSize));
+    if (format.IsLinear())
+      rewrites.Set(plan, kDs64Data + kDs64SampleCountField, "ds64 sample count", Number(sizes.Ds64->SampleCount),
+                   Number(sampleCount), "the frames of the sound", Bytes64(sampleCount));
+    rewrites.Set(plan, data.Pos + 4, "data size", Number(data.Size), Number(kDeferredSize),
+                 "data's size field defers to ds64", Bytes32(kDeferredSize, false));
+  } else if (wholeSize > kLargestSize || riffSize > kLargestSize) {
+    if (auto refusal =
+            RewriteAsWide(reader, plan, rewrites, sizes.FormField, data, riffSize, wholeSize, sampleCount, dataWhy))
+      return Refused(std::move(*refusal));
+  } else {
+    rewrites.Set(plan, 4, "form size", Number(sizes.FormField), Number(riffSize), "the form holds the whole file",
+                 Bytes32(static_cast<std::uint32_t>(riffSize), reader.MSBFirst));
+    plan.Changes.push_back({data.Pos + 4, "data size", Number(data.Size), Number(wholeSize), dataWhy});
+    rewrites.Write(data.Pos + 4, Bytes32(static_cast<std::uint32_t>(whole), reader.MSBFirst));
+  }
   plan.Sound = sound;
-  Copy(plan, 0, 4);
-  SetFormSize(plan, formSize, copySize, reader.MSBFirst, "the form holds the whole file");
-  Copy(plan, 8, data.Pos + 4);
-  const auto dataSize = static_cast<std::uint32_t>(whole);
-  plan.Changes.push_back(
-      {data.Pos + 4, "data size", Number(data.Size), Number(dataSize),
-       why + ": the sound bytes present, in whole frames of " + Number(format.BlockAlign) + " bytes"});
-  Own(plan, Bytes32(dataSize, reader.MSBFirst));
-  Copy(plan, soundStart, soundStart + whole);
+  rewrites.CopyRange(plan, 0, soundStart + whole);
   if (sound.PartFrame > 0)
     plan.Changes.push_back({soundStart + whole, "part frame",
                             Number(static_cast<std::uint64_t>(sound.PartFrame)) + " bytes", "dropped",
@@ -383,18 +567,27 @@ TRepairPlan PlanRepair(TUntypedFile& file, std::int64_t fileSize) {
   const std::string head = probe.At(0, 12);
   if (head.size() < 12) return Refused("the file is too short to hold a form");
   const std::string_view id(head.data(), 4);
-  if (id != "RIFF" && id != "RIFX") return Refused("only RIFF and RIFX files are repaired");
+  const bool wide = id == "RF64" || id == "BW64";
+  if (id != "RIFF" && id != "RIFX" && !wide) return Refused("only RIFF, RIFX, RF64 and BW64 files are repaired");
   TPlanReader reader(file, fileSize, id == "RIFX");
-  const std::uint32_t formSize = Read32(reinterpret_cast<const unsigned char*>(head.data()) + 4, reader.MSBFirst);
-  const std::int64_t formEnd = kHeader + static_cast<std::int64_t>(formSize);
-  if (formEnd + 12 <= fileSize && formEnd >= 12) {
-    const std::string next = reader.At(formEnd + (formSize & 1u), 4);
-    if (next == "RIFF" || next == "RIFX")
+  TWaveSizes sizes;
+  sizes.FormField = Read32(reinterpret_cast<const unsigned char*>(head.data()) + 4, reader.MSBFirst);
+  const std::string_view type(head.data() + 8, 4);
+  if (wide) {
+    if (type != "WAVE") return Refused("of the 64-bit forms only a WAVE form is repaired");
+    auto ds64 = ReadDs64(reader);
+    if (auto* why = std::get_if<std::string>(&ds64)) return Refused(std::move(*why));
+    sizes.Ds64 = std::move(std::get<TDataSize64>(ds64));
+  }
+  const std::uint64_t formSize = sizes.Form();
+  if (formSize >= 4 && formSize < static_cast<std::uint64_t>(fileSize) &&
+      formSize + kHeader + 12 <= static_cast<std::uint64_t>(fileSize)) {
+    const std::string next = reader.At(static_cast<std::int64_t>(kHeader + formSize + (formSize & 1u)), 4);
+    if (next == "RIFF" || next == "RIFX" || next == "RF64" || next == "BW64")
       return Refused("another form follows the first: a file of several forms is not repaired");
   }
-  const std::string_view type(head.data() + 8, 4);
-  if (type == "WAVE") return PlanWave(reader, formSize);
-  return PlanFormSize(reader, formSize, type);
+  if (type == "WAVE") return PlanWave(reader, sizes);
+  return PlanFormSize(reader, sizes.FormField, type);
 }
 
 std::vector<std::string> RepairChangeLines(const TRepairPlan& plan) {

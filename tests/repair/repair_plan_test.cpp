@@ -3,6 +3,8 @@
 // written had the program closed it, and what it cannot tell it refuses.
 #include "repair/repair_plan.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,13 @@ std::string Sound(std::size_t bytes = 32000) {
   std::string sound(bytes, '\0');
   for (std::size_t i = 0; i < bytes; ++i) sound[i] = static_cast<char>(0x80 + (i * 7) % 61);
   return sound;
+}
+
+// A 64-bit WAVE form with ds64's sizes as given and an empty table.
+std::string Wide(const std::string& id, std::uint64_t riffSize, std::uint64_t dataSize, std::uint64_t samples,
+                 const std::string& chunks) {
+  return id + Size32(0xFFFFFFFF) + "WAVE" +
+         Chunk("ds64", Size64(riffSize) + Size64(dataSize) + Size64(samples) + Size32(0)) + chunks;
 }
 
 struct TPlanned {
@@ -89,6 +98,22 @@ std::vector<TRepairCase> RepairCases() {
   const std::string mono8 = Chunk("fmt ", "\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0\1\0\x08\0"s);
   cases.push_back({"odd sound gains its pad byte", FormHeader("WAVE", 0) + mono8 + Header("data", 0) + Sound(801),
                    Form("WAVE", mono8 + Chunk("data", Sound(801)))});
+  // The 64-bit forms: ds64 holds the sizes, their 32-bit fields stay 0xFFFFFFFF.
+  for (const std::string id : {"RF64", "BW64"}) {
+    const std::string head = fmt + Header("data", -1);
+    const std::string cueAfter = Chunk("cue ", "\1\0\0\0"s + std::string(24, '\0'));
+    const std::uint64_t riff = 4 + 36 + head.size() + 32000;
+    const std::string finished = Wide(id, riff, 32000, 8000, head + Sound());
+    cases.push_back({"a 64-bit writer killed: ds64 left at zeros", Wide(id, 0, 0, 0, head + Sound()), finished});
+    cases.push_back({"ds64 written once, early", Wide(id, 0, 400, 100, head + Sound()), finished});
+    cases.push_back({"32-bit fields at 0 as well",
+                     id + Size32(0) + Wide(id, 0, 0, 0, fmt + Header("data", 0) + Sound()).substr(8), finished});
+    cases.push_back({"ds64 past the end of the file, cut inside a frame",
+                     Wide(id, riff + 4000, 36000, 9000, head + Sound() + "ab"), finished, 2});
+    cases.push_back({"only ds64's form size, a cue after the sound",
+                     Wide(id, 0, 32000, 8000, head + Sound() + cueAfter),
+                     Wide(id, riff + cueAfter.size(), 32000, 8000, head + Sound() + cueAfter)});
+  }
   // Any form: the size, where its chunks run to the end of the file.
   cases.push_back({"another form's size", FormHeader("ACON", 4) + Chunk("anih", std::string(36, '\0')),
                    Form("ACON", Chunk("anih", std::string(36, '\0')))});
@@ -122,6 +147,70 @@ TEST(Repair, TheNoteSaysWhatFollowsAndWhatARepairWouldChange) {
   EXPECT_EQ(RepairChangeLines(planned.Plan).front(), "offset 4: form size 0 -> 32036: the form holds the whole file");
 }
 
+// A recording of more sound than 32 bits count, sparse: its header and a
+// second of sound, then a hole. The plan reads its headers and its end.
+struct TBigRecording {
+  static constexpr std::int64_t kSound = (std::int64_t{1} << 32) + 32000;
+
+  explicit TBigRecording(const std::string& chunks)
+      : Head(FormHeader("WAVE", 0xFFFFFFFF) + chunks + Header("data", 0xFFFFFFFF) + Sound()) {
+    EXPECT_EQ(::truncate(File.Path().c_str(), static_cast<off_t>(Size())), 0);
+    Opened.Open(File.Path());
+    Plan = PlanRepair(Opened, Size());
+  }
+  std::int64_t Size() const { return static_cast<std::int64_t>(Head.size()) - 32000 + kSound; }
+  // The copy's first bytes, made of its pieces.
+  std::string CopyHead(std::size_t length) const {
+    std::string copy;
+    for (const TRepairPiece& piece : Plan.Pieces) {
+      if (copy.size() >= length) break;
+      copy += piece.Copied() ? Head.substr(static_cast<std::size_t>(piece.From), static_cast<std::size_t>(piece.Length))
+                             : piece.Bytes;
+    }
+    return copy.substr(0, length);
+  }
+
+  std::string Head;
+  TTempFile File{Head};
+  TUntypedFile Opened;
+  TRepairPlan Plan;
+};
+
+TEST(Repair, SoundPast4GiBIsCopiedAsRf64InJunksRoom) {
+  const std::string fmt = Chunk("fmt ", Format(false));
+  const std::uint64_t frames = TBigRecording::kSound / 4;
+  struct TCase {
+    const char* Name;
+    std::size_t Junk;
+    std::int64_t Ds64Size;
+    std::string After;  // what follows ds64's fields in the JUNK's room
+  };
+  for (const TCase& test : std::vector<TCase>{
+           {"ffmpeg's JUNK of 28 bytes", 28, 28, ""},
+           {"room too short for a JUNK after ds64: ds64 fills it", 32, 32, std::string(4, '\0')},
+           {"the rest of the room stays JUNK", 64, 28, Header("JUNK", 28)},
+       }) {
+    SCOPED_TRACE(test.Name);
+    const TBigRecording big(Chunk("JUNK", std::string(test.Junk, '\0')) + fmt);
+    ASSERT_TRUE(big.Plan.Applies()) << *big.Plan.Refusal;
+    const std::string ds64 = Size64(big.Size() - 8) + Size64(TBigRecording::kSound) + Size64(frames) + Size32(0);
+    const std::string room = Header("ds64", test.Ds64Size) + ds64 + test.After;
+    const std::string expected = "RF64"s + Size32(0xFFFFFFFF) + "WAVE" + room +
+                                 std::string(test.Junk + 8 - room.size(), '\0') + fmt + Header("data", 0xFFFFFFFF);
+    EXPECT_EQ(big.CopyHead(expected.size()), expected);
+    EXPECT_EQ(big.Plan.CopySize, big.Size());
+    EXPECT_EQ(big.Plan.Changes.front().New, "RF64");
+  }
+  // No room: none at all, too little, or not first where ds64 must be.
+  for (const std::string& head :
+       {fmt, Chunk("JUNK", std::string(20, '\0')) + fmt, fmt + Chunk("JUNK", std::string(28, '\0'))}) {
+    const TBigRecording big(head);
+    ASSERT_FALSE(big.Plan.Applies());
+    EXPECT_EQ(*big.Plan.Refusal,
+              "the sound passes 4 GiB and no JUNK chunk of 28 bytes before fmt leaves room for ds64");
+  }
+}
+
 struct TRefusalCase {
   const char* Name;
   std::string File;
@@ -150,6 +239,10 @@ TEST(Repair, WhatCannotBeToldIsRefusedWithTheReason) {
       {"further forms", finished + Form("WAVE", fmt), "several forms"},
       {"chunks that do not walk to the end", FormHeader("ACON", 4) + Header("anih", 100), "do not walk cleanly"},
       {"an AVI's index", Form("AVI ", Chunk("idx1", "")), "AVI's index", true},
+      {"a finished RF64", Wide("RF64", 4 + 36 + 24 + 8 + 32000, 32000, 8000, fmt + Header("data", -1) + sound),
+       "nothing to repair", true},
+      {"RF64 without ds64 first", Form("WAVE", fmt + Header("data", 0) + sound).replace(0, 4, "RF64"), "not ds64"},
+      {"ds64 too short", "BW64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(20, '\0')) + fmt, "too short"},
   };
   for (const TRefusalCase& test : cases) {
     SCOPED_TRACE(test.Name);
