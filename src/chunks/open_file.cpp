@@ -93,6 +93,15 @@ struct TDs64Read {
 // Reads ds64 at the form's first chunk, and sets the form's size in full
 // from it where the size field defers to it. Reads at offsets: the walk
 // starts where it would without ds64.
+// ds64 is there, but its form size cannot be the form's: 0 or less than
+// the form type is what a writer leaves until it closes the file.
+std::string DeferredFormSizeText(std::uint64_t riffSize) {
+  if (riffSize < 4)
+    return "ds64 gives the form's size as " + std::to_string(riffSize) +
+           ", less than the 4 bytes of its form type: a size never written, so no chunk is walked";
+  return "ds64 gives the form's size as " + std::to_string(riffSize) + ", more than a walk can follow";
+}
+
 TDs64Read ReadDeferredSizes(const TUntypedFile& file, TFormHeader& form) {
   TDs64Read read;
   const std::int64_t header = form.Start + 12;
@@ -117,9 +126,12 @@ TDs64Read ReadDeferredSizes(const TUntypedFile& file, TFormHeader& form) {
     read.Notes.emplace_back(header + 8 + kDs64TableLengthField,
                             "ds64 says its table holds " + std::to_string(ds64->TableLength) +
                                 " entries but has room for " + std::to_string(room));
-  if (static_cast<std::uint32_t>(form.SizeField) == kDeferredSize && ds64->RiffSize >= 4 &&
-      FollowableSize(ds64->RiffSize))
-    form.FullSize = static_cast<std::int64_t>(ds64->RiffSize);
+  if (static_cast<std::uint32_t>(form.SizeField) == kDeferredSize) {
+    if (ds64->RiffSize >= 4 && FollowableSize(ds64->RiffSize))
+      form.FullSize = static_cast<std::int64_t>(ds64->RiffSize);
+    else
+      read.Notes.emplace_back(header + 8, DeferredFormSizeText(ds64->RiffSize));
+  }
   read.Sizes.emplace(std::move(*ds64), kNoNode, header + 8);
   return read;
 }

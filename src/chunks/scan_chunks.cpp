@@ -566,8 +566,8 @@ void NoteFormSize(TWalkNotes& notes, const TFormHeader& form) {
   const std::int64_t field = form.Start + 4;
   if (DeferredWithoutDs64(form)) {
     notes.Add(form.Root, field, TNoteKind::DeferredSize, false,
-              "the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 chunk that "
-              "gives its size: nothing is walked");
+              "the form's size field 0xFFFFFFFF defers to ds64, but no ds64 chunk at the form's start gives a size "
+              "the walk can follow: nothing is walked");
     return;
   }
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(formSize) - 4u);

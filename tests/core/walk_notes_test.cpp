@@ -136,12 +136,18 @@ std::vector<TNotesCase> Cases() {
        {"data @82 past-file: its data reach 8 bytes past the end of the form and of the file"}},
       {"an RF64 form without ds64",
        "RF64"s + Size32(-1) + "WAVE" + kFmt,
-       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
-        "chunk that gives its size: nothing is walked"}},
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but no ds64 chunk at the form's start "
+        "gives a size the walk can follow: nothing is walked"}},
+      {"a ds64 whose form size was never written",
+       "RF64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(28, '\0')) + kFmt,
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but no ds64 chunk at the form's start "
+        "gives a size the walk can follow: nothing is walked",
+        "file @20 ds64-size: ds64 gives the form's size as 0, less than the 4 bytes of its form type: a size never "
+        "written, so no chunk is walked"}},
       {"a ds64 too short for its sizes",
        "RF64"s + Size32(-1) + "WAVE" + Chunk("ds64", std::string(20, '\0')) + kFmt,
-       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but the form does not begin with a ds64 "
-        "chunk that gives its size: nothing is walked",
+       {"file @4 ds64-size: the form's size field 0xFFFFFFFF defers to ds64, but no ds64 chunk at the form's start "
+        "gives a size the walk can follow: nothing is walked",
         "file @16 ds64-size: ds64 holds 20 bytes, too few for the 28 of its three sizes and its table's length: no "
         "size is taken from it"}},
       {"a ds64 table longer than ds64",
