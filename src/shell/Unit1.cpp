@@ -181,6 +181,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+  disconnect(FFocusFollowed);
   if (Form1 == this) Form1 = nullptr;
 }
 
@@ -311,8 +312,8 @@ void TForm1::CreateTree(QFrame* panel) {
   }
   // The selection shows only while the tree has the focus.
   ShowSelectionFor(nullptr);
-  // Bound to the tree, which goes before the windows of this one do.
-  connect(qApp, &QApplication::focusChanged, TreeView1, [this](QWidget*, QWidget* now) { ShowSelectionFor(now); });
+  FFocusFollowed =
+      connect(qApp, &QApplication::focusChanged, TreeView1, [this](QWidget*, QWidget* now) { ShowSelectionFor(now); });
 }
 
 void TForm1::ShowSelectionFor(QWidget* focused) {

@@ -119,6 +119,9 @@ class TForm1 : public QMainWindow {
   // The tree's selection shows while a window that describes the selected
   // node has the focus, as it does while the tree has it.
   void ShowSelectionFor(QWidget* focused);
+  // Ended as this window goes: closing it moves the focus while its tree
+  // is still there but the window is no longer whole.
+  QMetaObject::Connection FFocusFollowed;
 
   TChunkTreeModel* FModel = nullptr;
   TChunkMenu* FChunkMenu = nullptr;

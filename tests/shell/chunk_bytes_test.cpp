@@ -348,9 +348,15 @@ TEST_F(SaveData, AnotherFileOrClosingTheWindowCancelsTheSave) {
 }
 
 // The bytes window reads its lines at any offset while a save copies the
-// same chunk: each reads through a file of its own.
-int SteadilyAtAPace(std::int64_t) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+// same chunk: each reads through a file of its own. Each write of the save
+// waits for a few of the window's reads, however slow the build makes them.
+std::atomic<int> GWindowReads{0};
+constexpr int kReadsAWrite = 4;
+
+int AfterAFewReads(std::int64_t) {
+  const int from = GWindowReads.load();
+  for (int waited = 0; GWindowReads.load() < from + kReadsAWrite && waited < 500; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return 0;
 }
 
@@ -361,7 +367,7 @@ TEST_F(SaveData, TheBytesStayExactWhileTheBytesWindowReadsAnywhere) {
   Choose(1, &TChunkMenu::ShowAllBytes);
   auto* window = form.findChild<TBytesWindow*>();
   ASSERT_NE(window, nullptr);
-  TReplacingFile::InjectWriteFault(SteadilyAtAPace);
+  TReplacingFile::InjectWriteFault(AfterAFewReads);
   const std::string target = Begin(1, "copy.raw");
   std::mt19937 random(26);
   std::uniform_int_distribution<std::int64_t> anywhere(20, 20 + static_cast<std::int64_t>(data.size()) - 1);
@@ -371,6 +377,7 @@ TEST_F(SaveData, TheBytesStayExactWhileTheBytesWindowReadsAnywhere) {
     window->View->viewport()->repaint();
     form.Model()->data(IndexOf(form, 1), Qt::ToolTipRole);
     QApplication::processEvents();
+    ++GWindowReads;
   }
   EXPECT_GT(reads, 10);
   EXPECT_TRUE(Contents(target) == data) << "the saved bytes differ";
