@@ -57,9 +57,9 @@ bool IsFormIdentifier(const unsigned char identifier[4]) {
 
 // After a failed read, the form's notes are added if the file still lets
 // them be read; the first failure is the one reported.
-void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form) {
+void NoteFormIfReadable(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, std::int64_t walkEnd) {
   try {
-    NoteFormAgainstFile(file, notes, form, false);
+    NoteFormAgainstFile(file, notes, form, false, walkEnd);
   } catch (const EInOutError&) {
   }
 }
@@ -149,11 +149,17 @@ void NoteDs64Read(TTree& tree, TDs64Read& read, NodeId root, const TFormHeader& 
 
 // One form: its root, its chunks, and what its size says against the
 // file. Returns where the next form starts, if one follows to be walked.
-// The form's notes are added once: noted is set just before.
+// The form's notes are added once: walked.Noted is set just before. Where
+// the walk fails, walked.End is where it stopped.
+struct TFormWalked {
+  bool Noted = false;
+  std::int64_t End = 0;
+};
+
 template <class TTree>
 std::optional<std::int64_t> WalkForm(TUntypedFile& file, TTree& tree, TFormHeader& form,
                                      const unsigned char identifier[4], const unsigned char formType[4], bool msbFirst,
-                                     TWalkWay way, bool& noted) {
+                                     TWalkWay way, TFormWalked& walked) {
   // The content size wraps as the 32-bit header arithmetic does: a form
   // size of -2147483648 gives 2147483644.
   const auto contentSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(form.SizeField) - 4u);
@@ -165,17 +171,20 @@ std::optional<std::int64_t> WalkForm(TUntypedFile& file, TTree& tree, TFormHeade
   tree.AddRoot(identifier, form.Start + 12, contentSize, formType);
   if (form.FullSize) tree.Resolve(root, *form.FullSize - 4);
   const std::int64_t remaining = form.FullSize ? *form.FullSize - 4 : contentSize;
+  TWalkReach reach;
   try {
-    ScanChunks(file, remaining, root, tree, msbFirst, way, ds64.Sizes ? &*ds64.Sizes : nullptr);
+    reach = ScanChunks(file, remaining, root, tree, msbFirst, way, ds64.Sizes ? &*ds64.Sizes : nullptr);
   } catch (...) {
+    // A failed read leaves the file where it began: where the walk stopped.
+    walked.End = file.FilePos();
     NoteDs64Read(tree, ds64, root, form);
     throw;
   }
   NoteDs64Read(tree, ds64, root, form);
-  const std::optional<std::int64_t> next = NextFormStart(file, form, msbFirst);
-  noted = true;
+  const std::optional<std::int64_t> next = NextFormStart(file, form, msbFirst, reach);
+  walked.Noted = true;
   if (ds64.Sizes) NoteDeferredSizes(*ds64.Sizes, tree.Notes(), form, true);
-  NoteFormAgainstFile(file, tree.Notes(), form, next.has_value());
+  NoteFormAgainstFile(file, tree.Notes(), form, next.has_value(), reach.End);
   return next;
 }
 
@@ -191,13 +200,13 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   TFormHeader form{0, SizeFromBytes(sizeAndType, msbFirst), std::nullopt, kNoNode, IsWideForm(identifier)};
   auto& tree = StartWalk(target, TFileOrigin{name, msbFirst, file.Identity()});
   // What was read before a failure stays browsable, with what was noted.
-  bool noted = false;
+  TFormWalked walked;
   try {
     // Form after form, as long as another of the same byte order follows.
     for (;;) {
-      noted = false;
+      walked = {};
       const std::optional<std::int64_t> next =
-          WalkForm(file, tree, form, identifier, sizeAndType + 4, msbFirst, way, noted);
+          WalkForm(file, tree, form, identifier, sizeAndType + 4, msbFirst, way, walked);
       if (!next) break;
       unsigned char head[12];
       file.Seek(*next);
@@ -209,7 +218,7 @@ void ReadFormAndScan(TUntypedFile& file, const std::string& name, const unsigned
   } catch (...) {
     NoteStop(file, tree.Notes());
     EndWalk(tree);
-    if (!noted) NoteFormIfReadable(file, tree.Notes(), form);
+    if (!walked.Noted) NoteFormIfReadable(file, tree.Notes(), form, walked.End);
     tree.Notes().SortByOffset();
     throw;
   }

@@ -121,7 +121,7 @@ class TWalk {
         Deferred(deferred),
         Ahead(way) {}
 
-  void Run(std::int64_t remaining, NodeId parent) {
+  TWalkReach Run(std::int64_t remaining, NodeId parent) {
     Push(remaining, parent, File.FilePos(), 0, false);
     while (!Stack.empty()) {
       TFrame& frame = Stack.back();
@@ -132,6 +132,10 @@ class TWalk {
       else
         EndContainer();
     }
+    // The walk stands where it went on from the last thing it took: a
+    // list's padded end where the list's chunks missed it.
+    if (LastHeader < 0) return {};
+    return {LastHeader, File.FilePos()};
   }
 
  private:
@@ -539,13 +543,13 @@ bool IsUnknownLength(std::int32_t size) {
 }
 
 template <WalkSink TSink>
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst, TWalkWay way,
-                TDeferredSizes* deferred) {
-  TWalk<TSink>(file, sink, msbFirst, way, file.FileSize(), deferred).Run(remaining, parent);
+TWalkReach ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
+                      TWalkWay way, TDeferredSizes* deferred) {
+  return TWalk<TSink>(file, sink, msbFirst, way, file.FileSize(), deferred).Run(remaining, parent);
 }
 
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay, TDeferredSizes*);
-template void ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool, TWalkWay, TDeferredSizes*);
+template TWalkReach ScanChunks(TUntypedFile&, std::int64_t, NodeId, TChunkTree&, bool, TWalkWay, TDeferredSizes*);
+template TWalkReach ScanChunks(TUntypedFile&, std::int64_t, NodeId, TStreamedTree&, bool, TWalkWay, TDeferredSizes*);
 
 std::optional<std::int64_t> TFormHeader::End() const {
   if (FullSize) return Start + 8 + *FullSize;
@@ -625,7 +629,8 @@ std::optional<std::int64_t> PaddedEnd(const TFormHeader& form) {
 
 }  // namespace
 
-void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked) {
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked,
+                         std::int64_t walkEnd) {
   NoteFormSize(notes, form);
   const std::int64_t length = file.FileSize();
   // A size read as negative measures nothing against the file: its own
@@ -637,16 +642,17 @@ void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeade
               "the form's size says " + Bytes(*end - length) + " more than the file holds");
     return;
   }
-  const std::int64_t after = std::min(form.Start + 8 + Padded(form.Size()), length);
+  const std::int64_t after = std::min(std::max(form.Start + 8 + Padded(form.Size()), walkEnd), length);
   if (after >= length || nextFormWalked) return;
   // What follows the last form is the file's.
   notes.Add(kNoNode, after, TNoteKind::TrailingData, false,
             Bytes(length - after) + " after the form were not walked; " + WhatFollows(file, after, length - after));
 }
 
-std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst) {
+std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst,
+                                          const TWalkReach& reach) {
   const std::optional<std::int64_t> next = PaddedEnd(form);
-  if (!next || *next > file.FileSize() - 12) return std::nullopt;
+  if (!next || *next > file.FileSize() - 12 || reach.LastHeader + 8 > *next) return std::nullopt;
   unsigned char head[12];
   if (file.ReadAt(*next, head, sizeof head) < sizeof head) return std::nullopt;
   if (!IsFormAt(head, msbFirst ? "RIFX" : "RIFF")) return std::nullopt;

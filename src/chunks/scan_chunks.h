@@ -75,8 +75,16 @@ concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t
 // field reads 0xFFFFFFFF takes its size in full from there, and the walk
 // goes on after it as after any other.
 enum class TWalkWay { Runs, OneByOne };
+// Where a walk got to: the start of the last header it read, and where it
+// ended, past the last chunk or list it took (whose size may reach past
+// the container's end, even past the file's); -1 and 0 for a walk that
+// took none.
+struct TWalkReach {
+  std::int64_t LastHeader = -1;
+  std::int64_t End = 0;
+};
 template <WalkSink TSink>
-void ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
+TWalkReach ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
                 TWalkWay way = TWalkWay::Runs, TDeferredSizes* deferred = nullptr);
 
 // A form's header as the Open command read it.
@@ -97,15 +105,19 @@ struct TFormHeader {
 
 // Notes what the form's size says against the file: a file shorter than
 // its form, and form sizes that are zero, negative or placeholders. Where
-// bytes follow the form that no further form takes, says so and what
-// starts them. Reads a few bytes after the form; a failed read raises
-// EInOutError.
-void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked);
+// bytes follow the form that no further form takes and no chunk of its
+// walk covers (walkEnd: where the walk ended), says so and what starts
+// them. Reads a few bytes after the form; a failed read raises EInOutError.
+void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked,
+                         std::int64_t walkEnd = 0);
 
 // Where the form after this one starts, when one of the same byte order
 // does (the AVIX parts after an OpenDML AVI's first form, any RIFF form
-// after a RIFF form): its walk follows. Reads its 12 bytes.
-std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst);
+// after a RIFF form) and the form's walk read no header from there on (a
+// list that ran past the form's end took those bytes as its chunks): its
+// walk follows. Reads its 12 bytes.
+std::optional<std::int64_t> NextFormStart(TUntypedFile& file, const TFormHeader& form, bool msbFirst,
+                                          const TWalkReach& reach);
 
 // Notes what ds64 says against the chunks it sizes, after the walk.
 void NoteDeferredSizes(const TDeferredSizes& sizes, TWalkNotes& notes, const TFormHeader& form, bool walkEnded);

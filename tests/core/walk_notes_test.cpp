@@ -87,6 +87,18 @@ std::vector<TNotesCase> Cases() {
        Form("AVI ", kFmt) + FormHeader("AVIX", 0) + Form("AVIX", ""),
        {"RIFF:AVIX @40 zero-size-form: the form's size is 0: it should count its form type and chunks, so no chunk "
         "is walked"}},
+      // A list that runs past its form's end takes what follows as its
+      // chunks: a form there is not walked again, and bytes up to the
+      // list's end are walked.
+      {"a list that runs past its form into a second form",
+       Form("AVI ", kFmt + Header("LIST", 4 + 10 + 22) + "movi" + Header("00dc", 14) + "ab") +
+           Form("AVIX", Chunk("data", "ab")),
+       {}},
+      {"a list that runs past its form into bytes after it",
+       Form("WAVE", Header("LIST", 4 + 12 + 8) + "INFO" + Chunk("INAM", "abc")) + Chunk("tail", "data"),
+       {"tail @44 past-list: its data reach 4 bytes past the end of LIST:INFO",
+        "LIST:INFO @44 list-end: its chunks end 4 bytes after its declared end",
+        "file @44 trailing-data: 4 bytes after the form were not walked; they hold unknown data"}},
       {"unknown data after the form",
        Form("WAVE", kFmt) + "tail data",
        {"file @36 trailing-data: 9 bytes after the form were not walked; they hold unknown data"}},
@@ -190,6 +202,9 @@ TEST_P(WalkNotes, SayWhatIsWrongAndWhere) {
   TRecordingTarget target;
   OpenError(file.Path(), target);
   EXPECT_EQ(Described(target.Tree), GetParam().Notes);
+  // However damaged the file, no header is taken twice, by a form or by a list.
+  for (NodeId node = 1; node < target.Tree.Count(); ++node)
+    EXPECT_LT(target.Tree.Info(node - 1).ChunkPos, target.Tree.Info(node).ChunkPos) << "node " << node;
 }
 
 INSTANTIATE_TEST_SUITE_P(Crafted, WalkNotes, ::testing::ValuesIn(Cases()), TByRowName());
