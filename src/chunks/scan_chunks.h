@@ -85,7 +85,7 @@ struct TWalkReach {
 };
 template <WalkSink TSink>
 TWalkReach ScanChunks(TUntypedFile& file, std::int64_t remaining, NodeId parent, TSink& sink, bool msbFirst,
-                TWalkWay way = TWalkWay::Runs, TDeferredSizes* deferred = nullptr);
+                      TWalkWay way = TWalkWay::Runs, TDeferredSizes* deferred = nullptr);
 
 // A form's header as the Open command read it.
 struct TFormHeader {
