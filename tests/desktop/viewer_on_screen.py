@@ -244,9 +244,7 @@ def screenshot(build, work, out_png):
         viewer.open_file(wav)
         viewer.open_file(rifx)
         viewer.select_in_tree(["Home", "Right", "Down", "Down"])  # RIFF:WAVE, fmt, data
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{viewer.width}x{viewer.height}+{viewer.left}+{viewer.top}", "+repage", str(out_png)],
-                       env=viewer.env, check=True)
+        capture_screen(viewer, viewer.width, viewer.height, out_png)
         check_screenshot(out_png, viewer)
         viewer.exit_by_menu()
         check_no_settings(work)
@@ -262,17 +260,43 @@ def geometry_of(viewer, window):
     return int(found["X"]), int(found["Y"]), int(found["WIDTH"]), int(found["HEIGHT"])
 
 
-def check_details_picture(png, viewer, details):
-    """The tree shows warning marks (the style's yellow icon) and the details
-    window holds text: dark letters on its light text box."""
-    pixels = rgb_pixels(png)
+def capture_screen(viewer, width, height, out_png):
+    """The screen from the main window's top left corner, width by height."""
+    subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{viewer.left}+{viewer.top}", "+repage",
+                    str(out_png)], env=viewer.env, check=True)
+
+
+def capture_with_window_beside(viewer, window, out_png):
+    """The main window and the window (x, y, width, height) right of it."""
+    x, y, width, height = window
+    right, bottom = x + width, max(y + height, viewer.top + viewer.height)
+    capture_screen(viewer, right - viewer.left, bottom - viewer.top, out_png)
+
+
+def yellow_pixels(box):
+    """The style's warning marks are yellow icons."""
+    return sum(r > 180 and g > 140 and b < 90 for row in box for (r, g, b) in row)
+
+
+def dark_pixels(box):
+    """Text: dark letters on a light box."""
+    return sum(max(p) < 100 for row in box for p in row)
+
+
+def tree_pixels(pixels, viewer):
+    """The tree's part of a picture taken from the main window's corner."""
     menu_height = viewer.height - 381
-    tree = [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
-    yellow = sum(r > 180 and g > 140 and b < 90 for row in tree for (r, g, b) in row)
+    return [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
+
+
+def check_details_picture(png, viewer, details):
+    """The tree shows warning marks and the details window holds text."""
+    pixels = rgb_pixels(png)
+    yellow = yellow_pixels(tree_pixels(pixels, viewer))
     assert yellow > 20, f"no warning mark shows in the tree ({yellow} yellow pixels)"
     left = details[0] - viewer.left
     box = [row[left + 10:left + details[2] - 10] for row in pixels[20:details[3] - 10]]
-    dark = sum(max(p) < 100 for row in box for p in row)
+    dark = dark_pixels(box)
     assert dark > 1500, f"the details window shows almost no text ({dark} dark pixels)"
 
 
@@ -291,10 +315,7 @@ def details(build, work, out_png):
         time.sleep(0.5)
         x, y, width, height = geometry_of(viewer, window)
         assert x >= viewer.left + viewer.width, "the details window covers the main window"
-        right, bottom = x + width, max(y + height, viewer.top + viewer.height)
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{right - viewer.left}x{bottom - viewer.top}+{viewer.left}+{viewer.top}", "+repage",
-                        str(out_png)], env=viewer.env, check=True)
+        capture_with_window_beside(viewer, (x, y, width, height), out_png)
         check_details_picture(out_png, viewer, (x, y - viewer.top, width, height))
         viewer.xdo("key", "Escape")
         viewer.wait_until_gone("^Details: ")
@@ -310,14 +331,12 @@ def check_problems_picture(png, viewer, problems):
     """The tree's root carries the mark of what its collapsed chunks hold,
     and the Problems window's rows show their icons and text."""
     pixels = rgb_pixels(png)
-    menu_height = viewer.height - 381
-    tree = [row[2:viewer.width - 297] for row in pixels[menu_height + 66:viewer.height - 2]]
-    yellow = sum(r > 180 and g > 140 and b < 90 for row in tree for (r, g, b) in row)
+    yellow = yellow_pixels(tree_pixels(pixels, viewer))
     assert yellow > 20, f"no mark shows on the collapsed root ({yellow} yellow pixels)"
     left = problems[0] - viewer.left
     box = [row[left + 10:left + problems[2] - 10] for row in pixels[problems[1] + 40:problems[1] + problems[3] - 10]]
-    marks = sum(r > 180 and g > 140 and b < 90 for row in box for (r, g, b) in row)
-    dark = sum(max(p) < 100 for row in box for p in row)
+    marks = yellow_pixels(box)
+    dark = dark_pixels(box)
     assert marks > 20, f"the Problems window's rows show no marks ({marks} yellow pixels)"
     assert dark > 1500, f"the Problems window shows almost no text ({dark} dark pixels)"
 
@@ -341,10 +360,7 @@ def problems(build, work, out_png):
         x, y, width, height = geometry_of(viewer, window)
         assert x >= viewer.left + viewer.width, \
             f"the Problems window at {x},{y} {width}x{height} covers the main window at {viewer.left},{viewer.top} {viewer.width}x{viewer.height}"
-        right, bottom = x + width, max(y + height, viewer.top + viewer.height)
-        subprocess.run(["import", "-window", "root", "-crop",
-                        f"{right - viewer.left}x{bottom - viewer.top}+{viewer.left}+{viewer.top}", "+repage",
-                        str(out_png)], env=viewer.env, check=True)
+        capture_with_window_beside(viewer, (x, y, width, height), out_png)
         check_problems_picture(out_png, viewer, (x, y - viewer.top, width, height))
         viewer.xdo("key", "Escape")
         viewer.wait_until_gone("^Problems: ")
