@@ -76,9 +76,9 @@ concept WalkSink = requires(T& sink, NodeId node, std::int64_t pos, std::int32_t
 // goes on after it as after any other.
 enum class TWalkWay { Runs, OneByOne };
 // Where a walk got to: the start of the last header it read, and where it
-// ended, past the last chunk or list it took (whose size may reach past
-// the container's end, even past the file's); -1 and 0 for a walk that
-// took none.
+// ended, where it went on from the last chunk or list it took (whose size
+// may reach past the container's end, even past the file's); -1 and 0 for
+// a walk that took none.
 struct TWalkReach {
   std::int64_t LastHeader = -1;
   std::int64_t End = 0;
@@ -105,11 +105,11 @@ struct TFormHeader {
 
 // Notes what the form's size says against the file: a file shorter than
 // its form, and form sizes that are zero, negative or placeholders. Where
-// bytes follow the form that no further form takes and no chunk of its
-// walk covers (walkEnd: where the walk ended), says so and what starts
-// them. Reads a few bytes after the form; a failed read raises EInOutError.
+// bytes follow the form, and the end of its walk (walkEnd), that no further
+// form takes, says so and what starts them. Reads a few bytes after the
+// form; a failed read raises EInOutError.
 void NoteFormAgainstFile(TUntypedFile& file, TWalkNotes& notes, const TFormHeader& form, bool nextFormWalked,
-                         std::int64_t walkEnd = 0);
+                         std::int64_t walkEnd);
 
 // Where the form after this one starts, when one of the same byte order
 // does (the AVIX parts after an OpenDML AVI's first form, any RIFF form
